@@ -1,0 +1,74 @@
+# kestrova_add_library(name SOURCES...)
+# Every emulator library is built twice: `name` with the debugger's output
+# (DebugPrint, breakpoint, program exit) and `name_release` for kestrova-release,
+# compiled with KESTROVA_RELEASE so that DebugPrint calls vanish.
+function(kestrova_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  if(KESTROVA_GUI)
+    add_library(${name}_release STATIC ${ARG_SOURCES})
+    target_compile_definitions(${name}_release PUBLIC KESTROVA_RELEASE=1)
+    set(release_links)
+    foreach(l ${ARG_LINKS})
+      if(TARGET ${l}_release)
+        list(APPEND release_links ${l}_release)
+      else()
+        list(APPEND release_links ${l})
+      endif()
+    endforeach()
+    target_link_libraries(${name}_release PUBLIC ${release_links})
+  endif()
+endfunction()
+
+# kestrova_sh4_program(name SOURCES... [LDSCRIPT file] [CFLAGS ...])
+# Builds an SH-4 program with the cross compiler into ${CMAKE_CURRENT_BINARY_DIR}/name.bin,
+# linked at 0x8C010000 and stripped to raw bytes.
+function(kestrova_sh4_program name)
+  cmake_parse_arguments(ARG "" "LDSCRIPT;OUTPUT_DIR" "SOURCES;CFLAGS;LIBS" ${ARGN})
+  if(NOT ARG_LDSCRIPT)
+    set(ARG_LDSCRIPT ${CMAKE_SOURCE_DIR}/tests/sh4/sh4-program.ld)
+  endif()
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(srcs)
+  foreach(s ${ARG_SOURCES})
+    if(IS_ABSOLUTE ${s})
+      list(APPEND srcs ${s})
+    else()
+      list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${s})
+    endif()
+  endforeach()
+  set(elf ${ARG_OUTPUT_DIR}/${name}.elf)
+  set(bin ${ARG_OUTPUT_DIR}/${name}.bin)
+  add_custom_command(
+    OUTPUT ${bin}
+    COMMAND ${SH4_GCC} -m4 -ml -mno-ieee -O1 -nostdlib -ffreestanding -fno-builtin
+            -T ${ARG_LDSCRIPT} ${ARG_CFLAGS} -o ${elf} ${srcs} ${ARG_LIBS} -lgcc
+    COMMAND ${SH4_OBJCOPY} -O binary ${elf} ${bin}
+    DEPENDS ${srcs} ${ARG_LDSCRIPT}
+    COMMENT "SH-4 program ${name}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${bin})
+endfunction()
+
+# kestrova_core / kestrova_core_release: every subsystem library of the machine
+# (they call one another, so they are linked as one group).
+function(kestrova_define_core)
+  set(libs kestrova_machine kestrova_cpu kestrova_media kestrova_display kestrova_plugin_host
+           kestrova_shell)
+  string(JOIN "," group ${libs})
+  add_library(kestrova_core INTERFACE)
+  target_link_libraries(kestrova_core INTERFACE "$<LINK_GROUP:RESCAN,${group}>" kestrova-platform)
+  if(KESTROVA_GUI)
+    set(rlibs)
+    foreach(l ${libs})
+      list(APPEND rlibs ${l}_release)
+    endforeach()
+    string(JOIN "," rgroup ${rlibs})
+    add_library(kestrova_core_release INTERFACE)
+    target_link_libraries(kestrova_core_release INTERFACE "$<LINK_GROUP:RESCAN,${rgroup}>"
+                          kestrova-platform)
+  endif()
+endfunction()

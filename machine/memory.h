@@ -1,0 +1,194 @@
+// The emulated address space: memory regions, on-chip register blocks, the
+// single-address system registers, and the six bus routines.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+constexpr uint32_t BootRomSize = 0x200000;
+constexpr uint32_t FlashRomSize = 0x40000;
+constexpr uint32_t SoundRamSize = 0x200000;
+constexpr uint32_t SystemRamSize = 0x1000000;
+constexpr uint32_t VideoRamSize = 0x800000;
+constexpr uint32_t CacheRamSize = 0x4000;
+
+constexpr uint32_t SystemRamBase = 0x0C000000;  // matched on the low 28 bits
+constexpr uint32_t VideoRamBase = 0xA5000000;   // whole address
+constexpr uint32_t SoundRamBase = 0xA0800000;   // whole address
+constexpr uint32_t CacheRamBase = 0x7E000000;   // whole address, first 8 KB
+constexpr uint32_t CacheRamWindowSize = 0x2000;
+
+enum RegisterBlockId {
+  BlockCcn,
+  BlockUbc,
+  BlockBsc,
+  BlockDmac,
+  BlockCpg,
+  BlockRtc,
+  BlockIntc,
+  BlockTmu,
+  BlockSci,
+  BlockScif,
+  BlockHudi,
+  BlockMaple,
+  RegisterBlockCount
+};
+
+struct RegisterBlockInfo {
+  const char* Name;
+  uint32_t Size;
+  uint32_t Address;  // SH-4 address of offset 0
+};
+extern const RegisterBlockInfo RegisterBlocks[RegisterBlockCount];
+
+// Single-address 32-bit cells (video and system registers at 0xA05Fxxxx ...) that
+// store what a long-word write gives them. Reads return the value only where
+// `Readable` is set; the others are write-only to the program but read by the
+// emulator itself (display) and the register view.
+struct SystemRegisterCellInfo {
+  uint32_t Address;
+  bool Readable;
+  const char* Label;  // empty when the register view has no name for it
+};
+inline constexpr SystemRegisterCellInfo SystemRegisterCellTable[] = {
+    {0xA05F6884, false, ""}, {0xA05F6888, false, ""}, {0xA05F6900, true, ""},
+    {0xA05F7490, false, ""}, {0xA05F7494, false, ""}, {0xA05F74A0, false, ""},
+    {0xA05F74A4, false, ""}, {0xA05F7890, false, ""}, {0xA05F7894, false, ""},
+    {0xA05F8008, false, ""}, {0xA05F8030, false, ""},
+    {0xA05F8040, false, "Border Colour"}, {0xA05F8044, false, "Display Mode Config"},
+    {0xA05F8048, false, "Alpha Config"}, {0xA05F804C, false, "Display Align"},
+    {0xA05F8050, false, "Video Base Offset 1"}, {0xA05F8054, false, "Video Base Offset 2"},
+    {0xA05F805C, false, "Screen Look"}, {0xA05F8060, false, "Render Tex Target"},
+    {0xA05F8064, false, "Render Target"}, {0xA05F8068, false, "Pixel Clipping X"},
+    {0xA05F806C, false, "Pixel Clipping Y"}, {0xA05F8074, false, "Shadow"},
+    {0xA05F8078, false, "Culling"}, {0xA05F807C, false, ""}, {0xA05F8080, false, ""},
+    {0xA05F8084, false, ""}, {0xA05F8088, false, ""}, {0xA05F808C, false, ""},
+    {0xA05F80B0, false, ""}, {0xA05F80B4, false, ""}, {0xA05F80B8, false, ""},
+    {0xA05F80BC, false, "Colour Clamp Max"}, {0xA05F80C0, false, "Colour Clamp Min"},
+    {0xA05F80C8, false, ""}, {0xA05F80CC, false, "VBlank IRQ"},
+    {0xA05F80D0, true, "Video Config"}, {0xA05F80D4, false, "Horizontal Border"},
+    {0xA05F80D8, false, ""}, {0xA05F80DC, false, "Border Vertical Range"},
+    {0xA05F80E0, false, "Sync Control"}, {0xA05F80E4, false, "Stride"},
+    {0xA05F80E8, false, ""}, {0xA05F80F4, false, ""}, {0xA05F8110, false, ""},
+    {0xA05F8118, false, ""}, {0xA05F8124, false, ""}, {0xA05F8128, false, ""},
+    {0xA05F812C, false, ""}, {0xA05F8130, false, ""}, {0xA05F813C, false, ""},
+    {0xA05F8140, false, ""}, {0xA05F8144, false, ""}, {0xA05F8164, false, ""},
+    {0xA0702C00, true, ""},
+};
+inline constexpr int SystemRegisterCellCount =
+    int(sizeof(SystemRegisterCellTable) / sizeof(SystemRegisterCellTable[0]));
+constexpr int SystemRegisterCellIndex(uint32_t address) {
+  for (int i = 0; i < SystemRegisterCellCount; ++i)
+    if (SystemRegisterCellTable[i].Address == address) return i;
+  return -1;
+}
+constexpr uint32_t SystemRegisterTableBase = 0xA05F8200;  // 128 long words to 0xA05F83FF
+constexpr int SystemRegisterTableSize = 128;
+
+struct MachineMemoryRecord {
+  uint8_t* BootRom;
+  uint8_t* FlashRom;
+  uint8_t* SoundRam;
+  uint8_t* SystemRam;
+  uint8_t* VideoRam;
+  uint8_t* CacheRam;
+  uint8_t* Blocks[RegisterBlockCount];
+  // Stored single-address cells, in the order of SystemRegisterCellTable.
+  uint32_t SystemCells[SystemRegisterCellCount];
+  uint32_t SystemCellTable[SystemRegisterTableSize];
+  uint32_t SoundReadPhase;
+  uint32_t WrapCounter;  // 0..1023, advanced by the run loop
+};
+extern MachineMemoryRecord MachineMemory;
+
+extern uint32_t BiosLoaded;
+
+// Start-up and shutdown.
+bool AllocateMachineMemory();
+void ClearMachineMemory();
+void BindRegisterCells();
+void FreeMachineMemory();
+
+// The cell of a stored single address (0xA05F8044 ...), or null.
+uint32_t* SystemRegisterCell(uint32_t address);
+
+// Named cells the emulator itself reads.
+inline uint32_t& DisplayModeConfigCell() {
+  constexpr int index = SystemRegisterCellIndex(0xA05F8044);
+  return MachineMemory.SystemCells[index];
+}
+inline uint32_t& VideoBaseOffset1Cell() {
+  constexpr int index = SystemRegisterCellIndex(0xA05F8050);
+  return MachineMemory.SystemCells[index];
+}
+inline uint32_t& ScreenLookCell() {
+  constexpr int index = SystemRegisterCellIndex(0xA05F805C);
+  return MachineMemory.SystemCells[index];
+}
+
+// Host pointer of `size` bytes at the emulated address in a region buffer
+// (system RAM under any top nibble, video RAM, sound RAM, cache RAM, boot ROM),
+// or null when the range is not wholly inside one region. For loaders and viewers.
+uint8_t* RegionPointer(uint32_t address, uint32_t size);
+
+// Slow paths of the bus routines (everything that is not whole in system RAM).
+uint8_t ReadByteSlow(uint32_t address);
+uint16_t ReadWordSlow(uint32_t address);
+uint32_t ReadLongWordSlow(uint32_t address);
+void WriteByteSlow(uint32_t address, uint8_t value);
+void WriteWordSlow(uint32_t address, uint16_t value);
+void WriteLongWordSlow(uint32_t address, uint32_t value);
+
+// Set by writes into the Maple and SCIF blocks; the run loop looks at the Maple and
+// serial conditions only after such a write.
+extern uint32_t PeripheralWritePending;
+
+// The bus. System RAM is tested first; the rest is out of line.
+inline uint8_t ReadByte(uint32_t address) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize) return MachineMemory.SystemRam[offset];
+  return ReadByteSlow(address);
+}
+inline uint16_t ReadWord(uint32_t address) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize - 1) {
+    uint16_t value;
+    std::memcpy(&value, MachineMemory.SystemRam + offset, 2);
+    return value;
+  }
+  return ReadWordSlow(address);
+}
+inline uint32_t ReadLongWord(uint32_t address) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize - 3) {
+    uint32_t value;
+    std::memcpy(&value, MachineMemory.SystemRam + offset, 4);
+    return value;
+  }
+  return ReadLongWordSlow(address);
+}
+inline void WriteByte(uint32_t address, uint32_t value) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize) {
+    MachineMemory.SystemRam[offset] = uint8_t(value);
+    return;
+  }
+  WriteByteSlow(address, uint8_t(value));
+}
+inline void WriteWord(uint32_t address, uint32_t value) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize - 1) {
+    uint16_t v = uint16_t(value);
+    std::memcpy(MachineMemory.SystemRam + offset, &v, 2);
+    return;
+  }
+  WriteWordSlow(address, uint16_t(value));
+}
+inline void WriteLongWord(uint32_t address, uint32_t value) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize - 3) {
+    std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
+    return;
+  }
+  WriteLongWordSlow(address, value);
+}

@@ -1,0 +1,42 @@
+// The emulation thread and its control from the GUI thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<uint32_t> EmulationRunning;
+extern uint32_t BreakpointAddress;  // 0xFFFFFFFF: none
+extern uint32_t FrameStepCounter;
+extern uint32_t LastScreenLook;
+extern uint32_t FrameStartTime;
+
+constexpr uint32_t NoBreakpoint = 0xFFFFFFFF;
+constexpr uint32_t ProgramExitAddress = 0xAC00E0B2;
+constexpr uint32_t BiosCallAddress = 0x8C001000;
+constexpr uint32_t FrameStepBits = 200000;
+
+// Why the last emulation thread ended.
+enum class StopReason { None, Requested, Breakpoint, ProgramExit, Unhandled, StepLimit };
+extern std::atomic<StopReason> LastStopReason;
+
+// Steps executed by emulation threads since program start (kept by the loop).
+extern std::atomic<uint64_t> ExecutedSteps;
+// When non-zero, the thread stops by itself once ExecutedSteps reaches it (kestrova-run).
+extern uint64_t StepLimit;
+
+void ResetMachine();
+void StartEmulation(bool report);
+void StopEmulation(bool report);
+void EmulationThread();
+void ShutdownEmulator();
+
+// The CPU part of one step, as the debugger's single step performs it:
+// SR composed, banks synced, the BIOS-call hook at 0x8C001000, one instruction,
+// one timer tick.
+void PerformCpuStep();
+
+// Waits until the emulation thread has ended by itself (breakpoint, program exit,
+// unhandled instruction, step limit) and releases it. For kestrova-run and tests.
+void WaitForEmulationEnd();
+// True while called on the emulation thread.
+bool OnEmulationThread();

@@ -1,0 +1,207 @@
+// The host services Kestrova runs on: message boxes, status bar, the debug output
+// list, threads, clock, files, settings files and dynamic libraries.
+//
+// Every function here works with the headless backend (the default). A user-interface
+// backend (the Qt front end) installs its own routines with PlatformInstallUiBackend;
+// the rest of the program never knows which backend is active.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#if defined(__GNUC__)
+#define KESTROVA_EXPORT __attribute__((visibility("default")))
+#else
+#define KESTROVA_EXPORT
+#endif
+
+// A window of the user interface (the main window); null in the headless backend.
+struct PlatformWindowObject;
+using PlatformWindow = PlatformWindowObject*;
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+// Style flags (the values the system's texts give, e.g. 0x10 = stop icon).
+constexpr unsigned MessageBoxOk = 0x0000;
+constexpr unsigned MessageBoxYesNo = 0x0004;
+constexpr unsigned MessageBoxIconStop = 0x0010;
+constexpr unsigned MessageBoxIconQuestion = 0x0020;
+constexpr unsigned MessageBoxIconExclamation = 0x0030;
+constexpr unsigned MessageBoxIconInformation = 0x0040;
+constexpr unsigned MessageBoxDefaultButton2 = 0x0100;
+constexpr unsigned MessageBoxButtonMask = 0x000F;
+constexpr unsigned MessageBoxIconMask = 0x00F0;
+
+// Results.
+constexpr int MessageBoxResultOk = 1;
+constexpr int MessageBoxResultCancel = 2;
+constexpr int MessageBoxResultYes = 6;
+constexpr int MessageBoxResultNo = 7;
+
+// The answer a box gets when nobody chooses: OK, or the default button of Yes/No.
+KESTROVA_EXPORT int PlatformDefaultMessageBoxResult(unsigned style);
+
+// Shows a modal message box with no owner window and returns the button chosen.
+// Safe from any thread. On a thread other than the GUI thread it blocks until
+// answered, unless worker dialogs are refused (see below), in which case it returns
+// the default result at once.
+KESTROVA_EXPORT int PlatformMessageBox(const char* caption, const char* text, unsigned style);
+
+// While refused, message boxes asked for by threads other than the GUI thread
+// return their default result at once, and boxes such threads are waiting on are
+// answered with it. Used by StopEmulation and shutdown so that the GUI thread can
+// join the emulation thread without a deadlock.
+KESTROVA_EXPORT void PlatformRefuseWorkerDialogs(bool refuse);
+
+// ---------------------------------------------------------------------------
+// Status bar (two panes: 0 progress, 1 frame rate)
+
+KESTROVA_EXPORT bool PlatformCreateStatusBar();  // false: could not be created
+KESTROVA_EXPORT bool PlatformStatusBarExists();
+KESTROVA_EXPORT void PlatformSetStatusText(int pane, const char* text);
+KESTROVA_EXPORT std::string PlatformStatusText(int pane);
+// Pane 0 is 450 pixels wide, pane 1 takes the rest: the right edges for client width w.
+KESTROVA_EXPORT void PlatformLayoutStatusBar(int clientWidth, int clientHeight);
+KESTROVA_EXPORT std::vector<int> PlatformStatusBarPaneEdges();
+
+// ---------------------------------------------------------------------------
+// Debug output list (the debug console's list control).
+// Thread-safe: lines appended on any thread keep their order; the GUI view
+// takes them in batches.
+
+KESTROVA_EXPORT void PlatformDebugListSetOpen(bool open);  // console window open?
+KESTROVA_EXPORT bool PlatformDebugListIsOpen();
+KESTROVA_EXPORT void PlatformDebugListAppend(const char* line, bool select);
+KESTROVA_EXPORT void PlatformDebugListClear();
+KESTROVA_EXPORT int PlatformDebugListCount();
+KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLines();
+KESTROVA_EXPORT int PlatformDebugListSelection();  // -1: none
+KESTROVA_EXPORT void PlatformDebugListSelect(int index);
+// Every line appended is also passed to this routine (kestrova-run prints them).
+KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* line));
+
+// ---------------------------------------------------------------------------
+// Threads and time
+
+struct PlatformThread;
+KESTROVA_EXPORT PlatformThread* PlatformCreateThread(void (*entry)());
+// Waits for the thread to end and releases its handle.
+KESTROVA_EXPORT void PlatformJoinThread(PlatformThread* thread);
+KESTROVA_EXPORT bool PlatformIsCurrentThread(const PlatformThread* thread);
+// Best-effort requests; refusal is silent.
+KESTROVA_EXPORT void PlatformRequestHighProcessPriority();
+KESTROVA_EXPORT void PlatformRequestNormalThreadPriority();
+// The GUI thread is the thread that called this (default: the first thread that
+// used the platform layer's message boxes).
+KESTROVA_EXPORT void PlatformMarkGuiThread();
+KESTROVA_EXPORT bool PlatformOnGuiThread();
+
+KESTROVA_EXPORT uint32_t PlatformMilliseconds();  // wraps after 49.7 days
+
+struct PlatformDateTime {
+  int Year, Month, Day, Hour, Minute, Second;
+};
+KESTROVA_EXPORT PlatformDateTime PlatformUtcNow();
+
+// ---------------------------------------------------------------------------
+// Working directory and files
+
+KESTROVA_EXPORT std::string PlatformGetWorkingDirectory();
+KESTROVA_EXPORT bool PlatformSetWorkingDirectory(const char* path);
+
+// The host's file-name rules: trailing blanks are not part of a name and letter
+// case does not matter. Returns the path of the existing file the name means, or
+// the name (trailing blanks removed) when nothing matches.
+KESTROVA_EXPORT std::string PlatformResolveFileName(const char* name);
+
+struct PlatformFile;
+KESTROVA_EXPORT PlatformFile* PlatformOpenFileForReading(const char* name);  // null: failed
+KESTROVA_EXPORT int64_t PlatformFileSize(PlatformFile* file);
+// Reads up to `count` bytes; returns the number read.
+KESTROVA_EXPORT size_t PlatformReadFile(PlatformFile* file, void* buffer, size_t count);
+KESTROVA_EXPORT void PlatformCloseFile(PlatformFile* file);
+// Whole file into memory; false when it cannot be opened or read.
+KESTROVA_EXPORT bool PlatformReadWholeFile(const char* name, std::vector<uint8_t>& out);
+
+// File names (not paths) in `folder` that match `pattern` ("*.bin", "*.so";
+// matched without regard to case), sorted.
+KESTROVA_EXPORT std::vector<std::string> PlatformFindFiles(const char* folder, const char* pattern);
+
+// Appends text to a file (created if missing); "\n" is written as CR LF.
+KESTROVA_EXPORT bool PlatformAppendTextFile(const char* path, const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Settings files (private-profile style: [Section] then key=value lines)
+
+// Reads a text value; `room` is the buffer size the caller has, so at most
+// room - 1 characters come back.
+KESTROVA_EXPORT std::string PlatformProfileReadText(const char* file, const char* section,
+                                                    const char* key, const char* defaultValue,
+                                                    size_t room);
+KESTROVA_EXPORT int PlatformProfileReadInt(const char* file, const char* section, const char* key,
+                                           int defaultValue);
+// Replaces the file atomically (temporary file, then rename); creates it when missing.
+KESTROVA_EXPORT bool PlatformProfileWriteText(const char* file, const char* section,
+                                              const char* key, const char* value);
+
+// ---------------------------------------------------------------------------
+// Dynamic libraries
+
+KESTROVA_EXPORT void* PlatformLoadLibrary(const char* path);
+KESTROVA_EXPORT void* PlatformFindExport(void* library, const char* name);
+KESTROVA_EXPORT void PlatformFreeLibrary(void* library);
+KESTROVA_EXPORT std::string PlatformLibraryError();
+
+// ---------------------------------------------------------------------------
+// User-interface backend. Each member may be null: the headless behaviour is used.
+// Members are called on the GUI thread only; the platform layer hands calls made
+// on other threads over to the GUI thread through `runOnGuiThread`.
+
+struct PlatformUiBackend {
+  // Runs `call(context)` on the GUI thread and waits for it (must not be called
+  // from the GUI thread).
+  void (*runOnGuiThread)(void (*call)(void*), void* context);
+  int (*messageBox)(const char* caption, const char* text, unsigned style);
+  bool (*createStatusBar)();
+  void (*setStatusText)(int pane, const char* text);
+  void (*layoutStatusBar)(int clientWidth, int clientHeight);
+  // The debug list changed (lines appended, cleared or selected); the view takes
+  // the lines at its own pace. Called on any thread, must not block.
+  void (*debugListChanged)();
+};
+KESTROVA_EXPORT void PlatformInstallUiBackend(const PlatformUiBackend* backend);
+
+// ---------------------------------------------------------------------------
+// Headless backend: scripted answers and records, for tests and kestrova-run.
+
+struct HeadlessMessageBoxRecord {
+  std::string Caption;
+  std::string Text;
+  unsigned Style;
+  int Result;
+};
+// Answers for the next boxes, in order; when the script is empty a box gets its
+// default result.
+KESTROVA_EXPORT void HeadlessScriptMessageBoxAnswers(const std::vector<int>& answers);
+KESTROVA_EXPORT std::vector<HeadlessMessageBoxRecord> HeadlessMessageBoxes();
+KESTROVA_EXPORT void HeadlessClearMessageBoxes();
+// With `wait` set, a box on a non-GUI thread blocks until HeadlessAnswerMessageBox
+// (or until worker dialogs are refused), like a real modal box.
+KESTROVA_EXPORT void HeadlessSetMessageBoxesWait(bool wait);
+KESTROVA_EXPORT int HeadlessWaitingMessageBoxes();
+KESTROVA_EXPORT void HeadlessAnswerMessageBox(int result);
+// Every box is also printed here (kestrova-run: standard error), or nowhere.
+KESTROVA_EXPORT void HeadlessSetMessageBoxEcho(void (*echo)(const HeadlessMessageBoxRecord&));
+
+// Every status text set, in order, with its pane.
+struct HeadlessStatusRecord {
+  int Pane;
+  std::string Text;
+};
+KESTROVA_EXPORT std::vector<HeadlessStatusRecord> HeadlessStatusHistory();
+KESTROVA_EXPORT void HeadlessClearStatusHistory();
+// Lets tests make the status bar fail to be created.
+KESTROVA_EXPORT void HeadlessFailStatusBar(bool fail);

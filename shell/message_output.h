@@ -1,0 +1,36 @@
+// The three reporting routines: debug output list, status bar, message boxes.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__GNUC__)
+#define KESTROVA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define KESTROVA_PRINTF(fmt, args)
+#endif
+
+// One message holds at most 499 characters; longer texts are cut.
+constexpr int MessageTextSize = 500;
+// The debug list is emptied (after a dump) when this many lines have been added.
+constexpr int32_t DebugLineLimit = 0x7FFF;
+
+#ifdef KESTROVA_RELEASE
+// kestrova-release has no debug output: the calls and their arguments vanish.
+#define DebugPrint(...) ((void)0)
+#else
+#define DebugPrint(...) DebugPrintLine(__VA_ARGS__)
+void DebugPrintLine(const char* format, ...) KESTROVA_PRINTF(1, 2);
+// Lines DebugPrint has added since start or since its last automatic clear.
+int32_t DebugLineCount();
+void ResetDebugLineCount();
+// Appends every line of the debug list to ProgramDirectory/dbgout-HHMMSS-DDMMYYYY.txt.
+// Fails quietly when the file cannot be written.
+void DumpDebugOutput();
+#endif
+
+void SetStatusText(int pane, const char* format, ...) KESTROVA_PRINTF(2, 3);
+int ShowMessage(const char* caption, unsigned style, const char* format, ...) KESTROVA_PRINTF(3, 4);
+
+// Creates the two-pane status bar: pane 0 "Ready", pane 1 "FPS: 0.0".
+// Returns false (after its message box) when it cannot be created.
+bool CreateStatusBar();
