@@ -80,8 +80,20 @@ KESTROVA_EXPORT int PlatformDebugListCount();
 KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLines();
 KESTROVA_EXPORT int PlatformDebugListSelection();  // -1: none
 KESTROVA_EXPORT void PlatformDebugListSelect(int index);
-// Every line appended is also passed to this routine (kestrova-run prints them).
+// Every line appended is also passed to this routine (kestrova-run prints them). It is
+// called under the list's lock, so echoed order is list order; it must not use the list.
 KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* line));
+
+// What a view takes from the list in one batch: the lines from index `first` on (at most
+// `maxLines`, all when negative). ClearCount changes each time the list is emptied, so a
+// view that sees a new value starts over from line 0.
+struct PlatformDebugListBatch {
+  uint64_t ClearCount = 0;
+  int Count = 0;
+  int Selection = -1;
+  std::vector<std::string> Lines;
+};
+KESTROVA_EXPORT void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out);
 
 // ---------------------------------------------------------------------------
 // Threads and time
@@ -94,8 +106,8 @@ KESTROVA_EXPORT bool PlatformIsCurrentThread(const PlatformThread* thread);
 // Best-effort requests; refusal is silent.
 KESTROVA_EXPORT void PlatformRequestHighProcessPriority();
 KESTROVA_EXPORT void PlatformRequestNormalThreadPriority();
-// The GUI thread is the thread that called this (default: the first thread that
-// used the platform layer's message boxes).
+// The GUI thread is the thread that called this (default: the thread that loaded the
+// platform library, that is the process's main thread).
 KESTROVA_EXPORT void PlatformMarkGuiThread();
 KESTROVA_EXPORT bool PlatformOnGuiThread();
 
@@ -164,14 +176,22 @@ struct PlatformUiBackend {
   // Runs `call(context)` on the GUI thread and waits for it (must not be called
   // from the GUI thread).
   void (*runOnGuiThread)(void (*call)(void*), void* context);
+  // Queues `call(context)` to run on the GUI thread and returns at once. When set,
+  // other threads never wait on the GUI thread for status texts, and a worker's
+  // message box waits where PlatformRefuseWorkerDialogs can release it; without it
+  // those calls go through runOnGuiThread.
+  void (*postToGuiThread)(void (*call)(void*), void* context);
   int (*messageBox)(const char* caption, const char* text, unsigned style);
   bool (*createStatusBar)();
   void (*setStatusText)(int pane, const char* text);
   void (*layoutStatusBar)(int clientWidth, int clientHeight);
   // The debug list changed (lines appended, cleared or selected); the view takes
-  // the lines at its own pace. Called on any thread, must not block.
+  // the lines at its own pace. Called on any thread, must not block. Called once
+  // per batch: after a call, again only once the view has read the list
+  // (PlatformDebugListRead or PlatformDebugListLines).
   void (*debugListChanged)();
 };
+// The table is copied; null goes back to the headless behaviour.
 KESTROVA_EXPORT void PlatformInstallUiBackend(const PlatformUiBackend* backend);
 
 // ---------------------------------------------------------------------------
@@ -192,11 +212,13 @@ KESTROVA_EXPORT void HeadlessClearMessageBoxes();
 // (or until worker dialogs are refused), like a real modal box.
 KESTROVA_EXPORT void HeadlessSetMessageBoxesWait(bool wait);
 KESTROVA_EXPORT int HeadlessWaitingMessageBoxes();
+// Answers the box that has waited longest; ignored when no box is waiting.
 KESTROVA_EXPORT void HeadlessAnswerMessageBox(int result);
 // Every box is also printed here (kestrova-run: standard error), or nowhere.
 KESTROVA_EXPORT void HeadlessSetMessageBoxEcho(void (*echo)(const HeadlessMessageBoxRecord&));
 
-// Every status text set, in order, with its pane.
+// Every status text set, in order, with its pane (also while no status bar exists;
+// the newest 100,000 are kept).
 struct HeadlessStatusRecord {
   int Pane;
   std::string Text;

@@ -31,6 +31,8 @@ extern SettingsRecord Settings;
 // derives the settings-file path and the default BIOS and plug-in folders.
 void SetProgramDirectory();
 void SetProgramDirectory(const char* directory);
+// `name` in ProgramDirectory ("Kestrova.ini" -> ProgramDirectory/Kestrova.ini).
+std::string ProgramDirectoryPath(const char* name);
 
 // Fills Settings from the file, with the defaults and the two corrections
 // ("ShowStatusBar" 0 written back as 1; "Default"/"Scrambled" outside 0..2 written

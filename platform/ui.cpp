@@ -1,0 +1,482 @@
+// Message boxes, status bar and debug output list: the headless backend, its records,
+// and the hand-over to an installed user-interface backend.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// GUI thread and backend
+
+// The thread that loads the library (the main thread) until PlatformMarkGuiThread
+// names another one.
+std::atomic<std::thread::id> GuiThread{std::this_thread::get_id()};
+
+// Installed backends are copied and never freed, so a call already under way on
+// another thread keeps a valid table while a new one is installed.
+std::atomic<const PlatformUiBackend*> Backend{nullptr};
+
+const PlatformUiBackend* CurrentBackend() { return Backend.load(std::memory_order_acquire); }
+
+// Runs a call that returns nothing on the GUI thread without making a worker wait
+// for it when the backend can post; a worker blocked on the GUI thread could
+// deadlock with a GUI thread that is joining it.
+void HandToGuiThread(const PlatformUiBackend* backend, std::function<void()> call) {
+  if (PlatformOnGuiThread()) {
+    call();
+  } else if (backend->postToGuiThread) {
+    auto* posted = new std::function<void()>(std::move(call));
+    backend->postToGuiThread(
+        [](void* context) {
+          auto* f = static_cast<std::function<void()>*>(context);
+          (*f)();
+          delete f;
+        },
+        posted);
+  } else if (backend->runOnGuiThread) {
+    backend->runOnGuiThread(
+        [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &call);
+  } else {
+    call();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+struct BoxWaiter {
+  bool Headless = true;  // answered by HeadlessAnswerMessageBox
+  bool Answered = false;
+  bool Abandoned = false;  // the asking thread has gone on with the default
+  int Result = 0;
+  std::string Caption, Text;
+  unsigned Style = 0;
+};
+
+std::mutex BoxMutex;
+std::condition_variable BoxAnswered;
+bool WorkerDialogsRefused = false;
+bool BoxesWait = false;
+std::deque<int> ScriptedAnswers;
+std::deque<std::shared_ptr<BoxWaiter>> Waiters;
+std::vector<HeadlessMessageBoxRecord> BoxRecords;
+void (*BoxEcho)(const HeadlessMessageBoxRecord&) = nullptr;
+
+void RemoveWaiter(const std::shared_ptr<BoxWaiter>& waiter) {
+  for (auto it = Waiters.begin(); it != Waiters.end(); ++it) {
+    if (*it == waiter) {
+      Waiters.erase(it);
+      return;
+    }
+  }
+}
+
+// Called with BoxMutex held; waits until the box is answered or worker dialogs
+// are refused, and returns the answer.
+int WaitForAnswer(std::unique_lock<std::mutex>& lock, const std::shared_ptr<BoxWaiter>& waiter) {
+  BoxAnswered.wait(lock, [&] { return waiter->Answered || WorkerDialogsRefused; });
+  RemoveWaiter(waiter);
+  waiter->Abandoned = true;
+  return waiter->Answered ? waiter->Result : PlatformDefaultMessageBoxResult(waiter->Style);
+}
+
+int HeadlessMessageBox(bool onGuiThread, unsigned style) {
+  std::unique_lock lock(BoxMutex);
+  if (!ScriptedAnswers.empty()) {
+    int answer = ScriptedAnswers.front();
+    ScriptedAnswers.pop_front();
+    return answer;
+  }
+  if (onGuiThread || !BoxesWait || WorkerDialogsRefused)
+    return PlatformDefaultMessageBoxResult(style);
+  auto waiter = std::make_shared<BoxWaiter>();
+  waiter->Style = style;
+  Waiters.push_back(waiter);
+  return WaitForAnswer(lock, waiter);
+}
+
+// A worker's box shown by the backend on the GUI thread while the worker waits on
+// BoxMutex, so that refusing worker dialogs can release it.
+int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* caption, const char* text,
+                            unsigned style) {
+  if (!backend->postToGuiThread) {
+    {
+      std::lock_guard lock(BoxMutex);
+      if (WorkerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
+    }
+    int result = PlatformDefaultMessageBoxResult(style);
+    HandToGuiThread(backend, [&] { result = backend->messageBox(caption, text, style); });
+    return result;
+  }
+  auto waiter = std::make_shared<BoxWaiter>();
+  waiter->Headless = false;
+  waiter->Caption = caption;
+  waiter->Text = text;
+  waiter->Style = style;
+  {
+    std::lock_guard lock(BoxMutex);
+    if (WorkerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
+    Waiters.push_back(waiter);
+  }
+  auto* posted = new std::shared_ptr<BoxWaiter>(waiter);
+  backend->postToGuiThread(
+      [](void* context) {
+        auto* request = static_cast<std::shared_ptr<BoxWaiter>*>(context);
+        BoxWaiter& box = **request;
+        bool show;
+        {
+          std::lock_guard lock(BoxMutex);
+          show = !box.Abandoned && !box.Answered;
+        }
+        const PlatformUiBackend* current = CurrentBackend();
+        if (show && current && current->messageBox) {
+          int result = current->messageBox(box.Caption.c_str(), box.Text.c_str(), box.Style);
+          std::lock_guard lock(BoxMutex);
+          if (!box.Answered) {
+            box.Answered = true;
+            box.Result = result;
+          }
+        }
+        BoxAnswered.notify_all();
+        delete request;
+      },
+      posted);
+  std::unique_lock lock(BoxMutex);
+  return WaitForAnswer(lock, waiter);
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+// History entries kept; the oldest are dropped beyond this so that a long run of
+// frame-rate texts cannot grow without end.
+constexpr size_t StatusHistoryLimit = 100000;
+
+std::mutex StatusMutex;
+bool StatusBarExists = false;
+bool StatusBarFails = false;
+std::string PaneTexts[2];
+int StatusClientWidth = 640;
+std::vector<int> PaneEdges{450, 640};
+std::deque<HeadlessStatusRecord> StatusHistory;
+
+// ---------------------------------------------------------------------------
+// Debug output list
+
+std::mutex ListMutex;
+std::deque<std::string> ListLines;
+int ListSelection = -1;
+bool ListOpen = true;
+uint64_t ListClearCount = 0;
+void (*ListEcho)(const char*) = nullptr;
+// Set when the list changed and the view has not read it since; the view is told
+// once per batch instead of once per line.
+std::atomic<bool> ListChangePending{false};
+
+void NotifyListChanged() {
+  if (ListChangePending.exchange(true, std::memory_order_acq_rel)) return;
+  const PlatformUiBackend* backend = CurrentBackend();
+  if (backend && backend->debugListChanged) backend->debugListChanged();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// GUI thread and backend
+
+void PlatformMarkGuiThread() { GuiThread.store(std::this_thread::get_id()); }
+
+bool PlatformOnGuiThread() { return GuiThread.load() == std::this_thread::get_id(); }
+
+void PlatformInstallUiBackend(const PlatformUiBackend* backend) {
+  const PlatformUiBackend* copy = backend ? new PlatformUiBackend(*backend) : nullptr;
+  Backend.store(copy, std::memory_order_release);
+  ListChangePending.store(false);
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+int PlatformDefaultMessageBoxResult(unsigned style) {
+  // Buttons of each button set, in the order the default-button flags count them.
+  static const int buttons[][3] = {
+      {MessageBoxResultOk, MessageBoxResultOk, MessageBoxResultOk},          // OK
+      {MessageBoxResultOk, MessageBoxResultCancel, MessageBoxResultCancel},  // OK/Cancel
+      {3, 4, 5},                                                             // Abort/Retry/Ignore
+      {MessageBoxResultYes, MessageBoxResultNo, MessageBoxResultCancel},     // Yes/No/Cancel
+      {MessageBoxResultYes, MessageBoxResultNo, MessageBoxResultNo},         // Yes/No
+      {4, MessageBoxResultCancel, MessageBoxResultCancel},                   // Retry/Cancel
+  };
+  unsigned set = style & MessageBoxButtonMask;
+  if (set >= sizeof buttons / sizeof buttons[0]) set = 0;
+  unsigned button = (style >> 8) & 0xF;
+  if (button > 2) button = 0;
+  return buttons[set][button];
+}
+
+int PlatformMessageBox(const char* caption, const char* text, unsigned style) {
+  if (!caption) caption = "";
+  if (!text) text = "";
+  bool onGuiThread = PlatformOnGuiThread();
+  const PlatformUiBackend* backend = CurrentBackend();
+  int result;
+  if (backend && backend->messageBox) {
+    result = onGuiThread ? backend->messageBox(caption, text, style)
+                         : WorkerBackendMessageBox(backend, caption, text, style);
+  } else {
+    result = HeadlessMessageBox(onGuiThread, style);
+  }
+  HeadlessMessageBoxRecord record{caption, text, style, result};
+  void (*echo)(const HeadlessMessageBoxRecord&);
+  {
+    std::lock_guard lock(BoxMutex);
+    BoxRecords.push_back(record);
+    echo = BoxEcho;
+  }
+  if (echo) echo(record);
+  return result;
+}
+
+void PlatformRefuseWorkerDialogs(bool refuse) {
+  {
+    std::lock_guard lock(BoxMutex);
+    WorkerDialogsRefused = refuse;
+    if (refuse) {
+      for (auto& waiter : Waiters) {
+        waiter->Abandoned = true;
+        if (!waiter->Answered) {
+          waiter->Answered = true;
+          waiter->Result = PlatformDefaultMessageBoxResult(waiter->Style);
+        }
+      }
+    }
+  }
+  if (refuse) BoxAnswered.notify_all();
+}
+
+void HeadlessScriptMessageBoxAnswers(const std::vector<int>& answers) {
+  std::lock_guard lock(BoxMutex);
+  ScriptedAnswers.assign(answers.begin(), answers.end());
+}
+
+std::vector<HeadlessMessageBoxRecord> HeadlessMessageBoxes() {
+  std::lock_guard lock(BoxMutex);
+  return BoxRecords;
+}
+
+void HeadlessClearMessageBoxes() {
+  std::lock_guard lock(BoxMutex);
+  BoxRecords.clear();
+}
+
+void HeadlessSetMessageBoxesWait(bool wait) {
+  std::lock_guard lock(BoxMutex);
+  BoxesWait = wait;
+}
+
+int HeadlessWaitingMessageBoxes() {
+  std::lock_guard lock(BoxMutex);
+  int count = 0;
+  for (auto& waiter : Waiters) count += waiter->Headless;
+  return count;
+}
+
+void HeadlessAnswerMessageBox(int result) {
+  {
+    std::lock_guard lock(BoxMutex);
+    for (auto& waiter : Waiters) {
+      if (waiter->Headless && !waiter->Answered) {
+        waiter->Answered = true;
+        waiter->Result = result;
+        break;
+      }
+    }
+  }
+  BoxAnswered.notify_all();
+}
+
+void HeadlessSetMessageBoxEcho(void (*echo)(const HeadlessMessageBoxRecord&)) {
+  std::lock_guard lock(BoxMutex);
+  BoxEcho = echo;
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+bool PlatformCreateStatusBar() {
+  const PlatformUiBackend* backend = CurrentBackend();
+  bool created;
+  if (backend && backend->createStatusBar) {
+    created = false;
+    if (PlatformOnGuiThread() || !backend->runOnGuiThread) {
+      created = backend->createStatusBar();
+    } else {
+      backend->runOnGuiThread(
+          [](void* context) {
+            auto* result = static_cast<bool*>(context);
+            const PlatformUiBackend* current = CurrentBackend();
+            *result = current && current->createStatusBar && current->createStatusBar();
+          },
+          &created);
+    }
+  } else {
+    std::lock_guard lock(StatusMutex);
+    created = !StatusBarFails;
+  }
+  std::lock_guard lock(StatusMutex);
+  StatusBarExists = created;
+  PaneTexts[0].clear();
+  PaneTexts[1].clear();
+  PaneEdges = {450, StatusClientWidth};
+  return created;
+}
+
+bool PlatformStatusBarExists() {
+  std::lock_guard lock(StatusMutex);
+  return StatusBarExists;
+}
+
+void PlatformSetStatusText(int pane, const char* text) {
+  if (pane < 0 || pane > 1) return;
+  std::string value = text ? text : "";
+  bool exists;
+  {
+    std::lock_guard lock(StatusMutex);
+    StatusHistory.push_back({pane, value});
+    if (StatusHistory.size() > StatusHistoryLimit) StatusHistory.pop_front();
+    exists = StatusBarExists;
+    if (exists) PaneTexts[pane] = value;
+  }
+  const PlatformUiBackend* backend = CurrentBackend();
+  if (exists && backend && backend->setStatusText) {
+    HandToGuiThread(backend,
+                    [backend, pane, value] { backend->setStatusText(pane, value.c_str()); });
+  }
+}
+
+std::string PlatformStatusText(int pane) {
+  if (pane < 0 || pane > 1) return {};
+  std::lock_guard lock(StatusMutex);
+  return PaneTexts[pane];
+}
+
+void PlatformLayoutStatusBar(int clientWidth, int clientHeight) {
+  bool exists;
+  {
+    std::lock_guard lock(StatusMutex);
+    StatusClientWidth = clientWidth;
+    PaneEdges = {450, clientWidth};
+    exists = StatusBarExists;
+  }
+  const PlatformUiBackend* backend = CurrentBackend();
+  if (exists && backend && backend->layoutStatusBar) {
+    HandToGuiThread(backend, [backend, clientWidth, clientHeight] {
+      backend->layoutStatusBar(clientWidth, clientHeight);
+    });
+  }
+}
+
+std::vector<int> PlatformStatusBarPaneEdges() {
+  std::lock_guard lock(StatusMutex);
+  return PaneEdges;
+}
+
+std::vector<HeadlessStatusRecord> HeadlessStatusHistory() {
+  std::lock_guard lock(StatusMutex);
+  return {StatusHistory.begin(), StatusHistory.end()};
+}
+
+void HeadlessClearStatusHistory() {
+  std::lock_guard lock(StatusMutex);
+  StatusHistory.clear();
+}
+
+void HeadlessFailStatusBar(bool fail) {
+  std::lock_guard lock(StatusMutex);
+  StatusBarFails = fail;
+}
+
+// ---------------------------------------------------------------------------
+// Debug output list
+
+void PlatformDebugListSetOpen(bool open) {
+  std::lock_guard lock(ListMutex);
+  ListOpen = open;
+}
+
+bool PlatformDebugListIsOpen() {
+  std::lock_guard lock(ListMutex);
+  return ListOpen;
+}
+
+void PlatformDebugListAppend(const char* line, bool select) {
+  std::string text = line ? line : "";
+  {
+    std::lock_guard lock(ListMutex);
+    if (!ListOpen) return;
+    ListLines.push_back(std::move(text));
+    if (select) ListSelection = static_cast<int>(ListLines.size()) - 1;
+    if (ListEcho) ListEcho(ListLines.back().c_str());
+  }
+  NotifyListChanged();
+}
+
+void PlatformDebugListClear() {
+  std::deque<std::string> old;
+  {
+    std::lock_guard lock(ListMutex);
+    old.swap(ListLines);
+    ListSelection = -1;
+    ++ListClearCount;
+  }
+  NotifyListChanged();
+}
+
+int PlatformDebugListCount() {
+  std::lock_guard lock(ListMutex);
+  return static_cast<int>(ListLines.size());
+}
+
+std::vector<std::string> PlatformDebugListLines() {
+  std::lock_guard lock(ListMutex);
+  ListChangePending.store(false);
+  return {ListLines.begin(), ListLines.end()};
+}
+
+void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out) {
+  out.Lines.clear();
+  std::lock_guard lock(ListMutex);
+  ListChangePending.store(false);
+  out.ClearCount = ListClearCount;
+  out.Count = static_cast<int>(ListLines.size());
+  out.Selection = ListSelection;
+  if (first < 0) first = 0;
+  for (int i = first; i < out.Count && (maxLines < 0 || i - first < maxLines); ++i) {
+    out.Lines.push_back(ListLines[i]);
+  }
+}
+
+int PlatformDebugListSelection() {
+  std::lock_guard lock(ListMutex);
+  return ListSelection;
+}
+
+void PlatformDebugListSelect(int index) {
+  {
+    std::lock_guard lock(ListMutex);
+    ListSelection = index >= 0 && index < static_cast<int>(ListLines.size()) ? index : -1;
+  }
+  NotifyListChanged();
+}
+
+void PlatformDebugListSetEcho(void (*echo)(const char* line)) {
+  std::lock_guard lock(ListMutex);
+  ListEcho = echo;
+}
