@@ -139,9 +139,15 @@ void WriteByteSlow(uint32_t address, uint8_t value);
 void WriteWordSlow(uint32_t address, uint16_t value);
 void WriteLongWordSlow(uint32_t address, uint32_t value);
 
-// Set by writes into the Maple and SCIF blocks; the run loop looks at the Maple and
-// serial conditions only after such a write.
-extern uint32_t PeripheralWritePending;
+// Work the run loop must do after the current instruction. Writes into the Maple and
+// SCIF blocks set AttentionPeripheral (the loop tests the Maple and serial conditions
+// only then); StopEmulation on the emulation thread sets AttentionEndThread.
+extern uint32_t StepAttention;
+constexpr uint32_t AttentionPeripheral = 1;
+constexpr uint32_t AttentionEndThread = 2;
+
+// Test hook: the allocation with this index (0 = boot ROM ... 17 = Maple block) fails.
+extern int FailMachineAllocationAt;
 
 // The bus. System RAM is tested first; the rest is out of line.
 inline uint8_t ReadByte(uint32_t address) {

@@ -24,6 +24,9 @@ extern std::atomic<uint64_t> ExecutedSteps;
 // When non-zero, the thread stops by itself once ExecutedSteps reaches it (kestrova-run).
 extern uint64_t StepLimit;
 
+// WrapCounter as the program sees it at 0xA05F810C (the loop advances it per step).
+uint32_t CurrentWrapCounter();
+
 void ResetMachine();
 void StartEmulation(bool report);
 void StopEmulation(bool report);

@@ -1,0 +1,48 @@
+#include "cpu/cpu_state.h"
+
+#include "cpu/decode.h"
+#include "machine/run_loop.h"
+#include "platform/platform.h"
+#include "shell/message_output.h"
+#include "shell/settings.h"
+
+CpuStateRecord CpuState;
+
+void LoadStatusRegister(uint32_t value) {
+  CpuStateRecord& c = CpuState;
+  c.MD = (value >> 30) & 1;
+  c.RB = (value >> 29) & 1;
+  c.BL = (value >> 28) & 1;
+  c.FD = (value >> 15) & 1;
+  c.M = (value >> 9) & 1;
+  c.Q = (value >> 8) & 1;
+  c.IMASK = (value >> 4) & 15;
+  c.S = (value >> 1) & 1;
+  c.T = value & 1;
+}
+
+void ResetCpuState() {
+  CpuStateRecord& c = CpuState;
+  c.PC = 0xA0000000;
+  c.VBR = 0;
+  c.PR = 0;
+  c.FPSCR = 0x00040001;
+  c.MD = c.RB = c.BL = 1;
+  c.FD = c.M = c.Q = c.S = c.T = 0;
+  c.IMASK = 15;
+  c.SrImage = 0x700000F0;
+}
+
+void UnhandledInstruction() {
+  uint32_t pc = CpuState.PC;
+  uint16_t word = ReadWord(pc);
+  DebugPrint("Unhandled instruction H'%04X at H'%08X", word, pc);
+  ShowMessage("CPU (SH-4) Error", MessageBoxIconStop, "Unhandled instruction H'%04X at H'%08X",
+              word, pc);
+  if (Settings.AdvancePCOnUnhandled) {
+    CpuState.PC = pc + 2;
+    return;
+  }
+  LastStopReason = StopReason::Unhandled;
+  StopEmulation(true);
+}

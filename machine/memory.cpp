@@ -1,0 +1,361 @@
+#include "machine/memory.h"
+
+#include <cstdlib>
+
+#include "cpu/cpu_state.h"
+#include "machine/run_loop.h"
+#include "platform/platform.h"
+#include "shell/message_output.h"
+
+MachineMemoryRecord MachineMemory;
+uint32_t BiosLoaded = 0;
+uint32_t StepAttention = 0;
+int FailMachineAllocationAt = -1;
+
+const RegisterBlockInfo RegisterBlocks[RegisterBlockCount] = {
+    {"CCN", 64, 0xFF000000},  {"UBC", 48, 0xFF200000},  {"BSC", 96, 0xFF800000},
+    {"DMAC", 80, 0xFFA00000}, {"CPG", 20, 0xFFC00000},  {"RTC", 64, 0xFFC80000},
+    {"INTC", 32, 0xFFD00000}, {"TMU", 64, 0xFFD80000},  {"SCI", 32, 0xFFE00000},
+    {"SCIF", 48, 0xFFE80000}, {"H-UDI", 24, 0xFFF00000}, {"Maple", 256, 0xA05F6C00},
+};
+
+namespace {
+
+struct RegionAllocation {
+  uint8_t** Buffer;
+  uint32_t Size;
+  const char* Failure;
+};
+
+const char* const BlockFailure = "Failed to allocate Memory for SH4 Hardware Register Block";
+
+// On-chip windows, matched on the low 28 bits.
+constexpr uint32_t CcnWindow = 0x0F000000;
+constexpr uint32_t BscWindow = 0x0F800000;
+constexpr uint32_t DmacWindow = 0x0FA00000;
+constexpr uint32_t CpgWindow = 0x0FC00000;
+constexpr uint32_t IntcWindow = 0x0FD00000;
+constexpr uint32_t TmuWindow = 0x0FD80000;
+constexpr uint32_t ScifWindow = 0x0FE80000;
+constexpr uint32_t MapleWindow = 0xA05F6C00;  // whole address
+
+// Accesses that run past the end of a buffer take or store only the bytes inside it.
+inline uint32_t LoadBytes(const uint8_t* buffer, uint32_t size, uint32_t offset, uint32_t width) {
+  uint32_t value = 0;
+  uint32_t n = size - offset < width ? size - offset : width;
+  std::memcpy(&value, buffer + offset, n);
+  return value;
+}
+inline void StoreBytes(uint8_t* buffer, uint32_t size, uint32_t offset, uint32_t width,
+                       uint32_t value) {
+  uint32_t n = size - offset < width ? size - offset : width;
+  std::memcpy(buffer + offset, &value, n);
+}
+
+// Block `id` reached at `offset` from its window when offset <= highest.
+inline bool InBlock(uint32_t a, uint32_t window, uint32_t highest, uint32_t& offset) {
+  offset = a - window;
+  return offset <= highest;
+}
+inline uint32_t LoadBlock(RegisterBlockId id, uint32_t offset, uint32_t width) {
+  return LoadBytes(MachineMemory.Blocks[id], RegisterBlocks[id].Size, offset, width);
+}
+inline void StoreBlock(RegisterBlockId id, uint32_t offset, uint32_t width, uint32_t value) {
+  StoreBytes(MachineMemory.Blocks[id], RegisterBlocks[id].Size, offset, width, value);
+}
+
+inline bool InSystemRam(uint32_t a, uint32_t& offset) {
+  offset = a - SystemRamBase;
+  return offset < SystemRamSize;
+}
+inline bool InCacheRam(uint32_t address, uint32_t& offset) {
+  offset = address - CacheRamBase;
+  return offset < CacheRamWindowSize;
+}
+inline bool InVideoRam(uint32_t address, uint32_t& offset) {
+  offset = address - VideoRamBase;
+  return offset < VideoRamSize;
+}
+inline bool InSoundRam(uint32_t address, uint32_t& offset) {
+  offset = address - SoundRamBase;
+  return offset < SoundRamSize;
+}
+
+uint32_t BootRomRead(uint32_t a, uint32_t width) {
+  if (!BiosLoaded) return 0;
+  return LoadBytes(MachineMemory.BootRom, BootRomSize, a, width);
+}
+
+}  // namespace
+
+uint32_t* SystemRegisterCell(uint32_t address) {
+  for (int i = 0; i < SystemRegisterCellCount; ++i)
+    if (SystemRegisterCellTable[i].Address == address) return &MachineMemory.SystemCells[i];
+  if (address - SystemRegisterTableBase < SystemRegisterTableSize * 4 && (address & 3) == 0)
+    return &MachineMemory.SystemCellTable[(address - SystemRegisterTableBase) / 4];
+  return nullptr;
+}
+
+bool AllocateMachineMemory() {
+  DebugPrint("allocating memory...");
+  SetStatusText(0, "Allocating Memory...");
+  const RegionAllocation regions[] = {
+      {&MachineMemory.BootRom, BootRomSize, "Failed to allocate Memory for the Boot ROM"},
+      {&MachineMemory.FlashRom, FlashRomSize, "Failed to allocate Memory for the Flash ROM"},
+      {&MachineMemory.SoundRam, SoundRamSize, "Failed to allocate Memory for the Sound RAM"},
+      {&MachineMemory.SystemRam, SystemRamSize, "Failed to allocate Memory for System RAM"},
+      {&MachineMemory.VideoRam, VideoRamSize, "Failed to allocate Memory for Video RAM"},
+      {&MachineMemory.CacheRam, CacheRamSize, "Failed to allocate Memory for the Cache RAM"},
+  };
+  int index = 0;
+  for (const RegionAllocation& r : regions) {
+    if (!*r.Buffer) *r.Buffer = index == FailMachineAllocationAt ? nullptr
+                                                                  : static_cast<uint8_t*>(std::malloc(r.Size));
+    if (!*r.Buffer) {
+      ShowMessage("Memory Error", MessageBoxIconStop, "%s", r.Failure);
+      return false;
+    }
+    ++index;
+  }
+  for (int id = 0; id < RegisterBlockCount; ++id, ++index) {
+    uint8_t*& block = MachineMemory.Blocks[id];
+    if (!block)
+      block = index == FailMachineAllocationAt
+                  ? nullptr
+                  : static_cast<uint8_t*>(std::malloc(RegisterBlocks[id].Size));
+    if (!block) {
+      ShowMessage("Memory Error", MessageBoxIconStop, "%s",
+                  id == BlockMaple ? "Failed to allocate Memory for MAPLE Register Block"
+                                   : BlockFailure);
+      return false;
+    }
+  }
+  ClearMachineMemory();
+  DebugPrint("!memory initialised");
+  SetStatusText(0, "Status: Memory Inititialised");
+  return true;
+}
+
+void ClearMachineMemory() {
+  DebugPrint("zeroing memory...");
+  SetStatusText(0, "Status: Initialising Memory to 0...");
+  std::memset(MachineMemory.BootRom, 0, BootRomSize);
+  std::memset(MachineMemory.FlashRom, 0, FlashRomSize);
+  std::memset(MachineMemory.SoundRam, 0, SoundRamSize);
+  std::memset(MachineMemory.SystemRam, 0, SystemRamSize);
+  std::memset(MachineMemory.VideoRam, 0, VideoRamSize);
+  std::memset(MachineMemory.CacheRam, 0, CacheRamSize);
+  for (int id = 0; id < RegisterBlockCount; ++id)
+    std::memset(MachineMemory.Blocks[id], 0, RegisterBlocks[id].Size);
+}
+
+void FreeMachineMemory() {
+  DebugPrint("Freeing memory...");
+  SetStatusText(0, "Freeing memory...");
+  uint8_t** regions[] = {&MachineMemory.BootRom,   &MachineMemory.FlashRom,
+                         &MachineMemory.SoundRam,  &MachineMemory.SystemRam,
+                         &MachineMemory.VideoRam,  &MachineMemory.CacheRam};
+  for (uint8_t** r : regions) {
+    std::free(*r);
+    *r = nullptr;
+  }
+  for (uint8_t*& block : MachineMemory.Blocks) {
+    std::free(block);
+    block = nullptr;
+  }
+  DebugPrint("!memory freed");
+  SetStatusText(0, "Status: Memory freed");
+}
+
+uint8_t* RegionPointer(uint32_t address, uint32_t size) {
+  struct Region {
+    uint8_t* Buffer;
+    uint32_t Base, Size;
+    bool Masked;
+  };
+  const Region regions[] = {
+      {MachineMemory.SystemRam, SystemRamBase, SystemRamSize, true},
+      {MachineMemory.VideoRam, VideoRamBase, VideoRamSize, false},
+      {MachineMemory.SoundRam, SoundRamBase, SoundRamSize, false},
+      {MachineMemory.CacheRam, CacheRamBase, CacheRamSize, false},
+      {MachineMemory.BootRom, 0, BootRomSize, true},
+  };
+  for (const Region& r : regions) {
+    if (!r.Buffer) continue;
+    uint32_t offset = (r.Masked ? (address & 0x0FFFFFFF) : address) - r.Base;
+    if (offset < r.Size && size <= r.Size - offset) return r.Buffer + offset;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Bus slow paths
+
+uint8_t ReadByteSlow(uint32_t address) {
+  uint32_t a = address & 0x0FFFFFFF, offset;
+  if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
+  if (InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
+  if (a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
+  if (InBlock(a, TmuWindow, 0x30, offset)) return uint8_t(LoadBlock(BlockTmu, offset, 1));
+  if (InBlock(a, ScifWindow, 0x28, offset)) return uint8_t(LoadBlock(BlockScif, offset, 1));
+  DebugPrint("UMA: ReadByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  return 0;
+}
+
+uint16_t ReadWordSlow(uint32_t address) {
+  uint32_t a = address & 0x0FFFFFFF, offset;
+  if (InSystemRam(a, offset))
+    return uint16_t(LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2));
+  if (InCacheRam(address, offset))
+    return uint16_t(LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2));
+  if (InVideoRam(address, offset))
+    return uint16_t(LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2));
+  if (InBlock(a, TmuWindow, 0x30, offset)) return uint16_t(LoadBlock(BlockTmu, offset, 2));
+  if (a <= 0x001FFFFF) return uint16_t(BootRomRead(a, 2));
+  if (InBlock(a, BscWindow, 0x48, offset)) return uint16_t(LoadBlock(BlockBsc, offset, 2));
+  if (InBlock(a, ScifWindow, 0x24, offset)) return uint16_t(LoadBlock(BlockScif, offset, 2));
+  DebugPrint("UMA: ReadWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  return 0;
+}
+
+uint32_t ReadLongWordSlow(uint32_t address) {
+  uint32_t a = address & 0x0FFFFFFF, offset;
+  if (InSystemRam(a, offset)) return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
+  if (a <= 0x001FFFFF) return BootRomRead(a, 4);
+  if (InVideoRam(address, offset))
+    return LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4);
+  if (InCacheRam(address, offset))
+    return LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 4);
+  if (InSoundRam(address, offset)) {
+    static const uint32_t phaseValues[3] = {0, 3, 1};
+    uint32_t value = phaseValues[MachineMemory.SoundReadPhase];
+    MachineMemory.SoundReadPhase = MachineMemory.SoundReadPhase == 2 ? 0 : MachineMemory.SoundReadPhase + 1;
+    return value;
+  }
+  if (InBlock(address, MapleWindow, 0x90, offset)) return LoadBlock(BlockMaple, offset, 4);
+  if (InBlock(a, TmuWindow, 0x2C, offset)) return LoadBlock(BlockTmu, offset, 4);
+  if (InBlock(a, BscWindow, 0x48, offset)) return LoadBlock(BlockBsc, offset, 4);
+  if (InBlock(a, CcnWindow, 0x3C, offset)) return LoadBlock(BlockCcn, offset, 4);
+  if (InBlock(a, DmacWindow, 0x40, offset)) return LoadBlock(BlockDmac, offset, 4);
+  switch (address) {
+    case 0xA0702C00:
+    case 0xA05F80D0:
+    case 0xA05F6900: return *SystemRegisterCell(address);
+    case 0xA05F688C: return 0xFFFFFFFF;
+    case 0xA05F8000: return 0;
+    case 0xA05F810C: return CurrentWrapCounter();
+  }
+  DebugPrint("UMA: ReadLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  return 0;
+}
+
+void WriteByteSlow(uint32_t address, uint8_t value) {
+  uint32_t a = address & 0x0FFFFFFF, offset;
+  if (InSystemRam(a, offset)) {
+    MachineMemory.SystemRam[offset] = value;
+    return;
+  }
+  if (InCacheRam(address, offset)) {
+    MachineMemory.CacheRam[offset] = value;
+    return;
+  }
+  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    StoreBlock(BlockTmu, offset, 1, value);
+    return;
+  }
+  if (InBlock(a, ScifWindow, 0x24, offset)) {
+    StoreBlock(BlockScif, offset, 1, value);
+    StepAttention |= AttentionPeripheral;
+    return;
+  }
+  DebugPrint("UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+}
+
+void WriteWordSlow(uint32_t address, uint16_t value) {
+  uint32_t a = address & 0x0FFFFFFF, offset;
+  if (InSystemRam(a, offset)) {
+    StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2, value);
+    return;
+  }
+  if (InVideoRam(address, offset)) {
+    StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2, value);
+    return;
+  }
+  if (InCacheRam(address, offset)) {
+    StoreBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2, value);
+    return;
+  }
+  if (InBlock(a, CcnWindow, 0x3C, offset)) {
+    StoreBlock(BlockCcn, offset, 2, value);
+    return;
+  }
+  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    StoreBlock(BlockTmu, offset, 2, value);
+    return;
+  }
+  if (InBlock(a, BscWindow, 0x48, offset)) {
+    StoreBlock(BlockBsc, offset, 4, value);  // zero-extended: clears the two bytes above
+    return;
+  }
+  if (InBlock(a, IntcWindow, 0x0C, offset)) {
+    StoreBlock(BlockIntc, offset, 2, value);
+    return;
+  }
+  if (InBlock(a, ScifWindow, 0x24, offset)) {
+    StoreBlock(BlockScif, offset, 2, value);
+    StepAttention |= AttentionPeripheral;
+    return;
+  }
+  if (InBlock(a, CpgWindow, 0x10, offset)) {
+    StoreBlock(BlockCpg, offset, 2, value);
+    return;
+  }
+  DebugPrint("UMA: WriteWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+}
+
+void WriteLongWordSlow(uint32_t address, uint32_t value) {
+  uint32_t a = address & 0x0FFFFFFF, offset;
+  if (InSystemRam(a, offset)) {
+    StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4, value);
+    return;
+  }
+  if (InVideoRam(address, offset)) {
+    StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4, value);
+    return;
+  }
+  if (InCacheRam(address, offset)) {
+    StoreBytes(MachineMemory.CacheRam, CacheRamSize, offset, 4, value);
+    return;
+  }
+  if (InSoundRam(address, offset)) {
+    StoreBytes(MachineMemory.SoundRam, SoundRamSize, offset, 4, value);
+    return;
+  }
+  if (address - 0xA0A00000 < 0x00600000) return;  // discarded without a report
+  if (InBlock(a, CcnWindow, 0x3C, offset)) {
+    StoreBlock(BlockCcn, offset, 4, value);
+    return;
+  }
+  if (InBlock(a, DmacWindow, 0x40, offset)) {
+    StoreBlock(BlockDmac, offset, 4, value);
+    return;
+  }
+  if (InBlock(a, BscWindow, 0x48, offset)) {
+    StoreBlock(BlockBsc, offset, 4, value);
+    return;
+  }
+  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    StoreBlock(BlockTmu, offset, 4, value);
+    return;
+  }
+  if (InBlock(address, MapleWindow, 0x90, offset)) {
+    StoreBlock(BlockMaple, offset, 4, value);
+    StepAttention |= AttentionPeripheral;
+    return;
+  }
+  if (uint32_t* cell = SystemRegisterCell(address)) {
+    *cell = value;
+    return;
+  }
+  DebugPrint("UMA: WriteLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+}

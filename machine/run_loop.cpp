@@ -1,0 +1,292 @@
+#include "machine/run_loop.h"
+
+#include <mutex>
+
+#include "cpu/cpu_state.h"
+#include "cpu/decode.h"
+#include "display/display.h"
+#include "machine/maple.h"
+#include "machine/memory.h"
+#include "machine/registers.h"
+#include "media/bios_services.h"
+#include "platform/platform.h"
+#include "plugins/host/controller_host.h"
+#include "shell/message_output.h"
+#include "shell/shell_state.h"
+
+std::atomic<uint32_t> EmulationRunning{0};
+uint32_t BreakpointAddress = NoBreakpoint;
+uint32_t FrameStepCounter = 0;
+uint32_t LastScreenLook = 0;
+uint32_t FrameStartTime = 0;
+std::atomic<StopReason> LastStopReason{StopReason::None};
+std::atomic<uint64_t> ExecutedSteps{0};
+uint64_t StepLimit = 0;
+
+namespace {
+
+PlatformThread* EmulationThreadHandle = nullptr;
+std::mutex ControlMutex;  // Start/Stop from the GUI thread
+std::atomic<bool> StopRequested{false};
+thread_local bool IsEmulationThread = false;
+
+// While the loop runs it counts steps in LoopSteps and derives FrameStepCounter and
+// WrapCounter from it; they are written back when the loop ends.
+std::atomic<bool> LoopActive{false};
+uint64_t LoopSteps = 0;
+uint32_t WrapAtStart = 0;
+uint64_t FrameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
+
+// The loop looks at the slow conditions (stop request, step limit, frame block) only
+// at LoopSteps == NextEventStep.
+constexpr uint64_t StopPollInterval = 4096;
+uint64_t NextEventStep = 0;
+
+// Smallest x >= c whose bits include all bits of FrameStepBits (as a 64-bit count,
+// so that a value past 2^32 means the 32-bit counter wraps first).
+uint64_t NextFrameCandidate(uint32_t c) {
+  constexpr uint32_t m = FrameStepBits;
+  if ((c & m) == m) return c;
+  for (int k = 0; k < 32; ++k) {
+    uint32_t bit = 1u << k;
+    if (c & bit) continue;
+    uint32_t above = k == 31 ? 0 : ~((bit << 1) - 1);
+    if ((c & above & m) != (m & above)) continue;
+    // The lowest usable bit gives the smallest value.
+    return (c & above) | bit | (m & (bit - 1));
+  }
+  return (uint64_t(1) << 32) + m;
+}
+
+// Schedules the next look at the slow conditions, at step `from` or later.
+void ScheduleNextEvent(uint64_t from) {
+  uint32_t frame = uint32_t(from - FrameOrigin);
+  uint64_t next = from + (NextFrameCandidate(frame) - frame);
+  uint64_t poll = from + StopPollInterval;
+  if (poll < next) next = poll;
+  if (StepLimit) {
+    uint64_t done = ExecutedSteps.load(std::memory_order_relaxed);
+    uint64_t remaining = StepLimit > done ? StepLimit - done : 0;
+    if (remaining < from) remaining = from;
+    if (remaining < next) next = remaining;
+  }
+  NextEventStep = next;
+}
+
+void FrameBlock() {
+  uint32_t look = ScreenLookCell();
+  if (look != LastScreenLook) {
+    uint32_t lines = ((look >> 10) & 0x3FF) + 1;
+    ReleaseDisplay();
+    if (lines == 240)
+      SetUpDisplay(MainWindow, 320, 240);
+    else
+      SetUpDisplay(MainWindow, 640, 480);
+    LastScreenLook = look;
+  }
+  FrameOrigin = LoopSteps;
+  uint32_t now = PlatformMilliseconds();
+  uint32_t elapsed = now - FrameStartTime;
+  if (elapsed == 0) {
+    SetStatusText(1, "FPS: inf");
+  } else {
+    float rate = 1.0f / (float(elapsed) * 0.001f);
+    SetStatusText(1, "FPS: %.2f", double(rate));
+  }
+  PresentFrame(MainWindow);
+  FrameStartTime = now;
+}
+
+// Returns true when the loop must end before the step.
+bool HandleEvents() {
+  if (StopRequested.load(std::memory_order_relaxed)) {
+    LastStopReason = StopReason::Requested;
+    return true;
+  }
+  if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + LoopSteps >= StepLimit) {
+    LastStopReason = StopReason::StepLimit;
+    return true;
+  }
+  uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
+  if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
+  ScheduleNextEvent(LoopSteps + 1);
+  return false;
+}
+
+void ServicePeripheralWrites() {
+  StepAttention &= ~AttentionPeripheral;
+  if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) RunMapleDma();
+  SerialTransmitReady();
+}
+
+void EndLoop() {
+  ComposeStatusRegister();
+  FrameStepCounter = uint32_t(LoopSteps - FrameOrigin);
+  MachineMemory.WrapCounter = uint32_t((WrapAtStart + LoopSteps) & 1023);
+  ExecutedSteps.fetch_add(LoopSteps, std::memory_order_relaxed);
+  LoopSteps = 0;
+  LoopActive.store(false, std::memory_order_release);
+}
+
+void ReportStopped() {
+  DebugPrint("Stopping emulation...");
+  SetStatusText(0, "Status: Emulation Stopped");
+}
+
+void JoinFinishedThread() {
+  if (EmulationThreadHandle) {
+    PlatformJoinThread(EmulationThreadHandle);
+    EmulationThreadHandle = nullptr;
+  }
+}
+
+}  // namespace
+
+uint32_t CurrentWrapCounter() {
+  if (LoopActive.load(std::memory_order_acquire))
+    return uint32_t((WrapAtStart + LoopSteps) & 1023);
+  return MachineMemory.WrapCounter;
+}
+
+bool OnEmulationThread() { return IsEmulationThread; }
+
+void ResetMachine() {
+  ResetHardwareRegisters();
+  BreakpointAddress = NoBreakpoint;
+  if (BiosLoaded) return;
+  uint8_t* ram = MachineMemory.SystemRam;
+  auto word = [ram](uint32_t address, uint16_t value) {
+    std::memcpy(ram + (address & 0x00FFFFFF), &value, 2);
+  };
+  auto longWord = [ram](uint32_t address, uint32_t value) {
+    std::memcpy(ram + (address & 0x00FFFFFF), &value, 4);
+  };
+  word(0x8C000000, 0x000B);  // RTS
+  word(0x8C000002, 0x0009);  // NOP
+  word(0x8C000018, 0x000B);
+  word(0x8C00001A, 0x0009);
+  longWord(0x8C0000B0, 0x8C000000);
+  longWord(0x8C0000B4, 0x8C003B80);
+  longWord(0x8C0000BC, BiosCallAddress);
+  longWord(0x8C0000E0, 0x8C000000);
+  word(0x8C001000, 0x0009);  // NOP, then RTS, NOP: the BIOS-call entry
+  word(0x8C001002, 0x000B);
+  word(0x8C001004, 0x0009);
+  word(0x8C003B80, 0xD002);  // MOV.L @(8,PC),R0
+  word(0x8C003B82, 0x000B);
+  word(0x8C003B84, 0x0009);
+  longWord(0x8C003B8C, 0xA0100020);
+  CpuState.GBR = 0x8C000000;
+  CpuState.VBR = 0x8C000000;
+}
+
+void PerformCpuStep() {
+  ComposeStatusRegister();
+  SyncRegisterBanks();
+  if (CpuState.PC == BiosCallAddress)
+    ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
+  ExecuteCurrentInstruction();
+  TimerTick();
+  StepAttention &= ~AttentionEndThread;
+}
+
+void EmulationThread() {
+  IsEmulationThread = true;
+  CpuState.PreviousBank = CpuState.RB;
+  LastScreenLook = ScreenLookCell();
+  PlatformRequestHighProcessPriority();
+  PlatformRequestNormalThreadPriority();
+  FrameStartTime = PlatformMilliseconds();
+
+  LoopSteps = 0;
+  WrapAtStart = MachineMemory.WrapCounter;
+  FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
+  StepAttention = AttentionPeripheral;  // memory may have changed while stopped
+  LoopActive.store(true, std::memory_order_release);
+  ScheduleNextEvent(0);
+
+  CpuStateRecord& cpu = CpuState;
+  for (;;) {
+    SyncRegisterBanks();
+#ifndef KESTROVA_RELEASE
+    if (cpu.PC == BreakpointAddress) {
+      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
+      BreakpointAddress = NoBreakpoint;
+      LastStopReason = StopReason::Breakpoint;
+      ReportStopped();
+      break;
+    }
+    if (cpu.PC == ProgramExitAddress) {
+      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
+      PresentFrame(MainWindow);
+      LastStopReason = StopReason::ProgramExit;
+      ReportStopped();
+      break;
+    }
+#endif
+    if (LoopSteps == NextEventStep && HandleEvents()) break;
+    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
+    ExecuteCurrentInstruction();
+    if (StepAttention) {
+      if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
+      TimerTickIfRunning();
+      ServicePeripheralWrites();
+    } else {
+      TimerTickIfRunning();
+    }
+    ++LoopSteps;
+  }
+  StepAttention &= ~AttentionEndThread;
+  EndLoop();
+  EmulationRunning.store(0, std::memory_order_release);
+  IsEmulationThread = false;
+}
+
+void StartEmulation(bool report) {
+  if (report) {
+    DebugPrint("Starting emulation...");
+    SetStatusText(0, "Status: Emulating...");
+  }
+  std::lock_guard<std::mutex> lock(ControlMutex);
+  if (EmulationRunning.load()) return;
+  JoinFinishedThread();  // a thread that ended by itself
+  StopRequested = false;
+  LastStopReason = StopReason::None;
+  EmulationRunning.store(1);
+  EmulationThreadHandle = PlatformCreateThread(EmulationThread);
+  if (!EmulationThreadHandle) EmulationRunning.store(0);
+}
+
+void StopEmulation(bool report) {
+  if (IsEmulationThread) {
+    // Ends the thread after the current handler returns; steps 7-10 are skipped.
+    if (report && !StopRequested.load()) ReportStopped();
+    StepAttention |= AttentionEndThread;
+    return;
+  }
+  if (report) ReportStopped();
+  std::lock_guard<std::mutex> lock(ControlMutex);
+  if (!EmulationThreadHandle) return;
+  StopRequested = true;
+  // A message box the emulation thread waits in is answered, so the join cannot hang.
+  PlatformRefuseWorkerDialogs(true);
+  JoinFinishedThread();
+  PlatformRefuseWorkerDialogs(false);
+  StopRequested = false;
+  EmulationRunning.store(0);
+}
+
+void WaitForEmulationEnd() {
+  std::lock_guard<std::mutex> lock(ControlMutex);
+  JoinFinishedThread();
+}
+
+void ShutdownEmulator() {
+  DebugPrint("Shutting down...");
+  StopEmulation(true);
+  Controller_CloseInputObject();
+  ReleaseDisplay();
+  UnloadControllerPlugin();
+  FreeMachineMemory();
+  DebugPrint("!shutdown complete");
+}
