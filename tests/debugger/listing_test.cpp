@@ -1,6 +1,7 @@
 #include "debugger/listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -183,5 +184,53 @@ TEST_F(ListingFile, FailuresGoToTheErrorStreamOnly) {
     EXPECT_EQ(listed, "") << argument;
   }
 }
+
+#ifdef KESTROVA_RUN
+
+// The runner's listing mode prints the listing alone: no start-up lines, nothing on
+// standard error, exit status 0; a bad argument gives status 2 and no listing.
+TEST_F(ListingFile, RunnerPrintsOnlyTheListing) {
+  const std::vector<uint8_t> bytes = {0x0A, 0xD1, 0x09, 0x00, 0xFE, 0x8B, 0x0B, 0x00};
+  Write(bytes);
+  const std::string errorFile = path_ + ".err";
+  struct Run {
+    std::string output, errors;
+    int status;
+  };
+  auto run = [&](const std::string& argument) {
+    Run result;
+    const std::string command =
+        std::string(KESTROVA_RUN) + " --disassemble '" + argument + "' 2>'" + errorFile + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    FILE* errors = fopen(errorFile.c_str(), "r");
+    if (errors != nullptr) {
+      for (size_t got; (got = fread(buffer, 1, sizeof buffer, errors)) > 0;)
+        result.errors.append(buffer, got);
+      fclose(errors);
+    }
+    return result;
+  };
+
+  const Run listed = run(path_ + "@8C010000");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.errors, "");
+  EXPECT_EQ(listed.output, Capture([&](FILE* out) {
+              return PrintDisassemblyListing(bytes.data(), bytes.size(), 0x8C010000, out);
+            }));
+
+  const Run bad = run(path_ + "@nothex");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.output, "");
+  EXPECT_EQ(Lines(bad.errors).size(), 1u);
+  remove(errorFile.c_str());
+}
+
+#endif  // KESTROVA_RUN
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include "platform/platform.h"
 #include "shell/message_output.h"
 #include "shell/settings.h"
+#ifdef KESTROVA_HAVE_DEBUGGER
+#include "debugger/listing.h"
+#endif
 
 namespace {
 
@@ -39,6 +42,7 @@ const char Usage[] =
     "  --dump-memory ADDR:LEN:FILE  after the run, write LEN bytes from ADDR (repeatable)\n"
     "  --settings FILE           read settings from FILE instead of ./Kestrova.ini\n"
     "  --quiet                   do not print debug lines\n"
+    "  --disassemble FILE@ADDR   print the disassembly listing of FILE loaded at ADDR and exit\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
     "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
     "  204 machine error, 2 bad arguments or unreadable file\n";
@@ -63,6 +67,7 @@ struct Options {
   uint64_t MaxSteps = 0;
   std::string SettingsFile;
   bool Quiet = false;
+  std::string Disassemble;  // FILE@ADDR
 };
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
@@ -133,6 +138,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       d.Length = uint32_t(len);
       d.File = v.substr(c2 + 1);
       o.Dumps.push_back(d);
+    } else if (arg == "--disassemble") {
+      if (!value(o.Disassemble) || o.Disassemble.empty()) return Fail("%s needs FILE@ADDR", arg);
     } else if (arg == "--settings") {
       if (!value(v)) return Fail("%s needs a file name", arg);
       o.SettingsFile = v;
@@ -188,6 +195,17 @@ bool WriteDump(const DumpRequest& d) {
 int main(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status;
+
+  // Listing mode: no machine, and nothing but the listing on standard output.
+  if (!options.Disassemble.empty()) {
+#ifdef KESTROVA_HAVE_DEBUGGER
+    return PrintDisassemblyListingOfFile(options.Disassemble.c_str(), stdout, stderr)
+               ? 0
+               : ExitBadArguments;
+#else
+    return Fail("%s: built without the debugger", "--disassemble");
+#endif
+  }
 
   PlatformMarkGuiThread();
   HeadlessSetMessageBoxEcho(EchoMessageBox);
