@@ -1,6 +1,156 @@
 #include "plugins/host/controller_host.h"
 
-// Placeholder until the plug-in host exists: no plug-in is bound.
-uint64_t Controller_GetDeviceState(uint32_t, uint32_t) { return 0; }
-void Controller_CloseInputObject() {}
-void UnloadControllerPlugin() {}
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "shell/message_output.h"
+#include "shell/settings.h"
+
+namespace {
+
+// The bindings are read on the emulation thread (GetDeviceState) while the GUI
+// thread may poll; each is one pointer, swapped whole.
+void* Library = nullptr;
+std::atomic<AboutExport> BoundAbout{nullptr};
+std::atomic<CreateInputObjectExport> BoundCreateInputObject{nullptr};
+std::atomic<PollControllerExport> BoundPollController{nullptr};
+std::atomic<GetDeviceStateExport> BoundGetDeviceState{nullptr};
+std::atomic<GetPeripheralsExport> BoundGetPeripherals{nullptr};
+std::atomic<SetDeviceStateExport> BoundSetDeviceState{nullptr};
+std::atomic<CloseInputObjectExport> BoundCloseInputObject{nullptr};
+
+constexpr const char* LoadErrorCaption = "Controller Plugin Load Error";
+
+template <typename Export>
+Export FindExport(const char* name) {
+  return reinterpret_cast<Export>(PlatformFindExport(Library, name));
+}
+
+// Binds one export; `missing` is printed when the library lacks it (null: silent).
+template <typename Export>
+void Bind(std::atomic<Export>& binding, const char* name, const char* missing) {
+  Export found = FindExport<Export>(name);
+  if (!found && missing) DebugPrint("%s", missing);
+  binding = found;
+}
+
+}  // namespace
+
+void LoadConfiguredControllerPlugin() {
+  std::string path =
+      ReadSettingText("Settings", "ControllerPlugin", "No Controller plugin specified. Doh!", 260);
+  LoadControllerPlugin(path.c_str());
+}
+
+void LoadControllerPlugin(const char* path) {
+  if (!path || !*path) {
+    if (Settings.ShowUnspecifiedPluginErrors) {
+      ShowMessage("Plugin Error", MessageBoxIconStop, "%s", "No controller plugin specified");
+      DebugPrint("@No controller plugin specified");
+    }
+    return;
+  }
+
+  UnloadControllerPlugin();
+
+  // A bare name is a file in the working directory, never a search of the
+  // system's library folders.
+  std::string file = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
+  Library = PlatformLoadLibrary(file.c_str());
+  if (!Library) {
+    DebugPrint("*Controller Plugin \" %s \" not loaded", path);
+    ShowMessage(LoadErrorCaption, MessageBoxIconStop, "Controller Plugin '%s' not loaded", path);
+    SetStatusText(0, "Controller Plugin '%s' not loaded", path);
+    return;
+  }
+
+  auto getPluginInfo = FindExport<GetPluginInfoExport>("GetPluginInfo");
+  if (!getPluginInfo) {
+    DebugPrint("*Plugin '%s' is not a valid Kestrova Plugin", path);
+    ShowMessage(LoadErrorCaption, MessageBoxIconStop, "Plugin '%s' is not a valid Kestrova Plugin",
+                path);
+    SetStatusText(0, "Plugin '%s' is not a valid Kestrova Plugin", path);
+    return;
+  }
+
+  ControllerPluginInfo info;
+  std::memset(&info, 0, sizeof info);
+  getPluginInfo(&info);
+  if (info.Type != ControllerPluginType) {
+    DebugPrint("*Plugin '%s' is not a Controller Plugin", path);
+    ShowMessage(LoadErrorCaption, MessageBoxIconStop, "Plugin '%s' is not a Controller plugin",
+                path);
+    SetStatusText(0, "Plugin '%s' is not a Controller plugin", path);
+    return;
+  }
+
+  Bind(BoundAbout, "About", "*Link to Controller_About invalid");
+  Bind(BoundCreateInputObject, "CreateInputObject",
+       "*Link to Controller_CreateInputObject invalid");
+  Bind(BoundPollController, "PollController", "*Link to Controller_PollController invalid");
+  Bind(BoundGetDeviceState, "GetDeviceState", "*Link to Controller_GetDeviceState invalid");
+  Bind(BoundGetPeripherals, "GetPeripherals", "*Link to Controller_GetPeripherals invalid");
+  Bind(BoundSetDeviceState, "SetDeviceState", "*Link to Controller_SetDeviceState invalid");
+  Bind(BoundCloseInputObject, "CloseInputObject", nullptr);
+
+  DebugPrint("Controller plugin \"%s\" loaded", path);
+}
+
+void UnloadControllerPlugin() {
+  BoundAbout = nullptr;
+  BoundCreateInputObject = nullptr;
+  BoundPollController = nullptr;
+  BoundGetDeviceState = nullptr;
+  BoundGetPeripherals = nullptr;
+  BoundSetDeviceState = nullptr;
+  BoundCloseInputObject = nullptr;
+  if (Library) {
+    PlatformFreeLibrary(Library);
+    Library = nullptr;
+  }
+}
+
+void Controller_About() {
+  if (AboutExport about = BoundAbout.load())
+    about();
+  else
+    DebugPrint("Contoller_About Unavailable");
+}
+
+void Controller_CreateInputObject(PlatformWindow window, void* instance) {
+  if (CreateInputObjectExport create = BoundCreateInputObject.load()) create(window, instance);
+}
+
+void Controller_PollController() {
+  if (PollControllerExport poll = BoundPollController.load())
+    poll();
+  else
+    DebugPrint("Contoller_PollController Unavailable");
+}
+
+uint64_t Controller_GetDeviceState(uint32_t port, uint32_t unit) {
+  GetDeviceStateExport get = BoundGetDeviceState.load(std::memory_order_acquire);
+  return get ? get(port, unit) : 0;
+}
+
+int Controller_GetPeripherals(uint32_t port, uint32_t unit) {
+  GetPeripheralsExport get = BoundGetPeripherals.load();
+  return get ? get(port, unit) : 0;
+}
+
+void Controller_SetDeviceState(uint32_t first, uint32_t second) {
+  if (SetDeviceStateExport set = BoundSetDeviceState.load()) set(first, second);
+}
+
+void Controller_CloseInputObject() {
+  if (CloseInputObjectExport close = BoundCloseInputObject.load()) close();
+}
+
+void ControllerKeyDown() { Controller_PollController(); }
+
+void ControllerKeyUp() {
+  Controller_SetDeviceState(0x0000FFFF, 0);
+  // Without a poll export a key-up stays silent, as it always was.
+  if (PollControllerExport poll = BoundPollController.load()) poll();
+}

@@ -1,0 +1,308 @@
+#include "platform/display_surface.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "platform/png_writer.h"
+
+struct PlatformDisplay {
+  PlatformWindow Window = nullptr;
+};
+
+struct PlatformClipper {
+  PlatformWindow Window = nullptr;
+  bool HasWindow = false;
+};
+
+struct PlatformSurface {
+  bool Primary = false;
+  PlatformDisplay* Display = nullptr;
+  PlatformClipper* Clipper = nullptr;
+  int Width = 0, Height = 0, Pitch = 0;
+  std::vector<uint8_t> Memory;  // back surfaces only
+  std::atomic<bool> Lost{false};
+  std::atomic<bool> Locked{false};
+};
+
+namespace {
+
+std::atomic<bool> Failing[int(SurfaceOperation::Count)];
+std::atomic<int> HeadlessBitCount{16};
+std::atomic<int> BackPadding{0};
+std::atomic<int> LiveObjects{0};
+
+std::mutex HeadlessAreaLock;
+int AreaX = 0, AreaY = 0, AreaWidth = 640, AreaHeight = 480;
+std::atomic<const PlatformSurfaceBackend*> Backend{nullptr};
+
+std::mutex SurfacesLock;
+std::set<PlatformSurface*> Surfaces;
+
+// The window picture and its hand-over lock.
+std::mutex PictureLock;
+PlatformWindowPicture Picture;
+bool PictureExists = false;
+
+bool Fails(SurfaceOperation operation) {
+  return Failing[int(operation)].load(std::memory_order_relaxed);
+}
+
+void Track(PlatformSurface* surface) {
+  std::lock_guard<std::mutex> hold(SurfacesLock);
+  Surfaces.insert(surface);
+}
+
+}  // namespace
+
+PlatformDisplay* PlatformCreateDisplay() {
+  if (Fails(SurfaceOperation::CreateDisplay)) return nullptr;
+  ++LiveObjects;
+  return new PlatformDisplay;
+}
+
+bool PlatformSetCooperativeLevel(PlatformDisplay* display, PlatformWindow window) {
+  if (!display || Fails(SurfaceOperation::SetCooperativeLevel)) return false;
+  display->Window = window;
+  return true;
+}
+
+PlatformSurface* PlatformCreatePrimarySurface(PlatformDisplay* display) {
+  if (!display || Fails(SurfaceOperation::CreatePrimarySurface)) return nullptr;
+  auto* surface = new PlatformSurface;
+  surface->Primary = true;
+  surface->Display = display;
+  PlatformRect area = PlatformWindowClientRect(display->Window);
+  surface->Width = area.Right - area.Left;
+  surface->Height = area.Bottom - area.Top;
+  {
+    std::lock_guard<std::mutex> hold(PictureLock);
+    if (!PictureExists) {
+      Picture.Width = std::max(surface->Width, 0);
+      Picture.Height = std::max(surface->Height, 0);
+      Picture.Pixels.assign(size_t(Picture.Width) * size_t(Picture.Height), 0);
+      Picture.Shown = {0, 0, 0, 0};
+      PictureExists = true;
+    }
+  }
+  ++LiveObjects;
+  Track(surface);
+  return surface;
+}
+
+PlatformSurface* PlatformCreateBackSurface(PlatformDisplay* display, int width, int height) {
+  if (!display || Fails(SurfaceOperation::CreateBackSurface)) return nullptr;
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+  auto* surface = new PlatformSurface;
+  surface->Display = display;
+  surface->Width = width;
+  surface->Height = height;
+  surface->Pitch = width * 2 + (std::max(BackPadding.load(), 0) + 1) / 2 * 2;  // rows stay aligned
+  surface->Memory.assign(size_t(surface->Pitch) * size_t(height), 0);
+  ++LiveObjects;
+  Track(surface);
+  return surface;
+}
+
+PlatformClipper* PlatformCreateClipper(PlatformDisplay* display) {
+  if (!display || Fails(SurfaceOperation::CreateClipper)) return nullptr;
+  ++LiveObjects;
+  return new PlatformClipper;
+}
+
+bool PlatformClipperSetWindow(PlatformClipper* clipper, PlatformWindow window) {
+  if (!clipper || Fails(SurfaceOperation::SetClipperWindow)) return false;
+  clipper->Window = window;
+  clipper->HasWindow = true;
+  return true;
+}
+
+bool PlatformSurfaceSetClipper(PlatformSurface* primary, PlatformClipper* clipper) {
+  if (!primary || !primary->Primary || Fails(SurfaceOperation::SetClipper)) return false;
+  primary->Clipper = clipper;
+  return true;
+}
+
+bool PlatformSurfaceGetPixelFormat(PlatformSurface* primary, int* rgbBitCount) {
+  if (!primary || !rgbBitCount || Fails(SurfaceOperation::GetPixelFormat)) return false;
+  const PlatformSurfaceBackend* backend = Backend.load();
+  *rgbBitCount =
+      backend && backend->displayBitCount ? backend->displayBitCount() : HeadlessBitCount.load();
+  return true;
+}
+
+bool PlatformSurfaceLockWhole(PlatformSurface* surface, PlatformSurfaceLock* out) {
+  if (!surface || !out || surface->Primary || Fails(SurfaceOperation::Lock)) return false;
+  if (surface->Locked.exchange(true)) return false;
+  out->Pixels = reinterpret_cast<uint16_t*>(surface->Memory.data());
+  out->Pitch = surface->Pitch;
+  out->Width = surface->Width;
+  out->Height = surface->Height;
+  return true;
+}
+
+bool PlatformSurfaceUnlock(PlatformSurface* surface) {
+  if (!surface) return false;
+  bool wasLocked = surface->Locked.exchange(false);
+  return wasLocked && !Fails(SurfaceOperation::Unlock);
+}
+
+int PlatformSurfaceBlt(PlatformSurface* primary, const PlatformRect& destination,
+                       PlatformSurface* source) {
+  if (!primary || !source || !primary->Primary || source->Primary) return PlatformBltFailed;
+  if (Fails(SurfaceOperation::Blt)) return PlatformBltFailed;
+  if (primary->Lost.load() || source->Lost.load()) return PlatformBltSurfaceLost;
+  if (source->Locked.load()) return PlatformBltFailed;
+
+  PlatformWindow window = primary->Clipper && primary->Clipper->HasWindow
+                              ? primary->Clipper->Window
+                              : primary->Display->Window;
+  PlatformRect client = PlatformWindowClientRect(window);
+  int originX = 0, originY = 0;
+  PlatformClientOriginOnScreen(window, &originX, &originY);
+  int width = std::max(client.Right - client.Left, 0);
+  int height = std::max(client.Bottom - client.Top, 0);
+
+  // Destination in picture coordinates, and the part of it inside the picture.
+  long left = long(destination.Left) - originX, top = long(destination.Top) - originY;
+  long right = long(destination.Right) - originX, bottom = long(destination.Bottom) - originY;
+  long destW = right - left, destH = bottom - top;
+  if (destW <= 0 || destH <= 0) return PlatformBltOk;
+  long x0 = std::max(left, 0L), y0 = std::max(top, 0L);
+  long x1 = std::min(right, long(width)), y1 = std::min(bottom, long(height));
+
+  {
+    std::lock_guard<std::mutex> hold(PictureLock);
+    if (Picture.Width != width || Picture.Height != height || !PictureExists) {
+      Picture.Width = width;
+      Picture.Height = height;
+      Picture.Pixels.assign(size_t(width) * size_t(height), 0);
+      PictureExists = true;
+    }
+    const uint8_t* memory = source->Memory.data();
+    for (long y = y0; y < y1; ++y) {
+      long sy = (y - top) * source->Height / destH;
+      const uint16_t* row = reinterpret_cast<const uint16_t*>(memory + sy * source->Pitch);
+      uint16_t* out = Picture.Pixels.data() + y * width;
+      for (long x = x0; x < x1; ++x) out[x] = row[(x - left) * source->Width / destW];
+    }
+    if (x0 < x1 && y0 < y1)
+      Picture.Shown = {int(x0), int(y0), int(x1), int(y1)};
+    else
+      Picture.Shown = {0, 0, 0, 0};
+  }
+  const PlatformSurfaceBackend* backend = Backend.load();
+  if (backend && backend->pictureChanged) backend->pictureChanged();
+  return PlatformBltOk;
+}
+
+bool PlatformSurfaceRestore(PlatformSurface* surface) {
+  if (!surface) return false;
+  if (Fails(surface->Primary ? SurfaceOperation::RestorePrimarySurface
+                             : SurfaceOperation::RestoreBackSurface))
+    return false;
+  surface->Lost = false;
+  return true;
+}
+
+void PlatformReleaseSurface(PlatformSurface* surface) {
+  if (!surface) return;
+  {
+    std::lock_guard<std::mutex> hold(SurfacesLock);
+    Surfaces.erase(surface);
+  }
+  delete surface;
+  --LiveObjects;
+}
+
+void PlatformReleaseClipper(PlatformClipper* clipper) {
+  if (!clipper) return;
+  delete clipper;
+  --LiveObjects;
+}
+
+void PlatformReleaseDisplay(PlatformDisplay* display) {
+  if (!display) return;
+  delete display;
+  --LiveObjects;
+}
+
+PlatformRect PlatformWindowClientRect(PlatformWindow window) {
+  const PlatformSurfaceBackend* backend = Backend.load();
+  if (backend && backend->clientRect) return backend->clientRect(window);
+  std::lock_guard<std::mutex> hold(HeadlessAreaLock);
+  return {0, 0, AreaWidth, AreaHeight};
+}
+
+void PlatformClientOriginOnScreen(PlatformWindow window, int* x, int* y) {
+  const PlatformSurfaceBackend* backend = Backend.load();
+  if (backend && backend->clientOriginOnScreen) {
+    backend->clientOriginOnScreen(window, x, y);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(HeadlessAreaLock);
+  *x = AreaX;
+  *y = AreaY;
+}
+
+bool PlatformCopyWindowPicture(PlatformWindowPicture* out) {
+  if (!out) return false;
+  std::lock_guard<std::mutex> hold(PictureLock);
+  if (!PictureExists) return false;
+  *out = Picture;
+  return true;
+}
+
+bool PlatformSaveWindowPicture(const char* path) {
+  PlatformWindowPicture picture;
+  if (!PlatformCopyWindowPicture(&picture)) return false;
+  const PlatformRect& shown = picture.Shown;
+  int width = shown.Right - shown.Left, height = shown.Bottom - shown.Top;
+  if (width <= 0 || height <= 0) return false;
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  uint8_t* out = rgb.data();
+  for (int y = shown.Top; y < shown.Bottom; ++y)
+    for (int x = shown.Left; x < shown.Right; ++x, out += 3)
+      Rgb565ToRgb888(picture.Pixels[size_t(y) * size_t(picture.Width) + size_t(x)], out);
+  return PlatformWritePngRgb(path, rgb.data(), width, height);
+}
+
+void PlatformInstallSurfaceBackend(const PlatformSurfaceBackend* backend) { Backend = backend; }
+
+void HeadlessFailSurfaceOperation(SurfaceOperation operation, bool fail) {
+  if (operation < SurfaceOperation::Count) Failing[int(operation)] = fail;
+}
+
+void HeadlessLoseSurfaces() {
+  std::lock_guard<std::mutex> hold(SurfacesLock);
+  for (PlatformSurface* surface : Surfaces) surface->Lost = true;
+}
+
+void HeadlessSetDisplayBitCount(int bits) { HeadlessBitCount = bits; }
+
+void HeadlessSetClientArea(int screenX, int screenY, int width, int height) {
+  std::lock_guard<std::mutex> hold(HeadlessAreaLock);
+  AreaX = screenX;
+  AreaY = screenY;
+  AreaWidth = std::max(width, 0);
+  AreaHeight = std::max(height, 0);
+}
+
+void HeadlessSetBackSurfacePadding(int bytes) { BackPadding = bytes; }
+
+int HeadlessLiveSurfaceObjects() { return LiveObjects.load(); }
+
+void HeadlessResetSurfaces() {
+  for (auto& failing : Failing) failing = false;
+  HeadlessBitCount = 16;
+  BackPadding = 0;
+  HeadlessSetClientArea(0, 0, 640, 480);
+  {
+    std::lock_guard<std::mutex> hold(SurfacesLock);
+    for (PlatformSurface* surface : Surfaces) surface->Lost = false;
+  }
+  std::lock_guard<std::mutex> hold(PictureLock);
+  Picture = PlatformWindowPicture();
+  PictureExists = false;
+}

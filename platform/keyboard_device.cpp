@@ -1,0 +1,216 @@
+#include "platform/keyboard_device.h"
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+
+struct PlatformKeyboardInput {
+  void* Instance = nullptr;
+};
+
+struct PlatformKeyboardDevice {
+  bool FormatSet = false;
+  uint32_t Cooperation = 0;
+  PlatformWindow Window = nullptr;
+  bool Acquired = false;
+  bool Lost = false;
+};
+
+namespace {
+
+// One lock for the key state and every device: all of it is touched rarely
+// (on key events and polls), never by the emulation step.
+std::mutex KeyboardLock;
+uint8_t KeyState[KeyboardStateSize];
+bool Focused = true;
+std::set<PlatformKeyboardDevice*> Devices;
+int LiveObjects = 0;
+int AcquireCalls = 0;
+int32_t Failures[int(KeyboardOperation::Count)];
+std::deque<int32_t> AcquireScript;
+
+int32_t Failure(KeyboardOperation operation) { return Failures[int(operation)]; }
+
+}  // namespace
+
+int32_t PlatformKeyboardCreateInput(void* instance, uint32_t version, PlatformKeyboardInput** out) {
+  if (!out) return KeyboardInvalidParameter;
+  *out = nullptr;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (int32_t failure = Failure(KeyboardOperation::CreateInput)) return failure;
+  if (version > KeyboardInterfaceVersion) return KeyboardVersionObsolete;
+  if (version < KeyboardInterfaceVersion) return KeyboardBetaNeeded;
+  *out = new PlatformKeyboardInput{instance};
+  ++LiveObjects;
+  return KeyboardOk;
+}
+
+int32_t PlatformKeyboardCreateDevice(PlatformKeyboardInput* input, PlatformKeyboardDevice** out) {
+  if (!out) return KeyboardInvalidParameter;
+  *out = nullptr;
+  if (!input) return KeyboardInvalidParameter;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (int32_t failure = Failure(KeyboardOperation::CreateDevice)) return failure;
+  auto* device = new PlatformKeyboardDevice;
+  Devices.insert(device);
+  ++LiveObjects;
+  *out = device;
+  return KeyboardOk;
+}
+
+int32_t PlatformKeyboardSetDataFormat(PlatformKeyboardDevice* device, uint32_t stateSize) {
+  if (!device) return KeyboardInvalidParameter;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (int32_t failure = Failure(KeyboardOperation::SetDataFormat)) return failure;
+  if (stateSize != KeyboardStateSize) return KeyboardInvalidParameter;
+  device->FormatSet = true;
+  return KeyboardOk;
+}
+
+int32_t PlatformKeyboardSetCooperativeLevel(PlatformKeyboardDevice* device, PlatformWindow window,
+                                            uint32_t flags) {
+  if (!device) return KeyboardInvalidParameter;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (int32_t failure = Failure(KeyboardOperation::SetCooperativeLevel)) return failure;
+  bool exclusive = flags & KeyboardExclusive, nonExclusive = flags & KeyboardNonExclusive;
+  bool foreground = flags & KeyboardForeground, background = flags & KeyboardBackground;
+  if (exclusive == nonExclusive || foreground == background || (flags & ~0xFu))
+    return KeyboardInvalidParameter;
+  device->Cooperation = flags;
+  device->Window = window;
+  return KeyboardOk;
+}
+
+int32_t PlatformKeyboardAcquire(PlatformKeyboardDevice* device) {
+  if (!device) return KeyboardInvalidParameter;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  ++AcquireCalls;
+  if (!AcquireScript.empty()) {
+    int32_t scripted = AcquireScript.front();
+    AcquireScript.pop_front();
+    if (scripted != KeyboardOk) return scripted;
+  }
+  if (int32_t failure = Failure(KeyboardOperation::Acquire)) return failure;
+  if (!device->FormatSet || !device->Cooperation) return KeyboardInvalidParameter;
+  if ((device->Cooperation & KeyboardForeground) && !Focused) return KeyboardOtherHasPriority;
+  device->Acquired = true;
+  device->Lost = false;
+  return KeyboardOk;
+}
+
+int32_t PlatformKeyboardUnacquire(PlatformKeyboardDevice* device) {
+  if (!device) return KeyboardInvalidParameter;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  device->Acquired = false;
+  device->Lost = false;
+  return KeyboardOk;
+}
+
+int32_t PlatformKeyboardGetState(PlatformKeyboardDevice* device, void* buffer, uint32_t size) {
+  if (!device || !buffer) return KeyboardInvalidParameter;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (int32_t failure = Failure(KeyboardOperation::GetState)) return failure;
+  if (!device->FormatSet || size != KeyboardStateSize) return KeyboardInvalidParameter;
+  if (device->Lost) {
+    device->Lost = false;
+    device->Acquired = false;
+    return KeyboardInputLost;
+  }
+  if (!device->Acquired) return KeyboardNotAcquired;
+  std::memcpy(buffer, KeyState, KeyboardStateSize);
+  return KeyboardOk;
+}
+
+void PlatformKeyboardReleaseDevice(PlatformKeyboardDevice* device) {
+  if (!device) return;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (Devices.erase(device)) {
+    delete device;
+    --LiveObjects;
+  }
+}
+
+void PlatformKeyboardReleaseInput(PlatformKeyboardInput* input) {
+  if (!input) return;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  delete input;
+  --LiveObjects;
+}
+
+void PlatformKeyboardKeyEvent(int scanCode, bool down) {
+  if (scanCode < 0 || scanCode >= KeyboardStateSize) return;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  KeyState[scanCode] = down ? 0x80 : 0;
+}
+
+void PlatformKeyboardSetState(const uint8_t* state) {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (state)
+    std::memcpy(KeyState, state, KeyboardStateSize);
+  else
+    std::memset(KeyState, 0, KeyboardStateSize);
+}
+
+void PlatformKeyboardHoldKeys(const std::vector<int>& scanCodes) {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::memset(KeyState, 0, KeyboardStateSize);
+  for (int code : scanCodes)
+    if (code >= 0 && code < KeyboardStateSize) KeyState[code] = 0x80;
+}
+
+void PlatformKeyboardSetFocus(bool focused) {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  if (Focused && !focused) {
+    std::memset(KeyState, 0, KeyboardStateSize);
+    for (PlatformKeyboardDevice* device : Devices)
+      if (device->Acquired && (device->Cooperation & KeyboardForeground)) device->Lost = true;
+  }
+  Focused = focused;
+}
+
+int PlatformKeyboardScanCodeFromLinuxKey(int linuxKey) {
+  // Keys 1 to 88 (Escape to F12) share their numbers with the scan codes; the
+  // extended keys carry bit 7.
+  if (linuxKey >= 1 && linuxKey <= 88) return linuxKey;
+  static constexpr struct {
+    int Key, Code;
+  } extended[] = {
+      {96, 0x9C},  {97, 0x9D},  {98, 0xB5},  {99, 0xB7},  {100, 0xB8}, {102, 0xC7}, {103, 0xC8},
+      {104, 0xC9}, {105, 0xCB}, {106, 0xCD}, {107, 0xCF}, {108, 0xD0}, {109, 0xD1}, {110, 0xD2},
+      {111, 0xD3}, {119, 0xC5}, {125, 0xDB}, {126, 0xDC}, {127, 0xDD},
+  };
+  for (const auto& entry : extended)
+    if (entry.Key == linuxKey) return entry.Code;
+  return -1;
+}
+
+void HeadlessKeyboardFailOperation(KeyboardOperation operation, int32_t result) {
+  if (operation >= KeyboardOperation::Count) return;
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  Failures[int(operation)] = result;
+}
+
+void HeadlessKeyboardScriptAcquireResults(const std::vector<int32_t>& results) {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  AcquireScript.assign(results.begin(), results.end());
+}
+
+int HeadlessKeyboardLiveObjects() {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  return LiveObjects;
+}
+
+int HeadlessKeyboardAcquireCalls() {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  return AcquireCalls;
+}
+
+void HeadlessKeyboardReset() {
+  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::memset(KeyState, 0, KeyboardStateSize);
+  Focused = true;
+  for (auto& failure : Failures) failure = KeyboardOk;
+  AcquireScript.clear();
+  AcquireCalls = 0;
+}
