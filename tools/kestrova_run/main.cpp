@@ -2,6 +2,7 @@
 // through the same emulation thread as the emulator. Debug lines go to standard
 // output, message boxes to standard error.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -13,10 +14,14 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
+#include "display/display.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "platform/display_surface.h"
+#include "platform/keyboard_device.h"
 #include "platform/platform.h"
+#include "plugins/host/controller_host.h"
 #include "shell/message_output.h"
 #include "shell/settings.h"
 #ifdef KESTROVA_HAVE_DEBUGGER
@@ -43,6 +48,9 @@ const char Usage[] =
     "  --settings FILE           read settings from FILE instead of ./Kestrova.ini\n"
     "  --quiet                   do not print debug lines\n"
     "  --disassemble FILE@ADDR   print the disassembly listing of FILE loaded at ADDR and exit\n"
+    "  --dump-frame FILE.png     after the run, present the frame and write it as PNG\n"
+    "  --plugin FILE.so          load a controller plug-in and open its input object\n"
+    "  --keys CODE,...           hold these keyboard scan codes during the run (0x2F = V)\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
     "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
     "  204 machine error, 2 bad arguments or unreadable file\n";
@@ -68,6 +76,9 @@ struct Options {
   std::string SettingsFile;
   bool Quiet = false;
   std::string Disassemble;  // FILE@ADDR
+  std::string DumpFrame;
+  std::string Plugin;
+  std::vector<int> Keys;
 };
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
@@ -140,6 +151,20 @@ int ParseOptions(int argc, char** argv, Options& o) {
       o.Dumps.push_back(d);
     } else if (arg == "--disassemble") {
       if (!value(o.Disassemble) || o.Disassemble.empty()) return Fail("%s needs FILE@ADDR", arg);
+    } else if (arg == "--dump-frame") {
+      if (!value(o.DumpFrame) || o.DumpFrame.empty()) return Fail("%s needs a file name", arg);
+    } else if (arg == "--plugin") {
+      if (!value(o.Plugin) || o.Plugin.empty()) return Fail("%s needs a file name", arg);
+    } else if (arg == "--keys") {
+      if (!value(v)) return Fail("%s needs scan codes", arg);
+      for (size_t start = 0; start <= v.size();) {
+        size_t comma = std::min(v.find(',', start), v.size());
+        uint64_t code;
+        if (!ParseNumber(v.substr(start, comma - start), 255, code))
+          return Fail("bad --keys list '%s' (expected scan codes 0-255, comma-separated)", v);
+        o.Keys.push_back(int(code));
+        start = comma + 1;
+      }
     } else if (arg == "--settings") {
       if (!value(v)) return Fail("%s needs a file name", arg);
       o.SettingsFile = v;
@@ -190,6 +215,22 @@ bool WriteDump(const DumpRequest& d) {
   return ok;
 }
 
+// Presents the frame as the run left it, with the back surface the run loop would
+// have chosen for its Screen Look, and writes the window picture.
+bool DumpFrame(const std::string& file) {
+  uint32_t look = ScreenLookCell();
+  if (look != LastScreenLook) {
+    bool small = ((look >> 10) & 0x3FF) + 1 == 240;
+    ReleaseDisplay();
+    SetUpDisplay(nullptr, small ? 320 : 640, small ? 240 : 480);
+    LastScreenLook = look;
+  }
+  PresentFrame(nullptr);
+  if (PlatformSaveWindowPicture(file.c_str())) return true;
+  std::fprintf(stderr, "kestrova-run: cannot write the frame to '%s'\n", file.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +263,19 @@ int main(int argc, char** argv) {
   if (!AllocateMachineMemory()) return ExitMachineError;
   BindRegisterCells();
   ResetMachine();
+  // As the emulator's start-up does, but only when a frame is wanted, so that other
+  // runs print no display lines.
+  if (!options.DumpFrame.empty()) SetUpDisplay(nullptr, 640, 480);
+  if (!options.Plugin.empty()) {
+    LoadControllerPlugin(options.Plugin.c_str());
+    Controller_CreateInputObject(nullptr, nullptr);
+  }
+  if (!options.Keys.empty()) {
+    // The first poll acquires the keyboard, the second reads the keys.
+    PlatformKeyboardHoldKeys(options.Keys);
+    ControllerKeyDown();
+    ControllerKeyDown();
+  }
 
   for (const LoadRequest& r : options.Loads)
     if (!LoadRawFile(r)) return ExitBadArguments;
@@ -237,6 +291,9 @@ int main(int argc, char** argv) {
 
   bool dumped = true;
   for (const DumpRequest& d : options.Dumps) dumped = WriteDump(d) && dumped;
+  if (!options.DumpFrame.empty() && !DumpFrame(options.DumpFrame)) dumped = false;
+  Controller_CloseInputObject();
+  UnloadControllerPlugin();
 
   uint64_t steps = ExecutedSteps.load();
   std::fprintf(stderr, "%" PRIu64 " steps, %.1f MIPS\n", steps,

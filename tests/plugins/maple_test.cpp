@@ -1,0 +1,183 @@
+// Maple DMA replies: RunMapleDma on hand-built descriptors, then a compiled SH-4
+// program that asks the bus as a game does, answered by keypadin with injected keys.
+#include "machine/maple.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu_state.h"
+#include "machine/memory.h"
+#include "machine/registers.h"
+#include "platform/keyboard_device.h"
+#include "platform/platform.h"
+#include "plugins/host/controller_host.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+constexpr uint32_t Table = 0x8C200000;
+constexpr uint32_t Receive = 0x8C200100;
+
+uint8_t* Ram(uint32_t address) {
+  return MachineMemory.SystemRam + ((address & 0x0FFFFFFF) - SystemRamBase);
+}
+
+class MapleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestMachine();
+    UnloadControllerPlugin();
+  }
+  void TearDown() override { UnloadControllerPlugin(); }
+
+  // One descriptor for `port` sending `command`, the receive buffer filled with 0xCC.
+  static void Describe(uint32_t port, uint32_t command, uint32_t receive = Receive) {
+    WriteLongWord(Table, 0x80000000u | port << 16);
+    WriteLongWord(Table + 4, receive);
+    WriteLongWord(Table + 8, 0x00002000u | command);  // address bytes not consulted
+    if ((receive & 0x0FFFFFFF) - SystemRamBase < SystemRamSize - 32)
+      std::memset(Ram(receive), 0xCC, 32);
+    MapleDmaPointer.Set(Table & 0x1FFFFFFF);
+    MapleEnable.Set(1);
+    MapleStatus.Set(1);
+  }
+  static std::vector<uint8_t> Reply(int count = 24) {
+    return std::vector<uint8_t>(Ram(Receive), Ram(Receive) + count);
+  }
+};
+
+TEST_F(MapleTest, DeviceInformationReply) {
+  for (uint32_t port : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(port);
+    Describe(port, 1);
+    RunMapleDma();
+    EXPECT_EQ(MapleStatus.Get(), 0u);
+    uint8_t first = port > 1 ? 0xFF : 5;
+    EXPECT_EQ(Reply(), (std::vector<uint8_t>{first, 0xCC, 0xCC, 0x1C, 0xCC, 0xCC, 0xCC, 1,
+                                             0xCC,  0xCC, 0xCC, 0xCC, 'K',  'e',  's',  't',
+                                             'r',   'o',  'v',  'a',  0xCC, 0xCC, 0xCC, 0xCC}));
+  }
+}
+
+TEST_F(MapleTest, ConditionReplyCarriesThePluginsFirstWord) {
+  LoadControllerPlugin(GOOD_PLUGIN);
+  struct Case {
+    uint32_t Port;
+    uint32_t First, Second;
+    std::vector<uint8_t> Bytes;  // 0 to 11
+  } cases[] = {
+      {1, 0x0000FFFF, 0, {8, 0xCC, 0xCC, 3, 0xCC, 0xCC, 0xCC, 1, 0xFF, 0xFF, 0x00, 0x10}},
+      // The test plug-in adds 0x10000000 a port to the top byte.
+      {0, 0xA1B2C3D4, 0x55555555, {8, 0xCC, 0xCC, 3, 0xCC, 0xCC, 0xCC, 1, 0xD4, 0xC3, 0xB2, 0xA1}},
+      {3, 0x0102FFF7, 0, {0xFF, 0xCC, 0xCC, 3, 0xCC, 0xCC, 0xCC, 1, 0xF7, 0xFF, 0x02, 0x31}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Port);
+    Controller_SetDeviceState(c.First, c.Second);
+    Describe(c.Port, 9);
+    RunMapleDma();
+    EXPECT_EQ(MapleStatus.Get(), 0u);
+    EXPECT_EQ(Reply(12), c.Bytes);
+    EXPECT_EQ(Reply(16)[12], 0xCC) << "nothing past the condition word";
+  }
+}
+
+TEST_F(MapleTest, WithoutPluginEveryButtonReadsPressed) {
+  Describe(0, 9);
+  RunMapleDma();
+  EXPECT_EQ(Reply(12), (std::vector<uint8_t>{8, 0xCC, 0xCC, 3, 0xCC, 0xCC, 0xCC, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(MapleTest, OtherCommandsOnlyFinishTheTransfer) {
+  for (uint32_t command : {0u, 2u, 3u, 8u, 10u, 0xFFu}) {
+    Describe(0, command);
+    RunMapleDma();
+    EXPECT_EQ(MapleStatus.Get(), 0u);
+    EXPECT_EQ(Reply(32), std::vector<uint8_t>(32, 0xCC)) << command;
+  }
+}
+
+TEST_F(MapleTest, ReceiveBufferOutsideSystemRamIsNotOverrun) {
+  // In video RAM only the word write of the buttons lands (the bus takes no byte
+  // writes there); the bytes meant for system RAM are dropped.
+  LoadControllerPlugin(GOOD_PLUGIN);
+  Controller_SetDeviceState(0x1234ABCD, 0);
+  Describe(0, 9, 0xA5000000);
+  RunMapleDma();
+  EXPECT_EQ(MapleStatus.Get(), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(MachineMemory.VideoRam, MachineMemory.VideoRam + 16),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0xCD, 0xAB, 0, 0, 0, 0, 0, 0}));
+
+  // At the very end of system RAM nothing is written past it.
+  Describe(1, 9, 0x8CFFFFFC);
+  RunMapleDma();
+  EXPECT_EQ(MapleStatus.Get(), 0u);
+  EXPECT_EQ(MachineMemory.SystemRam[SystemRamSize - 4], 8);
+  EXPECT_EQ(MachineMemory.SystemRam[SystemRamSize - 1], 3);
+}
+
+#ifdef MAPLE_PROGRAM
+bool LoadBinary(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!PlatformReadWholeFile(path, bytes) || bytes.size() > 0x100000) return false;
+  std::memcpy(Ram(0x8C010000), bytes.data(), bytes.size());
+  CpuState.PC = 0x8C010000;
+  return true;
+}
+
+uint32_t ResultWord(int index) {
+  uint32_t value;
+  std::memcpy(&value, Ram(0x8C800000 + 4 * uint32_t(index)), 4);
+  return value;
+}
+
+TEST_F(MapleTest, CompiledProgramReadsKeypadinThroughTheBus) {
+  HeadlessKeyboardReset();
+  LoadControllerPlugin(KEYPADIN_PLUGIN);
+  Controller_CreateInputObject(nullptr, nullptr);
+  PlatformKeyboardHoldKeys({0x2F, 0x2D, 0x1E, 0xC8});  // V, X, A; up arrow on port 1
+  ControllerKeyDown();                                 // acquires
+  ControllerKeyDown();                                 // reads
+
+  ASSERT_TRUE(LoadBinary(MAPLE_PROGRAM));
+  ASSERT_TRUE(RunUntilProgramExit(1000000));
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 0xFFF3u);
+
+  // Device information of port 0 and port 2: Status read busy 0 times (the reply is
+  // written in the step that starts the transfer).
+  for (int slot : {0, 16}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(ResultWord(slot), 0u);
+    EXPECT_EQ(ResultWord(slot + 1), slot ? 0x1CCCCCFFu : 0x1CCCCC05u);
+    EXPECT_EQ(ResultWord(slot + 2), 0x01CCCCCCu);
+    EXPECT_EQ(ResultWord(slot + 4), 0x7473654Bu);  // "Kest"
+    EXPECT_EQ(ResultWord(slot + 5), 0x61766F72u);  // "rova"
+  }
+  // Conditions: port 1 (up), port 0 (Start, A, left trigger).
+  EXPECT_EQ(ResultWord(33), 0x03CCCC08u);
+  EXPECT_EQ(ResultWord(35), 0x0000FFEFu);
+  EXPECT_EQ(ResultWord(49), 0x03CCCC08u);
+  EXPECT_EQ(ResultWord(51), 0xFF00FFF3u);
+  EXPECT_EQ(ResultWord(52), 0xCCCCCCCCu);
+
+  Controller_CloseInputObject();
+  HeadlessKeyboardReset();
+}
+
+TEST_F(MapleTest, KestrovaRunHoldsKeysForThePlugin) {
+  std::string command = std::string(KESTROVA_RUN) +
+                        " --quiet --load " MAPLE_PROGRAM
+                        "@0x8C010000 --pc 0x8C010000 --max-steps 1000000 --plugin " KEYPADIN_PLUGIN
+                        " --keys 0x2E,0x32 2>/dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0x7D) << "B and right: 0xFF7D";
+}
+#endif
+
+}  // namespace
