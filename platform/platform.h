@@ -203,13 +203,14 @@ struct HeadlessMessageBoxRecord {
   unsigned Style;
   int Result;
 };
-// Answers for the next boxes, in order; when the script is empty a box gets its
-// default result.
+// Answers for the next boxes, in order (replacing any still queued); when the script
+// is empty a box gets its default result.
 KESTROVA_EXPORT void HeadlessScriptMessageBoxAnswers(const std::vector<int>& answers);
 KESTROVA_EXPORT std::vector<HeadlessMessageBoxRecord> HeadlessMessageBoxes();
 KESTROVA_EXPORT void HeadlessClearMessageBoxes();
 // With `wait` set, a box on a non-GUI thread blocks until HeadlessAnswerMessageBox
-// (or until worker dialogs are refused), like a real modal box.
+// (or until worker dialogs are refused), like a real modal box. Clearing it answers
+// the boxes still waiting with their default.
 KESTROVA_EXPORT void HeadlessSetMessageBoxesWait(bool wait);
 KESTROVA_EXPORT int HeadlessWaitingMessageBoxes();
 // Answers the box that has waited longest; ignored when no box is waiting.

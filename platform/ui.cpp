@@ -196,7 +196,14 @@ void PlatformMarkGuiThread() { GuiThread.store(std::this_thread::get_id()); }
 bool PlatformOnGuiThread() { return GuiThread.load() == std::this_thread::get_id(); }
 
 void PlatformInstallUiBackend(const PlatformUiBackend* backend) {
-  const PlatformUiBackend* copy = backend ? new PlatformUiBackend(*backend) : nullptr;
+  static std::mutex installMutex;
+  // Never destroyed, so that no call under way or made during exit finds a freed table.
+  static std::deque<PlatformUiBackend>& installed = *new std::deque<PlatformUiBackend>;
+  const PlatformUiBackend* copy = nullptr;
+  if (backend) {
+    std::lock_guard lock(installMutex);
+    copy = &installed.emplace_back(*backend);
+  }
   Backend.store(copy, std::memory_order_release);
   ListChangePending.store(false);
 }
@@ -277,8 +284,19 @@ void HeadlessClearMessageBoxes() {
 }
 
 void HeadlessSetMessageBoxesWait(bool wait) {
-  std::lock_guard lock(BoxMutex);
-  BoxesWait = wait;
+  {
+    std::lock_guard lock(BoxMutex);
+    BoxesWait = wait;
+    if (!wait) {
+      for (auto& waiter : Waiters) {
+        if (waiter->Headless && !waiter->Answered) {
+          waiter->Answered = true;
+          waiter->Result = PlatformDefaultMessageBoxResult(waiter->Style);
+        }
+      }
+    }
+  }
+  BoxAnswered.notify_all();
 }
 
 int HeadlessWaitingMessageBoxes() {
