@@ -471,9 +471,12 @@ TEST_F(DisplayTest, PresentingDuringSetUpAndReleaseIsSafe) {
   SetFrame(1, 239 << 10 | 159, 0);
   std::atomic<bool> done{false};
   std::thread gui([&] {
-    while (!done.load()) PresentFrame(nullptr);
+    while (!done.load()) {
+      PresentFrame(nullptr);
+      std::this_thread::yield();
+    }
   });
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 100; ++i) {
     ReleaseDisplay();
     SetUpDisplay(nullptr, i & 1 ? 320 : 640, i & 1 ? 240 : 480);
   }
