@@ -1,28 +1,229 @@
+// FPU register moves, loads and stores, FPUL/FPSCR transfers, sign operations,
+// bank and size switches, and FTRV.
 #include "cpu/decode.h"
+#include "cpu/fpu_registers.h"
 #include "cpu/handlers.h"
+#include "cpu/operands.h"
+#include "machine/memory.h"
 
-// The FPU transfer instructions are not implemented yet.
-void FmovRegister() { UnhandledInstruction(); }
-void FmovLoad() { UnhandledInstruction(); }
-void FmovLoadIndexed() { UnhandledInstruction(); }
-void FmovLoadPostIncrement() { UnhandledInstruction(); }
-void FmovStore() { UnhandledInstruction(); }
-void FmovStoreIndexed() { UnhandledInstruction(); }
-void FmovStorePreDecrement() { UnhandledInstruction(); }
-void Fsts() { UnhandledInstruction(); }
-void Flds() { UnhandledInstruction(); }
-void Fldi0() { UnhandledInstruction(); }
-void Fldi1() { UnhandledInstruction(); }
-void Fabs() { UnhandledInstruction(); }
-void Fneg() { UnhandledInstruction(); }
-void Frchg() { UnhandledInstruction(); }
-void Fschg() { UnhandledInstruction(); }
-void Ftrv() { UnhandledInstruction(); }
-void LdsFpul() { UnhandledInstruction(); }
-void LdsFpscr() { UnhandledInstruction(); }
-void LdsLFpul() { UnhandledInstruction(); }
-void LdsLFpscr() { UnhandledInstruction(); }
-void StsFpul() { UnhandledInstruction(); }
-void StsFpscr() { UnhandledInstruction(); }
-void StsLFpul() { UnhandledInstruction(); }
-void StsLFpscr() { UnhandledInstruction(); }
+namespace {
+
+// In the pair forms of FMOV a register operand is a pair field with a bank bit below it:
+// bits 11-9 and bit 8 for the destination, bits 7-5 and bit 4 for the source.
+// Bank bit 1 names the XD pair of the other bank.
+uint32_t* PairBank(uint32_t field) { return (field & 1) ? FpuOtherBank() : FpuBank(); }
+
+bool PairMoves() { return CpuState.FPSCR & FpscrSz; }
+
+// Memory holds a pair low word first.
+void LoadPair(uint32_t field, uint32_t address) {
+  uint32_t* bank = PairBank(field);
+  uint32_t k = field & 14;
+  bank[k + 1] = ReadLongWord(address);
+  bank[k] = ReadLongWord(address + 4);
+}
+
+void StorePair(uint32_t field, uint32_t address) {
+  const uint32_t* bank = PairBank(field);
+  uint32_t k = field & 14;
+  WriteLongWord(address, bank[k + 1]);
+  WriteLongWord(address + 4, bank[k]);
+}
+
+}  // namespace
+
+void FmovRegister() {
+  if (PairMoves()) {
+    uint32_t n = OpN(), m = OpM();
+    const uint32_t* from = PairBank(m);
+    uint32_t* to = PairBank(n);
+    uint32_t high = from[m & 14], low = from[(m & 14) + 1];
+    to[n & 14] = high;
+    to[(n & 14) + 1] = low;
+  } else {
+    uint32_t* bank = FpuBank();
+    bank[OpN()] = bank[OpM()];
+  }
+  CpuState.PC += 2;
+}
+
+void FmovLoad() {
+  if (PairMoves()) {
+    LoadPair(OpN(), Rm());
+  } else {
+    FpuBank()[OpN()] = ReadLongWord(Rm());
+  }
+  CpuState.PC += 2;
+}
+
+void FmovLoadIndexed() {
+  uint32_t address = R0() + Rm();
+  if (PairMoves()) {
+    LoadPair(OpN(), address);
+  } else {
+    FpuBank()[OpN()] = ReadLongWord(address);
+  }
+  CpuState.PC += 2;
+}
+
+void FmovLoadPostIncrement() {
+  uint32_t& base = Rm();
+  if (PairMoves()) {
+    LoadPair(OpN(), base);
+    base += 8;
+  } else {
+    FpuBank()[OpN()] = ReadLongWord(base);
+    base += 4;
+  }
+  CpuState.PC += 2;
+}
+
+void FmovStore() {
+  if (PairMoves()) {
+    StorePair(OpM(), Rn());
+  } else {
+    WriteLongWord(Rn(), FpuBank()[OpM()]);
+  }
+  CpuState.PC += 2;
+}
+
+void FmovStoreIndexed() {
+  uint32_t address = R0() + Rn();
+  if (PairMoves()) {
+    StorePair(OpM(), address);
+  } else {
+    WriteLongWord(address, FpuBank()[OpM()]);
+  }
+  CpuState.PC += 2;
+}
+
+void FmovStorePreDecrement() {
+  uint32_t& base = Rn();
+  if (PairMoves()) {
+    base -= 8;
+    StorePair(OpM(), base);
+  } else {
+    base -= 4;
+    WriteLongWord(base, FpuBank()[OpM()]);
+  }
+  CpuState.PC += 2;
+}
+
+void Fsts() {
+  FpuBank()[OpN()] = CpuState.FPUL;
+  CpuState.PC += 2;
+}
+
+void Flds() {
+  CpuState.FPUL = FpuBank()[OpN()];
+  CpuState.PC += 2;
+}
+
+void Fldi0() {
+  FpuBank()[OpN()] = 0x00000000;
+  CpuState.PC += 2;
+}
+
+void Fldi1() {
+  FpuBank()[OpN()] = 0x3F800000;
+  CpuState.PC += 2;
+}
+
+// With PR = 1 both act on the high word of DR2p: bit 8 of the register field is ignored.
+void Fabs() {
+  uint32_t n = (CpuState.FPSCR & FpscrPr) ? (OpN() & 14) : OpN();
+  FpuBank()[n] &= 0x7FFFFFFF;
+  CpuState.PC += 2;
+}
+
+void Fneg() {
+  uint32_t n = (CpuState.FPSCR & FpscrPr) ? (OpN() & 14) : OpN();
+  FpuBank()[n] ^= 0x80000000;
+  CpuState.PC += 2;
+}
+
+// FRCHG and FSCHG are undefined with PR = 1 and then change nothing.
+void Frchg() {
+  if (!(CpuState.FPSCR & FpscrPr)) CpuState.FPSCR ^= FpscrFr;
+  CpuState.PC += 2;
+}
+
+void Fschg() {
+  if (!(CpuState.FPSCR & FpscrPr)) CpuState.FPSCR ^= FpscrSz;
+  CpuState.PC += 2;
+}
+
+// FVn = XMTRX x FVn, XMTRX held column by column in XF0-XF15. Each element is an
+// inner product of a matrix row and the vector, computed and checked as FIPR does, its
+// underflow test seeing only its own inexact cause; the cause field ends as the union.
+// All inputs are read before any element is written. Undefined with PR = 1: no change.
+void Ftrv() {
+  CpuStateRecord& c = CpuState;
+  c.PC += 2;
+  if (c.FPSCR & FpscrPr) return;
+  c.FPSCR &= ~FpscrCauseMask;
+  uint32_t* bank = FpuBank();
+  uint32_t* matrix = FpuOtherBank();
+  uint32_t* vector = bank + ((c.CurrentOpcode >> 8) & 12);
+  for (int i = 0; i < 16; ++i) ClassifyOperand(matrix[i]);
+  uint32_t v[4];
+  for (int j = 0; j < 4; ++j) {
+    ClassifyOperand(vector[j]);
+    v[j] = vector[j];
+  }
+  for (int i = 0; i < 4; ++i) {
+    uint32_t row[4] = {matrix[i], matrix[4 + i], matrix[8 + i], matrix[12 + i]};
+    uint32_t cause = c.FPSCR & FpscrCauseMask;
+    c.FPSCR &= ~FpscrCauseMask;
+    InnerProductToRegister(row, v, vector[i]);
+    c.FPSCR |= cause;
+  }
+}
+
+void LdsFpul() {
+  CpuState.FPUL = Rn();
+  CpuState.PC += 2;
+}
+
+void LdsFpscr() {
+  CpuState.FPSCR = Rn() & FpscrStoredMask;
+  CpuState.PC += 2;
+}
+
+void LdsLFpul() {
+  uint32_t& base = Rn();
+  CpuState.FPUL = ReadLongWord(base);
+  base += 4;
+  CpuState.PC += 2;
+}
+
+void LdsLFpscr() {
+  uint32_t& base = Rn();
+  CpuState.FPSCR = ReadLongWord(base) & FpscrStoredMask;
+  base += 4;
+  CpuState.PC += 2;
+}
+
+void StsFpul() {
+  Rn() = CpuState.FPUL;
+  CpuState.PC += 2;
+}
+
+void StsFpscr() {
+  Rn() = CpuState.FPSCR & FpscrStoredMask;
+  CpuState.PC += 2;
+}
+
+void StsLFpul() {
+  uint32_t& base = Rn();
+  base -= 4;
+  WriteLongWord(base, CpuState.FPUL);
+  CpuState.PC += 2;
+}
+
+void StsLFpscr() {
+  uint32_t& base = Rn();
+  base -= 4;
+  WriteLongWord(base, CpuState.FPSCR & FpscrStoredMask);
+  CpuState.PC += 2;
+}
