@@ -1,4 +1,169 @@
+// The GD-ROM system calls, answered from the ISO image as a single data track of
+// 2048-byte Mode 1 sectors starting at disc address 150.
 #include "media/bios_services.h"
 
-// Placeholder until the GD-ROM services exist.
-void ServiceBiosCall(uint32_t, uint32_t) {}
+#include <cstring>
+
+#include "cpu/cpu_state.h"
+#include "machine/memory.h"
+#include "media/images.h"
+#include "shell/message_output.h"
+
+PendingDiscCommandRecord PendingDiscCommand = {0, 0};
+
+namespace {
+
+constexpr uint32_t TocSize = 404;  // words 0 .. 100
+
+uint32_t& Register(int n) { return CpuState.R[CpuState.RB][n]; }
+
+// Sector data and the table of contents go straight into the SystemRam buffer; the
+// whole range must lie inside it.
+bool SystemRamOffset(uint32_t address, uint32_t length, uint32_t& offset) {
+  uint32_t o = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (o >= SystemRamSize || length > SystemRamSize - o) return false;
+  offset = o;
+  return true;
+}
+
+void StoreRamWord(uint32_t offset, uint32_t value) {
+  std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
+}
+
+// Copies what exists of one sector; the rest of the 2048 bytes become zero.
+// Returns false when part of the sector lies outside the image.
+bool CopySector(const IsoImageRecord& image, uint64_t discAddress, uint8_t* to) {
+  uint64_t length = 0;
+  uint64_t from = 0;
+  if (discAddress >= FirstDataSectorAddress) {
+    from = (discAddress - FirstDataSectorAddress) * IsoSectorSize;
+    if (from < image.Size) length = image.Size - from;
+    if (length > IsoSectorSize) length = IsoSectorSize;
+  }
+  if (length > 0) std::memcpy(to, image.Data + from, size_t(length));
+  if (length < IsoSectorSize) std::memset(to + length, 0, size_t(IsoSectorSize - length));
+  return length == IsoSectorSize;
+}
+
+void ReadSectors(uint32_t block) {
+  uint32_t start = ReadLongWord(block);
+  uint32_t count = ReadLongWord(block + 4);
+  uint32_t dest = ReadLongWord(block + 8);
+  if (int32_t(count) < 1) return;
+  const IsoImageRecord* image = IsoImage.load(std::memory_order_acquire);
+  bool outsideImage = false;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t to = dest + IsoSectorSize * k;
+    uint32_t offset;
+    // Stopping here also bounds the loop: at most 8192 sectors fit in system RAM.
+    if (!SystemRamOffset(to, IsoSectorSize, offset)) {
+      DebugPrint("@GD-ROM read to 0x%08X is outside system RAM: %u sectors not read", to,
+                 count - k);
+      break;
+    }
+    if (image == nullptr) {
+      DebugPrint("@Only filesystem from an ISO image is supported");
+      continue;
+    }
+    if (!CopySector(*image, uint64_t(start) + k, MachineMemory.SystemRam + offset))
+      outsideImage = true;
+  }
+  if (outsideImage)
+    DebugPrint("@GD-ROM read from disc address %u reaches outside the ISO image: zeros read",
+               start);
+}
+
+void ReadTableOfContents(uint32_t block) {
+  (void)ReadLongWord(block);  // session, not used
+  uint32_t buffer = ReadLongWord(block + 4);
+  uint32_t offset;
+  if (!SystemRamOffset(buffer, TocSize, offset)) {
+    DebugPrint("@GD-ROM table of contents at 0x%08X is outside system RAM: not written", buffer);
+    return;
+  }
+  StoreRamWord(offset, 0x40000096);        // track 1: data track (control 4) at 150
+  StoreRamWord(offset + 396, 0x00010000);  // first track 1
+  StoreRamWord(offset + 400, 0x00010000);  // last track 1
+}
+
+void GdGdcReqCmd() {
+  uint32_t code = Register(4);
+  uint32_t block = Register(5);
+  DebugPrint("info: gdGdcReqCmd(%d, %x)", int(code), block);
+  if (code == GdCommandReadSectors || code == GdCommandReadToc || code == GdCommandInitDrive) {
+    PendingDiscCommand = {code, block};
+    Register(0) = 1;  // the one request identifier
+  } else {
+    DebugPrint("@Unknown GDR command request (%d)", int(code));
+  }
+}
+
+void GdGdcGetCmdStat() {
+  DebugPrint("info: gdGdcGetCmdStat(%d, %x)", int(Register(4)), Register(5));
+  Register(0) = 2;  // completed: the command ran in gdGdcExecServer
+}
+
+void GdGdcExecServer() {
+  PendingDiscCommandRecord command = PendingDiscCommand;
+  DebugPrint("$gdGdcExecServer(void) !param address=H'%08X", command.ParameterBlock);
+  switch (command.Code) {
+    case GdCommandReadSectors: ReadSectors(command.ParameterBlock); break;
+    case GdCommandReadToc: ReadTableOfContents(command.ParameterBlock); break;
+    default: break;  // 24 (initialise the drive) and 0 (nothing requested)
+  }
+}
+
+void GdGdcInitSystem() { DebugPrint("info: gdGdcInitSystem"); }
+
+void GdGdcGetDrvStat() {
+  uint32_t status = Register(4);
+  DebugPrint("info: gdGdcGetDrvStat(%x)", status);
+  WriteLongWord(status, 2);       // drive status
+  WriteLongWord(status + 4, 16);  // disc type 0x10
+  Register(0) = 0;
+}
+
+void GdGdcReadAbort() {
+  DebugPrint("info: gdGdcReadAbort(%d)", int(Register(4)));
+  Register(0) = 1;
+}
+
+void GdGdcReset() { DebugPrint("info: gdGdcReset(void)"); }
+
+void GdGdcChangeDataType() {
+  uint32_t block = Register(4);
+  DebugPrint("info: gdGdcChangeDataType(%x)", block);
+  if (ReadLongWord(block) == 1) {
+    WriteLongWord(block + 4, 8192);
+    WriteLongWord(block + 8, 1024);
+    WriteLongWord(block + 12, 2048);
+  } else {
+    if (ReadLongWord(block + 8) != 1024) DebugPrint("@only Mode1 supported");
+    if (ReadLongWord(block + 12) != 2048) DebugPrint("@only 2048 sector size supported");
+  }
+  Register(0) = 0;
+}
+
+using GdromService = void (*)();
+constexpr GdromService GdromServices[] = {
+    GdGdcReqCmd, GdGdcGetCmdStat, GdGdcExecServer, GdGdcInitSystem, GdGdcGetDrvStat,     nullptr,
+    nullptr,     nullptr,         GdGdcReadAbort,  GdGdcReset,      GdGdcChangeDataType,
+};
+constexpr uint32_t GdromServiceCount = sizeof(GdromServices) / sizeof(GdromServices[0]);
+
+}  // namespace
+
+void ServiceBiosCall(uint32_t r6, uint32_t r7) {
+  if (r6 == 0) {
+    GdromService service = r7 < GdromServiceCount ? GdromServices[r7] : nullptr;
+    if (service) {
+      service();
+    } else {
+      DebugPrint("@Unknown GD-ROM Syscall r7 value (%d)", int(r7));
+    }
+  } else if (r6 == 0xFFFFFFFF) {
+    DebugPrint("@Misc Syscalls not handled");
+  } else {
+    DebugPrint("@Invalid r6 value (%d) for misc/gd syscall", int(r6));
+  }
+}

@@ -1,0 +1,91 @@
+#include "media/boot_file.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "media/media_file.h"
+#include "shell/message_output.h"
+
+uint32_t BootFileSize = 0;
+uint32_t BootFileLoaded = 0;
+
+namespace {
+
+constexpr uint64_t LargestScrambledBlock = 0x200000;
+
+void ReportUnreadable(const char* name) {
+  DebugPrint("*boot file '%s' could not be read", name);
+  ShowMessage("File I/O Error", MessageBoxIconStop | MessageBoxOk,
+              "boot file '%s' could not be read", name);
+}
+
+}  // namespace
+
+bool IsFirstReadName(const char* name) {
+  const char* last = std::strrchr(name, '/');
+  last = last ? last + 1 : name;
+  size_t length = std::strlen(last);
+  while (length > 0 && last[length - 1] == ' ') --length;
+  static const char wanted[] = "1st_read.bin";
+  if (length != sizeof(wanted) - 1) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(static_cast<unsigned char>(last[i])) != wanted[i]) return false;
+  return true;
+}
+
+int LoadBootFile(const char* name, ScrambleMode mode) {
+  DebugPrint("searching for boot file \"%s\"", name);
+  if (MachineMemory.SystemRam == nullptr) {
+    DebugPrint("*system RAM is not allocated");
+    return 0;
+  }
+  PlatformFile* file = OpenMediaFile(name);
+  if (file == nullptr) {
+    DebugPrint("@boot file '%s' could not found", name);
+    ShowMessage("File I/O Error", MessageBoxIconStop | MessageBoxOk,
+                "boot file '%s' could not found", name);
+    return 0;
+  }
+  uint64_t size = MediaFileSize(file);
+  bool unscramble = mode == ScrambleAlways || (mode == ScrambleByName && IsFirstReadName(name));
+  uint64_t placed = size < BootFileCapacity ? size : BootFileCapacity;
+  uint8_t* target = MachineMemory.SystemRam + BootFileLoadOffset;
+
+  if (!unscramble) {
+    DebugPrint("loading boot file into system ram...");
+    SetStatusText(0, "Loading Boot File...");
+    // Read aside first, so that a failed read leaves system RAM as it was.
+    auto buffer = AllocateMediaBuffer(placed);
+    bool read = buffer && ReadMediaFile(file, buffer.get(), placed);
+    PlatformCloseFile(file);
+    if (!read) {
+      ReportUnreadable(name);
+      return 0;
+    }
+    std::memcpy(target, buffer.get(), size_t(placed));
+  } else {
+    DebugPrint("descrambling boot file...");
+    SetStatusText(0, "Descrambling Boot File...");
+    uint64_t needed = BootFileCapacity + LargestScrambledBlock;
+    if (needed > size) needed = size;
+    auto buffer = AllocateMediaBuffer(needed);
+    bool read = buffer && ReadMediaFile(file, buffer.get(), needed);
+    PlatformCloseFile(file);
+    if (!read) {
+      ReportUnreadable(name);
+      return 0;
+    }
+    DescrambleBootFilePart(buffer.get(), size_t(needed), size, target, BootFileCapacity);
+    DebugPrint("loading boot file into system ram...");
+    SetStatusText(0, "Loading Boot File...");
+  }
+  if (placed < size)
+    DebugPrint("@boot file is larger than system RAM from 0x8c010000: %llu of %llu bytes loaded",
+               static_cast<unsigned long long>(placed), static_cast<unsigned long long>(size));
+
+  BootFileSize = uint32_t(placed);
+  BootFileLoaded = 1;
+  DebugPrint("!Boot file \"%s\" loaded", name);
+  SetStatusText(0, "Boot file \"%s\" loaded", name);
+  return 1;
+}

@@ -1,0 +1,129 @@
+#include "media/images.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "media/media_file.h"
+#include "shell/message_output.h"
+#include "shell/settings.h"
+
+std::atomic<const IsoImageRecord*> IsoImage{nullptr};
+uint32_t IsoLoaded = 0;
+
+namespace {
+
+// Images replaced while an emulation thread ran; it may still be copying from them.
+std::vector<const IsoImageRecord*> RetiredIsoImages;
+std::mutex IsoImageLock;
+
+void DeleteIsoImage(const IsoImageRecord* image) {
+  if (image == nullptr) return;
+  delete[] image->Data;
+  delete image;
+}
+
+// With IsoImageLock held.
+void RetireIsoImage(const IsoImageRecord* old) {
+  if (old) RetiredIsoImages.push_back(old);
+  if (EmulationRunning.load() != 0 || OnEmulationThread()) return;
+  for (const IsoImageRecord* image : RetiredIsoImages) DeleteIsoImage(image);
+  RetiredIsoImages.clear();
+}
+
+void ReportIsoFailure(const char* path) {
+  ShowMessage("ISO Load Error", MessageBoxIconStop | MessageBoxOk,
+              "Kestrova could not locate/load the ISO image \"%s\"", path);
+  DebugPrint("*Kestrova could not locate/load the ISO image \"%s\"", path);
+}
+
+}  // namespace
+
+int LoadBiosImage(const char* path, uint32_t flags) {
+  bool verbose = (flags & BiosLoadVerbose) != 0;
+  if (path == nullptr || path[0] == '\0') {
+    if (Settings.ShowUnspecifiedBIOSErrors) {
+      ShowMessage("BIOS Error", MessageBoxIconStop | MessageBoxOk, "No BIOS image specified");
+      DebugPrint("@No BIOS image specified");
+    }
+    return 2;
+  }
+  PlatformFile* file = MachineMemory.BootRom ? OpenMediaFile(path) : nullptr;
+  if (file == nullptr) {
+    ShowMessage("BIOS Load Error", MessageBoxIconStop | MessageBoxOk,
+                "Kestrova could not locate/load the BIOS image \"%s\"", path);
+    DebugPrint("*Kestrova could not locate/load the BIOS image \" %s \"", path);
+    return 0;
+  }
+  uint64_t size = MediaFileSize(file);
+  uint64_t placed = size < BootRomSize ? size : BootRomSize;
+  if (verbose) {
+    DebugPrint("loading system bios...");
+    SetStatusText(0, "Loading BIOS...");
+  }
+  auto buffer = AllocateMediaBuffer(placed);
+  bool read = buffer && ReadMediaFile(file, buffer.get(), placed);
+  PlatformCloseFile(file);
+  if (!read) {
+    ShowMessage("BIOS Load Error", MessageBoxIconStop | MessageBoxOk,
+                "Kestrova could not locate/load the BIOS image \"%s\"", path);
+    DebugPrint("*BIOS image \"%s\" could not be read", path);
+    return 0;
+  }
+  std::memcpy(MachineMemory.BootRom, buffer.get(), size_t(placed));
+  if (placed < size)
+    DebugPrint("@BIOS image is larger than the 2 MB boot ROM: %llu of %llu bytes loaded",
+               static_cast<unsigned long long>(placed), static_cast<unsigned long long>(size));
+  BiosLoaded = 1;
+  if (verbose) {
+    DebugPrint("!Bios image \"%s\" loaded", path);
+    SetStatusText(0, "BIOS Image \"%s\" loaded", path);
+  }
+  return 1;
+}
+
+int LoadIsoImage(const char* path) {
+  PlatformFile* file = OpenMediaFile(path);
+  if (file == nullptr) {
+    ReportIsoFailure(path);
+    return 0;
+  }
+  uint64_t size = MediaFileSize(file);
+  DebugPrint("loading ISO image...");
+  SetStatusText(0, "Loading ISO...");
+  auto buffer = AllocateMediaBuffer(size);
+  std::unique_ptr<IsoImageRecord> record(new (std::nothrow) IsoImageRecord{});
+  if (!buffer || !record) {
+    PlatformCloseFile(file);
+    DebugPrint("*not enough memory for the ISO image \"%s\" (%llu bytes)", path,
+               static_cast<unsigned long long>(size));
+    ReportIsoFailure(path);
+    return 0;
+  }
+  bool read = ReadMediaFile(file, buffer.get(), size);
+  PlatformCloseFile(file);
+  if (!read) {
+    DebugPrint("*ISO image \"%s\" could not be read", path);
+    ReportIsoFailure(path);
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> hold(IsoImageLock);
+    record->Data = buffer.release();
+    record->Size = size_t(size);
+    RetireIsoImage(IsoImage.exchange(record.release(), std::memory_order_acq_rel));
+  }
+  IsoLoaded = 1;
+  DebugPrint("!ISO image \"%s\" loaded", path);
+  SetStatusText(0, "ISO Image \"%s\" loaded", path);
+  return 1;
+}
+
+void FreeIsoImage() {
+  std::lock_guard<std::mutex> hold(IsoImageLock);
+  RetireIsoImage(IsoImage.exchange(nullptr, std::memory_order_acq_rel));
+}
