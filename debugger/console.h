@@ -1,0 +1,74 @@
+// The debug console's core: the command language, the buttons, the single step and the
+// hexadecimal field reader every debugger window uses. The Qt window (debugger/qt/) only
+// keeps the edit texts in a DebugConsoleRecord and calls these routines. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Fixed-width hexadecimal reader: exactly `width` (4 or 8, otherwise the result is 0)
+// positions from the start of `text`, one digit each, most significant first. "1"-"9",
+// "A"-"F" and "a"-"f" count; every other character, and every position at or past the
+// end of the text, counts as 0. So "10" read with width 8 is 0x10000000.
+uint32_t ParseHexField(const char* text, int width);
+
+// Longest command text the interpreter takes from the command edit.
+constexpr int ConsoleCommandLength = 49;
+// Longest text of the two address edits.
+constexpr int ConsoleAddressLength = 8;
+
+// The console's edits, as the window shows them.
+struct DebugConsoleRecord {
+  std::string CommandText;
+  std::string BreakpointText;
+  std::string PcText;
+};
+
+// What the console asks of the windows around it. Each member may be null: the request
+// is then ignored (the headless backend has no windows).
+struct DebuggerHostRecord {
+  void (*OpenDisassemblyWindow)();
+  void (*OpenMemoryViewer)();
+  void (*OpenRegisterViews)();
+  // Unchecks the Debug menu's "Debug Console..." item and destroys the console window.
+  void (*CloseConsole)();
+  // Destroys the console and every debugger window, then ends the message loop.
+  void (*EndProgram)();
+  // Asks the desktop to open "readme.txt" of the current directory.
+  void (*OpenReadme)();
+};
+// The table is copied; null removes it.
+void InstallDebuggerHost(const DebuggerHostRecord* host);
+
+// A new console: its output list starts empty and receives the debug lines from now on;
+// the PC edit shows the current PC as "%08X", the breakpoint edit is empty.
+void OpenConsoleRecord(DebugConsoleRecord& console);
+// The console window is gone: debug lines are lost until a new one opens.
+void CloseConsoleRecord();
+
+// Carries out the command in console.CommandText (its first 49 characters).
+void InterpretCommand(const DebugConsoleRecord& console);
+
+// The console's instruction step: reports a breakpoint at PC without executing it, or
+// performs the CPU part of one step and selects the new PC's line in the newest
+// disassembly window. Only while no emulation thread runs.
+void SingleStep();
+
+// The buttons, in the order the console shows them.
+void ConsoleAccept(const DebugConsoleRecord& console);
+void ConsoleStartEmulation();
+void ConsoleStopEmulation();
+void ConsoleOpenMemoryViewer();
+void ConsoleOpenRegisters();
+void ConsoleOpenDisassembly();
+void ConsoleSetBreakpoint(const DebugConsoleRecord& console);
+void ConsoleSetPc(const DebugConsoleRecord& console);
+void ConsoleStep();
+void ConsoleSkipInstruction();
+void ConsoleClearOutput();
+void ConsoleDumpOutput();
+void ConsoleExit();
+void ConsoleClose();
+
+// True when a BIOS, an IP.BIN or a boot file has been loaded.
+bool DebuggerImageLoaded();

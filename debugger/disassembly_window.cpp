@@ -1,0 +1,147 @@
+#include "debugger/disassembly_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "debugger/console.h"
+#include "debugger/disassembler.h"
+#include "machine/memory.h"
+#include "media/boot_file.h"
+#include "media/ip_bin.h"
+#include "platform/platform.h"
+#include "shell/message_output.h"
+
+DisassemblyWindowRecord* NewestDisassemblyWindow = nullptr;
+
+namespace {
+
+enum Location { LocationNone = -1, LocationBios, LocationIpBin, LocationBootFile, LocationSram };
+
+struct LocationInfo {
+  uint32_t Start;
+  // Words are read from this region, at offset (address AND 0x0FFFFFFF) - Base.
+  uint8_t* MachineMemoryRecord::*Region;
+  uint32_t Base;
+  uint32_t Size;
+};
+
+constexpr LocationInfo Locations[] = {
+    {0x80000000, &MachineMemoryRecord::BootRom, 0, BootRomSize},
+    {IpBinLoadAddress, &MachineMemoryRecord::SystemRam, SystemRamBase, SystemRamSize},
+    {BootFileLoadAddress, &MachineMemoryRecord::SystemRam, SystemRamBase, SystemRamSize},
+    {0x8C000000, &MachineMemoryRecord::SystemRam, SystemRamBase, SystemRamSize},
+};
+
+// "BIOS" and "BOOTFILE" must match exactly; "IP.BIN" and "SRAM" go by the first letter.
+Location ChooseLocation(const std::string& text) {
+  if (text == "BIOS") return LocationBios;
+  if (!text.empty() && text[0] == 'I') return LocationIpBin;
+  if (text == "BOOTFILE") return LocationBootFile;
+  if (!text.empty() && text[0] == 'S') return LocationSram;
+  return LocationNone;
+}
+
+uint32_t LinesForBytes(uint32_t bytes) { return uint32_t((uint64_t(bytes) + 1) / 2); }
+
+// Copies the words of `count` lines from `address` on. Lines whose word would lie
+// outside the region are not listed.
+void TakeWords(DisassemblyWindowRecord& window, const LocationInfo& location, uint32_t address,
+               uint64_t count) {
+  const uint8_t* region = MachineMemory.*location.Region;
+  const uint32_t offset = (address & 0x0FFFFFFF) - location.Base;
+  if (region == nullptr || offset >= location.Size) return;
+  const uint64_t fit = (location.Size - offset) / 2;
+  if (count > fit) count = fit;
+  if (count == 0) return;
+  window.FirstAddress = address;
+  window.WordCount = uint32_t(count);
+  window.Words.assign(region + offset, region + offset + 2 * count);
+}
+
+}  // namespace
+
+void OpenDisassemblyRecord(DisassemblyWindowRecord& window) {
+  window.LocationText = "SRAM";
+  window.Amount = AmountFromTo;
+  window.FromText = "0";
+  window.ToText = "00000010";
+  ListDisassembly(window);
+  NewestDisassemblyWindow = &window;
+}
+
+void CloseDisassemblyRecord(DisassemblyWindowRecord& window) {
+  if (NewestDisassemblyWindow == &window) NewestDisassemblyWindow = nullptr;
+}
+
+void ListDisassembly(DisassemblyWindowRecord& window) {
+  const std::string location = window.LocationText.substr(0, DisassemblyLocationLength);
+  const uint32_t from = ParseHexField(window.FromText.substr(0, DisassemblyRangeLength).c_str(), 8);
+  const uint32_t to = ParseHexField(window.ToText.substr(0, DisassemblyRangeLength).c_str(), 8);
+
+  window.NoImage = false;
+  window.Heading = false;
+  window.FirstAddress = 0;
+  window.WordCount = 0;
+  window.Words.clear();
+  window.Words.shrink_to_fit();
+  window.Selection = -1;
+
+  if (!DebuggerImageLoaded()) {
+    window.NoImage = true;
+    return;
+  }
+  window.Heading = true;
+  const Location chosen = ChooseLocation(location);
+  if (chosen == LocationNone) return;
+  const LocationInfo& info = Locations[chosen];
+
+  if (chosen == LocationBootFile) {
+    TakeWords(window, info, info.Start, LinesForBytes(BootFileSize));
+  } else if (window.Amount == AmountFullRange) {
+    const uint64_t lines = chosen == LocationIpBin ? LinesForBytes(IpBinSize) : info.Size / 2;
+    TakeWords(window, info, info.Start, lines);
+  } else if (window.Amount == AmountFromTo && from <= to) {
+    TakeWords(window, info, info.Start + from, (uint64_t(to) - from) / 2 + 1);
+  }
+  if (window.WordCount) DisassemblyAddress = window.FirstAddress + 2 * window.WordCount;
+}
+
+int DisassemblyLineCount(const DisassemblyWindowRecord& window) {
+  if (window.NoImage) return 1;
+  return window.Heading ? 1 + int(window.WordCount) : 0;
+}
+
+void DisassemblyLineText(const DisassemblyWindowRecord& window, int index, char* out) {
+  out[0] = '\0';
+  if (window.NoImage) {
+    if (index == 0) snprintf(out, DisassemblyLineSize, "%s", NoImageLine);
+    return;
+  }
+  if (!window.Heading || index < 0 || index > int(window.WordCount)) return;
+  if (index == 0) {
+    snprintf(out, DisassemblyLineSize, "%s", DisassemblyHeading);
+    return;
+  }
+  const uint32_t line = uint32_t(index - 1);
+  const uint16_t word = uint16_t(window.Words[2 * line] | window.Words[2 * line + 1] << 8);
+  const uint32_t saved = DisassemblyAddress;
+  FormatDisassemblyLine(window.FirstAddress + 2 * line, word, out);
+  DisassemblyAddress = saved;
+}
+
+int FindDisassemblyLine(const DisassemblyWindowRecord& window, uint32_t address) {
+  if (window.NoImage || !window.Heading) return -1;
+  // Listed addresses never wrap, so a line's address alone identifies it.
+  const uint32_t distance = address - window.FirstAddress;
+  if (distance % 2 != 0 || distance / 2 >= window.WordCount) return -1;
+  return 1 + int(distance / 2);
+}
+
+bool DisassemblyJump(DisassemblyWindowRecord& window) {
+  if (!DebuggerImageLoaded()) {
+    ShowMessage("Kestrova - File error", MessageBoxIconStop, "%s", "You must load an image first");
+    return false;
+  }
+  window.JumpText = window.JumpText.substr(0, DisassemblyJumpLength);
+  return true;
+}

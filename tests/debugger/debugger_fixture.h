@@ -1,0 +1,62 @@
+// A headless machine with the debugger's window requests recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpu/cpu_state.h"
+#include "debugger/console.h"
+#include "debugger/disassembler.h"
+#include "debugger/disassembly_window.h"
+#include "debugger/register_views.h"
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "media/boot_file.h"
+#include "media/ip_bin.h"
+#include "platform/platform.h"
+#include "shell/message_output.h"
+#include "tests/support/test_machine.h"
+
+// Names of the host requests made, in order ("disassembly", "memory", "registers",
+// "close console", "end program", "readme").
+inline std::vector<std::string> HostRequests;
+
+class DebuggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpTestMachine();
+    IpBinLoaded = 0;
+    BootFileLoaded = 0;
+    IpBinSize = 0;
+    BootFileSize = 0;
+    IpBinHeader = IpBinHeaderRecord{};
+    DisassemblyAddress = 0;
+    NewestDisassemblyWindow = nullptr;
+    CurrentRegisterSheet = nullptr;
+    HostRequests.clear();
+    static const DebuggerHostRecord host = {
+        [] { HostRequests.push_back("disassembly"); },
+        [] { HostRequests.push_back("memory"); },
+        [] { HostRequests.push_back("registers"); },
+        [] { HostRequests.push_back("close console"); },
+        [] { HostRequests.push_back("end program"); },
+        [] { HostRequests.push_back("readme"); },
+    };
+    InstallDebuggerHost(&host);
+  }
+  void TearDown() override {
+    StopEmulation(false);
+    InstallDebuggerHost(nullptr);
+    NewestDisassemblyWindow = nullptr;
+    CurrentRegisterSheet = nullptr;
+  }
+
+  static std::vector<std::string> Lines() { return PlatformDebugListLines(); }
+  // The lines added since `count` lines were in the list.
+  static std::vector<std::string> LinesFrom(size_t count) {
+    std::vector<std::string> lines = Lines();
+    return {lines.begin() + std::min(count, lines.size()), lines.end()};
+  }
+};
