@@ -18,6 +18,9 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "media/boot_file.h"
+#include "media/images.h"
+#include "media/ip_bin.h"
 #include "platform/display_surface.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
@@ -51,6 +54,16 @@ const char Usage[] =
     "  --dump-frame FILE.png     after the run, present the frame and write it as PNG\n"
     "  --plugin FILE.so          load a controller plug-in and open its input object\n"
     "  --keys CODE,...           hold these keyboard scan codes during the run (0x2F = V)\n"
+    "  --bios FILE               load a BIOS image into the boot ROM\n"
+    "  --ipbin FILE              load an IP.BIN at 0x8C008000; without --boot, its boot file\n"
+    "                            is loaded from its folder when AutoLoadBootFile is on\n"
+    "  --accept-invalid-header   answer Yes when the IP.BIN header is invalid (default No)\n"
+    "  --boot FILE               load a boot file at 0x8C010000\n"
+    "  --scramble 0|1|2          boot file plain, scrambled, or scrambled if named 1ST_READ.BIN\n"
+    "                            (default: the game's profile, else the settings' default mode)\n"
+    "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
+    "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
+    "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
     "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
     "  204 machine error, 2 bad arguments or unreadable file\n";
@@ -79,6 +92,9 @@ struct Options {
   std::string DumpFrame;
   std::string Plugin;
   std::vector<int> Keys;
+  std::string Bios, IpBin, Boot, Iso;
+  bool AcceptInvalidHeader = false;
+  int Scramble = -1;  // -1: from the profile and the settings
 };
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
@@ -165,6 +181,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
         o.Keys.push_back(int(code));
         start = comma + 1;
       }
+    } else if (arg == "--bios" || arg == "--ipbin" || arg == "--boot" || arg == "--iso") {
+      std::string& file = arg == "--bios"    ? o.Bios
+                          : arg == "--ipbin" ? o.IpBin
+                          : arg == "--boot"  ? o.Boot
+                                             : o.Iso;
+      if (!value(file) || file.empty()) return Fail("%s needs a file name", arg);
+    } else if (arg == "--accept-invalid-header") {
+      o.AcceptInvalidHeader = true;
+    } else if (arg == "--scramble") {
+      uint64_t mode;
+      if (!value(v) || !ParseNumber(v, 2, mode))
+        return Fail("bad --scramble mode '%s' (0, 1 or 2)", v);
+      o.Scramble = int(mode);
     } else if (arg == "--settings") {
       if (!value(v)) return Fail("%s needs a file name", arg);
       o.SettingsFile = v;
@@ -198,6 +227,46 @@ bool LoadRawFile(const LoadRequest& r) {
     return false;
   }
   std::memcpy(target, data.data(), data.size());
+  return true;
+}
+
+// BIOS, IP.BIN, boot file and ISO image as the menu commands load them, and the start
+// address they set.
+bool LoadMedia(const Options& o) {
+  if (!o.Bios.empty() && LoadBiosImage(o.Bios.c_str(), BiosLoadVerbose) != 1) return false;
+  std::string headerBootFile;
+  if (!o.IpBin.empty()) {
+    HeadlessScriptMessageBoxAnswers(
+        {o.AcceptInvalidHeader ? MessageBoxResultYes : MessageBoxResultNo});
+    int loaded = LoadIpBin(o.IpBin.c_str());
+    HeadlessScriptMessageBoxAnswers({});
+    if (!loaded) {
+      std::fprintf(stderr, "kestrova-run: IP.BIN '%s' not loaded\n", o.IpBin.c_str());
+      return false;
+    }
+    if (o.Boot.empty() && Settings.AutoLoadBootFile) headerBootFile = IpBinHeader.bootFileName;
+  }
+  if (!o.Boot.empty() || !headerBootFile.empty()) {
+    int mode = o.Scramble >= 0 ? o.Scramble
+               : IpBinLoaded   ? ResolveGameScrambleMode()
+                               : Settings.DefaultScrambleMode;
+    if (!o.Boot.empty()) {
+      if (!LoadBootFile(o.Boot.c_str(), mode)) return false;
+    } else {
+      // The header names the file relative to the IP.BIN's folder.
+      std::string saved = PlatformGetWorkingDirectory();
+      size_t slash = o.IpBin.rfind('/');
+      std::string folder = slash == std::string::npos ? "." : o.IpBin.substr(0, slash + 1);
+      bool moved = PlatformSetWorkingDirectory(folder.c_str());
+      if (!LoadBootFile(headerBootFile.c_str(), mode)) DebugPrint("*warning: bootfile not loaded");
+      if (moved) PlatformSetWorkingDirectory(saved.c_str());
+    }
+  }
+  if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
+  if (IpBinLoaded)
+    CpuState.PC = IpBinStartAddress;
+  else if (BootFileLoaded)
+    CpuState.PC = BootFileStartAddress;
   return true;
 }
 
@@ -277,6 +346,7 @@ int main(int argc, char** argv) {
     ControllerKeyDown();
   }
 
+  if (!LoadMedia(options)) return ExitBadArguments;
   for (const LoadRequest& r : options.Loads)
     if (!LoadRawFile(r)) return ExitBadArguments;
   if (options.HavePc) CpuState.PC = options.Pc;
@@ -294,6 +364,7 @@ int main(int argc, char** argv) {
   if (!options.DumpFrame.empty() && !DumpFrame(options.DumpFrame)) dumped = false;
   Controller_CloseInputObject();
   UnloadControllerPlugin();
+  FreeIsoImage();
 
   uint64_t steps = ExecutedSteps.load();
   std::fprintf(stderr, "%" PRIu64 " steps, %.1f MIPS\n", steps,
