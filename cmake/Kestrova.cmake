@@ -21,9 +21,13 @@ function(kestrova_add_library name)
   endif()
 endfunction()
 
-# kestrova_sh4_program(name SOURCES... [LDSCRIPT file] [CFLAGS ...])
-# Builds an SH-4 program with the cross compiler into ${CMAKE_CURRENT_BINARY_DIR}/name.bin,
-# linked at 0x8C010000 and stripped to raw bytes.
+# kestrova_sh4_program(name SOURCES... [LDSCRIPT file] [CFLAGS ...] [LIBS ...] [OUTPUT_DIR dir])
+# Builds an SH-4 program with the cross compiler into ${OUTPUT_DIR}/name.bin (default: the
+# current binary directory), linked at 0x8C010000 by tests/sh4/sh4-program.ld and stripped to
+# raw bytes. Start-up code is not added: list ${CMAKE_SOURCE_DIR}/tests/sh4/crt0.S first.
+# Each source is compiled on its own (with its header dependencies tracked); the objects,
+# in the order of SOURCES, are left in the variable ${name}_SH4_OBJECTS of the caller.
+set(KESTROVA_SH4_FLAGS -m4 -ml -mno-ieee -O1 -ffreestanding -fno-builtin)
 function(kestrova_sh4_program name)
   cmake_parse_arguments(ARG "" "LDSCRIPT;OUTPUT_DIR" "SOURCES;CFLAGS;LIBS" ${ARGN})
   if(NOT ARG_LDSCRIPT)
@@ -32,25 +36,38 @@ function(kestrova_sh4_program name)
   if(NOT ARG_OUTPUT_DIR)
     set(ARG_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(srcs)
+  set(objdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.sh4)
+  file(MAKE_DIRECTORY ${objdir})
+  set(objects)
+  set(index 0)
   foreach(s ${ARG_SOURCES})
-    if(IS_ABSOLUTE ${s})
-      list(APPEND srcs ${s})
-    else()
-      list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${s})
+    if(NOT IS_ABSOLUTE ${s})
+      set(s ${CMAKE_CURRENT_SOURCE_DIR}/${s})
     endif()
+    get_filename_component(base ${s} NAME)
+    set(obj ${objdir}/${index}-${base}.o)
+    add_custom_command(
+      OUTPUT ${obj}
+      COMMAND ${SH4_GCC} ${KESTROVA_SH4_FLAGS} ${ARG_CFLAGS} -MD -MF ${obj}.d -c ${s} -o ${obj}
+      DEPENDS ${s}
+      DEPFILE ${obj}.d
+      COMMENT "SH-4 ${name}: ${base}"
+      VERBATIM)
+    list(APPEND objects ${obj})
+    math(EXPR index "${index} + 1")
   endforeach()
   set(elf ${ARG_OUTPUT_DIR}/${name}.elf)
   set(bin ${ARG_OUTPUT_DIR}/${name}.bin)
   add_custom_command(
     OUTPUT ${bin}
-    COMMAND ${SH4_GCC} -m4 -ml -mno-ieee -O1 -nostdlib -ffreestanding -fno-builtin
-            -T ${ARG_LDSCRIPT} ${ARG_CFLAGS} -o ${elf} ${srcs} ${ARG_LIBS} -lgcc
+    COMMAND ${SH4_GCC} ${KESTROVA_SH4_FLAGS} ${ARG_CFLAGS} -nostdlib -T ${ARG_LDSCRIPT}
+            -Wl,--build-id=none -Wl,--no-warn-rwx-segments -o ${elf} ${objects} ${ARG_LIBS} -lgcc
     COMMAND ${SH4_OBJCOPY} -O binary ${elf} ${bin}
-    DEPENDS ${srcs} ${ARG_LDSCRIPT}
+    DEPENDS ${objects} ${ARG_LDSCRIPT}
     COMMENT "SH-4 program ${name}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${bin})
+  set(${name}_SH4_OBJECTS ${objects} PARENT_SCOPE)
 endfunction()
 
 # kestrova_core / kestrova_core_release: every subsystem library of the machine
