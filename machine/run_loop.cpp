@@ -9,6 +9,7 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "media/bios_services.h"
+#include "media/images.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "shell/message_output.h"
@@ -288,5 +289,6 @@ void ShutdownEmulator() {
   ReleaseDisplay();
   UnloadControllerPlugin();
   FreeMachineMemory();
+  if (IsoLoaded) FreeIsoImage();
   DebugPrint("!shutdown complete");
 }
