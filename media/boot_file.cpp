@@ -13,8 +13,11 @@ namespace {
 
 constexpr uint64_t LargestScrambledBlock = 0x200000;
 
-void ReportUnreadable(const char* name) {
-  DebugPrint("*boot file '%s' could not be read", name);
+void ReportUnreadable(const char* name, bool noMemory) {
+  if (noMemory)
+    DebugPrint("*not enough memory to load boot file '%s'", name);
+  else
+    DebugPrint("*boot file '%s' could not be read", name);
   ShowMessage("File I/O Error", MessageBoxIconStop | MessageBoxOk,
               "boot file '%s' could not be read", name);
 }
@@ -59,7 +62,7 @@ int LoadBootFile(const char* name, ScrambleMode mode) {
     bool read = buffer && ReadMediaFile(file, buffer.get(), placed);
     PlatformCloseFile(file);
     if (!read) {
-      ReportUnreadable(name);
+      ReportUnreadable(name, !buffer);
       return 0;
     }
     std::memcpy(target, buffer.get(), size_t(placed));
@@ -72,7 +75,7 @@ int LoadBootFile(const char* name, ScrambleMode mode) {
     bool read = buffer && ReadMediaFile(file, buffer.get(), needed);
     PlatformCloseFile(file);
     if (!read) {
-      ReportUnreadable(name);
+      ReportUnreadable(name, !buffer);
       return 0;
     }
     DescrambleBootFilePart(buffer.get(), size_t(needed), size, target, BootFileCapacity);
