@@ -29,7 +29,7 @@ void HostedMain(void) {
     Line[i][8] = '\n';
   }
   Syscall(4, 1, (int32_t)(uintptr_t)Line, (int32_t)sizeof Line); /* write */
-  Syscall(252, 0, 0, 0);                                          /* exit_group */
+  Syscall(252, 0, 0, 0);                                         /* exit_group */
   for (;;) {
   }
 }

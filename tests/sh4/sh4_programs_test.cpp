@@ -1,0 +1,191 @@
+// Compiled SH-4 programs run through the real emulation thread until they reach the
+// program-exit address; R0 and the result words at 0x8C800000 are compared with the
+// same C source computed on the host. The Linux variants run under qemu-sh4 show that
+// the cross compiler's output computes those values too, so a difference on the
+// emulator is the emulator's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu_state.h"
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "platform/platform.h"
+#include "tests/sh4/program.h"
+#include "tests/support/test_machine.h"
+
+extern "C" {
+uint32_t ProgramResults[PROGRAM_RESULT_WORDS];
+uint32_t HostMain_calls(void);
+uint32_t HostMain_switch_tables(void);
+uint32_t HostMain_multiply(void);
+uint32_t HostMain_division(void);
+uint32_t HostMain_shifts(void);
+uint32_t HostMain_load_store(void);
+uint32_t HostMain_mac(void);
+}
+
+namespace {
+
+constexpr uint32_t LoadAddress = 0x8C010000;
+constexpr uint32_t ResultAddress = 0x8C800000;
+constexpr uint64_t StepBudget = 20'000'000;
+
+struct CompiledProgram {
+  const char* Name;
+  uint32_t (*Host)();  // the same source built for the host
+  bool Linux;          // has a qemu-sh4 variant
+};
+
+const CompiledProgram Programs[] = {
+    {"calls", HostMain_calls, true},
+    {"switch_tables", HostMain_switch_tables, true},
+    {"multiply", HostMain_multiply, true},
+    {"division", HostMain_division, true},
+    {"division_div1", HostMain_division, true},
+    {"shifts", HostMain_shifts, true},
+    {"load_store", HostMain_load_store, true},
+    {"mac", HostMain_mac, false},
+};
+
+void PrintTo(const CompiledProgram& program, std::ostream* out) { *out << program.Name; }
+
+std::string ProgramPath(const std::string& name, const char* suffix) {
+  return std::string(SH4_PROGRAM_DIR) + "/sh4_" + name + suffix;
+}
+
+// The host's result followed by its result words.
+std::vector<uint32_t> HostOutcome(uint32_t (*host)()) {
+  std::memset(ProgramResults, 0, sizeof ProgramResults);
+  std::vector<uint32_t> outcome{host()};
+  outcome.insert(outcome.end(), std::begin(ProgramResults), std::end(ProgramResults));
+  return outcome;
+}
+
+// Loads the program at 0x8C010000 on a fresh machine and runs it on the emulation
+// thread. Returns false (with a test failure) when it does not reach the exit.
+bool RunProgram(const std::string& name) {
+  std::ifstream file(ProgramPath(name, ".bin"), std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty()) << ProgramPath(name, ".bin");
+  if (bytes.empty()) return false;
+  SetUpTestMachine();
+  uint8_t* ram = RegionPointer(LoadAddress, uint32_t(bytes.size()));
+  EXPECT_NE(ram, nullptr);
+  if (!ram) return false;
+  std::memcpy(ram, bytes.data(), bytes.size());
+  CpuState.PC = LoadAddress;
+  bool exited = RunUntilProgramExit(StepBudget);
+  EXPECT_TRUE(exited) << name << " stopped at PC 0x" << std::hex << CpuState.PC
+                      << " without reaching the program exit";
+  for (const std::string& line : PlatformDebugListLines()) {
+    EXPECT_NE(line.rfind("UMA:", 0), 0u) << line;
+    EXPECT_NE(line.rfind("Unhandled", 0), 0u) << line;
+  }
+  return exited;
+}
+
+uint32_t ResultRegister() { return CpuState.R[CpuState.RB][0]; }
+
+std::vector<uint32_t> EmulatedResults() {
+  std::vector<uint32_t> words(PROGRAM_RESULT_WORDS);
+  std::memcpy(words.data(), RegionPointer(ResultAddress, 4 * PROGRAM_RESULT_WORDS),
+              4 * PROGRAM_RESULT_WORDS);
+  return words;
+}
+
+std::string ExitLine(uint32_t r0) {
+  char line[64];
+  std::snprintf(line, sizeof line, "program terminated, return code 0x%x", r0);
+  return line;
+}
+
+// Every differing word, so that one failure shows the whole picture.
+void ExpectSameWords(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& actual,
+                     const char* what) {
+  ASSERT_EQ(expected.size(), actual.size()) << what;
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(expected[i], actual[i]) << what << " word " << i << std::hex << ": expected 0x"
+                                      << expected[i] << ", got 0x" << actual[i];
+}
+
+class CompiledProgramTest : public ::testing::TestWithParam<CompiledProgram> {};
+
+TEST_P(CompiledProgramTest, EmulatorComputesWhatTheHostComputes) {
+  const CompiledProgram& program = GetParam();
+  std::vector<uint32_t> expected = HostOutcome(program.Host);
+  ASSERT_TRUE(RunProgram(program.Name));
+  uint32_t r0 = ResultRegister();
+  EXPECT_EQ(r0, expected[0]) << std::hex << "R0 0x" << r0 << ", host 0x" << expected[0];
+  EXPECT_TRUE(DebugListContains(ExitLine(r0)));
+  ExpectSameWords(std::vector<uint32_t>(expected.begin() + 1, expected.end()), EmulatedResults(),
+                  "ProgramResults");
+}
+
+TEST_P(CompiledProgramTest, CompiledCodeComputesWhatTheHostComputesUnderQemu) {
+  const CompiledProgram& program = GetParam();
+  if (!program.Linux) GTEST_SKIP() << "no qemu-sh4 variant";
+  if (std::strlen(QEMU_SH4) == 0) GTEST_SKIP() << "qemu-sh4 not installed";
+  std::string command =
+      std::string("timeout 60 '") + QEMU_SH4 + "' '" + ProgramPath(program.Name, "-linux") + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<uint32_t> words;
+  unsigned value;
+  while (std::fscanf(pipe, "%x", &value) == 1) words.push_back(value);
+  int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << command;
+  ExpectSameWords(HostOutcome(program.Host), words, "qemu-sh4 output");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CompiledProgramTest, ::testing::ValuesIn(Programs),
+                         [](const ::testing::TestParamInfo<CompiledProgram>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// trapa.S: three traps through VBR + 0x100 from bank 0; see the program for the layout.
+TEST(TrapaProgram, HandlerReachedThroughVbrReturnsWithRte) {
+  ASSERT_TRUE(RunProgram("trapa"));
+  EXPECT_EQ(ResultRegister(), 3u);
+  std::vector<uint32_t> r = EmulatedResults();
+  EXPECT_EQ(r[0], 3u) << "traps taken";
+
+  // What the handler saw, per trap: TRA, EXPEVT, SPC, SSR, SGR, SR, bank 0's R0 and R7.
+  const uint32_t tra[3] = {0x20 << 2, 0xFF << 2, 0};
+  const uint32_t spc[3] = {r[10], r[15], r[16]};
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t* seen = &r[32 + 8 * i];
+    SCOPED_TRACE("trap " + std::to_string(i + 1));
+    EXPECT_EQ(seen[0], tra[i]) << "TRA";
+    EXPECT_EQ(seen[1], 0x160u) << "EXPEVT";
+    EXPECT_EQ(seen[2], spc[i]) << "SPC: the instruction after TRAPA";
+    EXPECT_EQ(seen[4], r[11]) << "SGR: R15 at the trap";
+    EXPECT_EQ(seen[5] & 0x70000000, 0x70000000u) << "MD, RB, BL in the handler";
+  }
+  // SR at each trap: MD = BL = 1, bank 0, IMASK 15, T as set before the TRAPA.
+  EXPECT_EQ(r[32 + 3], 0x500000F1u) << "SSR of trap 1";
+  EXPECT_EQ(r[40 + 3], 0x500000F0u) << "SSR of trap 2";
+  EXPECT_EQ(r[32 + 6], 0x10u) << "bank 0 R0 seen from the handler";
+  EXPECT_EQ(r[32 + 7], 0x17u) << "bank 0 R7 seen from the handler";
+
+  // After trap 1: T restored from SSR, bank 0's registers kept except R1, which the
+  // handler wrote with LDC R3,R1_BANK; SR back to bank 0.
+  EXPECT_EQ(r[1], 1u) << "T after RTE";
+  const uint32_t registers[8] = {0x10, 0xC0FFEE11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(r[2 + i], registers[i]) << "R" << i << " after trap 1";
+  EXPECT_EQ(r[12], 0x500000F1u) << "SR after RTE";
+
+  // After trap 2: the handler moved SPC past the next MOV and set T in SSR.
+  EXPECT_EQ(r[13], 0u) << "the skipped MOV #1,R8 ran";
+  EXPECT_EQ(r[14], 1u) << "T from the modified SSR";
+  EXPECT_TRUE(DebugListContains(ExitLine(3)));
+}
+
+}  // namespace
