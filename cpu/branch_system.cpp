@@ -105,16 +105,18 @@ void Rte() {
   CpuState.PC = CpuState.SPC;
 }
 
+// The condition is T as the branch finds it, before its slot runs: compilers put the
+// instruction that sets T for the next branch into this slot (CMP; BF/S; DT).
 void BtS() {
-  uint32_t address = CpuState.PC, disp = OpSDisp8();
+  uint32_t address = CpuState.PC, disp = OpSDisp8(), taken = CpuState.T;
   ExecuteDelaySlot();
-  CpuState.PC = CpuState.T ? BranchTarget8(address, disp) : address + 4;
+  CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
 }
 
 void BfS() {
-  uint32_t address = CpuState.PC, disp = OpSDisp8();
+  uint32_t address = CpuState.PC, disp = OpSDisp8(), taken = !CpuState.T;
   ExecuteDelaySlot();
-  CpuState.PC = CpuState.T ? address + 4 : BranchTarget8(address, disp);
+  CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
 }
 
 // ---- TRAPA -----------------------------------------------------------------------

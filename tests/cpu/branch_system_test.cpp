@@ -59,11 +59,12 @@ TEST_F(BranchSystemTest, DelayedBranchesRunTheSlotThenBranch) {
       {"RTS", 0x000B, 0x0009, 0, 0, OldPr, OldPr, 0, 0x3333},
       {"RTS reads PR after the slot", 0x000B, 0x442A, 0, 0, 0x8C014000, 0x8C014000, 0, 0x3333},
       {"RTS from 0x0F0B", 0x0F0B, 0x0009, 0, 0, OldPr, OldPr, 0, 0x3333},
-      {"BT/S T = 0, slot SETT: taken", 0x8D10, 0x0018, 0, 0, A + 4 + 0x20, OldPr, 0, 0x3333},
-      {"BT/S T = 1, slot CLRT: not taken", 0x8D10, 0x0008, 0, 1, A + 4, OldPr, 0, 0x3333},
+      // The conditional delayed branches test T before their slot.
+      {"BT/S T = 0, slot SETT: not taken", 0x8D10, 0x0018, 0, 0, A + 4, OldPr, 0, 0x3333},
+      {"BT/S T = 1, slot CLRT: taken", 0x8D10, 0x0008, 0, 1, A + 4 + 0x20, OldPr, 0, 0x3333},
       {"BT/S -2", 0x8DFE, 0x0009, 0, 1, A, OldPr, 0, 0x3333},
-      {"BF/S T = 1, slot CLRT: taken", 0x8F10, 0x0008, 0, 1, A + 4 + 0x20, OldPr, 0, 0x3333},
-      {"BF/S T = 0, slot SETT: not taken", 0x8F10, 0x0018, 0, 0, A + 4, OldPr, 0, 0x3333},
+      {"BF/S T = 1, slot CLRT: not taken", 0x8F10, 0x0008, 0, 1, A + 4, OldPr, 0, 0x3333},
+      {"BF/S T = 0, slot SETT: taken", 0x8F10, 0x0018, 0, 0, A + 4 + 0x20, OldPr, 0, 0x3333},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
