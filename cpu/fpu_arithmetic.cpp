@@ -33,6 +33,13 @@ inline void BeginFpuInstruction() {
   CpuState.FPSCR &= ~FpscrCauseMask;
 }
 
+// A zero or a normal number (no denormal, infinity or NaN).
+inline bool IsZeroOrNormal(uint32_t bits) {
+  uint32_t a = bits & 0x7FFFFFFF;
+  return (a == 0) | (a - 0x00800000u < 0x7F000000u);
+}
+inline bool IsZeroSingle(uint32_t bits) { return (bits << 1) == 0; }
+
 // Exact error of s = x + y (s rounded to nearest, no overflow).
 inline double SumError(double x, double y, double s) {
   double yy = s - x;
@@ -355,8 +362,9 @@ constexpr ActionTable DivActions = {
 constexpr const ActionTable* BinaryActions[4] = {&AddActions, &SubActions, &MulActions,
                                                  &DivActions};
 
-// FDIV has no general denormal step: its table settles denormal operands.
-void BinarySpecialCase(int op, uint32_t* dst, uint32_t* src, bool pair) {
+// FDIV has no general denormal step: its table settles denormal operands. Kept out of
+// line, so that the fast paths stay small.
+[[gnu::noinline]] void BinarySpecialCase(int op, uint32_t* dst, uint32_t* src, bool pair) {
   FpuClass cn = Classify(dst, pair);
   FpuClass cm = Classify(src, pair);
   if (cn == ClassSignallingNan || cm == ClassSignallingNan) return SignalInvalid(dst, pair);
@@ -413,7 +421,21 @@ inline void BinaryInstruction() {
 // ---------------------------------------------------------------------------------------
 // FMAC
 
-void FmacSpecialCase(uint32_t& f0, uint32_t& fm, uint32_t& fn) {
+// FR0 x FRm + FRn for normal factors: the product is exact in double, the sum rounded once.
+inline void SingleMultiplyAdd(uint32_t f0, uint32_t fm, uint32_t& fn) {
+  double p = double(SingleValue(f0)) * SingleValue(fm);
+  double c = SingleValue(fn);
+  double s = p + c;
+  CheckSingleResult(fn, RoundToSingle(s, SumError(p, c, s)));
+}
+
+[[gnu::noinline]] void FmacSpecialCase(uint32_t& f0, uint32_t& fm, uint32_t& fn) {
+  // Zeros among normal numbers, common in real code, before the full classification.
+  if (IsZeroOrNormal(f0) & IsZeroOrNormal(fm) & IsZeroOrNormal(fn)) {
+    if (!(IsZeroSingle(f0) | IsZeroSingle(fm))) return SingleMultiplyAdd(f0, fm, fn);
+    if (IsZeroSingle(fn)) fn = (f0 ^ fm ^ fn) & SingleSign;
+    return;
+  }
   FpuClass c0 = ClassifyOperand(f0), cm = ClassifyOperand(fm), cn = ClassifyOperand(fn);
   if (c0 == ClassSignallingNan || cm == ClassSignallingNan || cn == ClassSignallingNan)
     return SignalInvalid(&fn, false);
@@ -447,10 +469,7 @@ void FmacSpecialCase(uint32_t& f0, uint32_t& fm, uint32_t& fn) {
   }
   // Normal product: an infinite FRn stays; a zero FRn adds as 0.0.
   if (IsInfinity(cn)) return;
-  double p = double(SingleValue(f0)) * SingleValue(fm);
-  double c = SingleValue(fn);
-  double s = p + c;
-  CheckSingleResult(fn, RoundToSingle(s, SumError(p, c, s)));
+  SingleMultiplyAdd(f0, fm, fn);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -594,13 +613,8 @@ void Fmac() {
   uint32_t& f0 = bank[0];
   uint32_t& fm = bank[OpM()];
   uint32_t& fn = bank[OpN()];
-  if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn)) {
-    double p = double(SingleValue(f0)) * SingleValue(fm);
-    double c = SingleValue(fn);
-    double s = p + c;
-    CheckSingleResult(fn, RoundToSingle(s, SumError(p, c, s)));
-    return;
-  }
+  if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn))
+    return SingleMultiplyAdd(f0, fm, fn);
   FmacSpecialCase(f0, fm, fn);
 }
 
