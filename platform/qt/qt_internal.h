@@ -1,0 +1,43 @@
+// Shared inside the Qt front end.
+#pragma once
+
+#include <QPixmap>
+#include <functional>
+
+#include "shell/window_services.h"
+
+class QStatusBar;
+class QLabel;
+
+// Runs `call` on the GUI thread later; returns at once. Safe from any thread.
+void PostToGui(std::function<void()> call);
+
+// The bitmap of a resource number (155, 158, 175); null when unknown.
+QPixmap ResourceBitmap(int resource);
+
+// Main window (main_window.cpp).
+PlatformWindow QtCreateMainWindow(const MainWindowRequest& request);
+void QtShowMainWindow(PlatformWindow window);
+void QtSetCaption(PlatformWindow window, const char* caption);
+void QtSetMenuItemState(PlatformWindow window, int id, bool checked, bool enabled);
+bool QtShowSplash(int bitmapResource);
+void QtCloseSplash();
+bool QtCreateStatusBar();
+void QtSetStatusText(int pane, const char* text);
+void QtLayoutStatusBar(int clientWidth, int clientHeight);
+void QtDestroyMainWindow();
+// The picture area (the client area frames are drawn into); safe from any thread.
+void QtPictureSize(int* width, int* height);
+void QtPictureChanged();
+
+// Dialogs (dialogs.cpp).
+int QtMessageBox(const char* caption, const char* text, unsigned style);
+bool QtChooseFile(PlatformWindow owner, const OpenFileRequest& request, std::string& path);
+bool QtOpenDocument(const char* path);
+void QtRunDialog(PlatformWindow owner, Dialog& dialog);
+
+// Debug output (debug_output.cpp).
+void QtDebugListChanged();
+bool QtCreateDebugConsole(PlatformWindow owner, void (*closedByUser)());
+void QtShowDebugConsole();
+void QtDestroyDebugConsole();

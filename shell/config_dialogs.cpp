@@ -1,0 +1,364 @@
+// The "&Settings" dialogs (Preferences, Video, BIOS, Directorys, Input) and the About
+// box. Each reads and writes the settings file; BIOS and Input also load on the spot.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "media/images.h"
+#include "platform/platform.h"
+#include "plugins/host/controller_host.h"
+#include "plugins/host/controller_plugin.h"
+#include "resources/resources.h"
+#include "shell/application.h"
+#include "shell/dialog.h"
+#include "shell/message_output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder + "/" + name;
+}
+
+void StopRunningEmulation() {
+  if (EmulationRunning.load()) StopEmulation(false);
+}
+
+// ---------------------------------------------------------------------------
+// Preferences
+
+struct PreferenceKey {
+  int Control;
+  const char* Key;
+  int* Value;
+  int ReadBackDefault;
+};
+
+// In the order they are written.
+const PreferenceKey PreferenceKeys[] = {
+    {PrefShowStatusBar, "ShowStatusBar", &Settings.ShowStatusBar, 1},
+    {PrefShowBiosErrors, "ShowUnspecifiedBIOSErrors", &Settings.ShowUnspecifiedBIOSErrors, 1},
+    {PrefShowPluginErrors, "ShowUnspecifiedPluginErrors", &Settings.ShowUnspecifiedPluginErrors, 1},
+    {PrefShowSplash, "ShowSplashScreen", &Settings.ShowSplashScreen, 1},
+    {PrefAutoScroll, "AutoScrollDebugOutput", &Settings.AutoScrollDebugOutput, 0},
+    {PrefLimitOutput, "LimitDebugOutput", &Settings.LimitDebugOutput, 0},
+    {PrefDumpOnLimit, "DumpOnLimit", &Settings.DumpOnLimit, 0},
+    {PrefAutoLoadBootFile, "AutoLoadBootFile", &Settings.AutoLoadBootFile, 1},
+    {PrefAdvancePc, "AdvancePCOnUnhandled", &Settings.AdvancePCOnUnhandled, 0},
+};
+
+void PreferencesInit(Dialog& dialog) {
+  for (const PreferenceKey& key : PreferenceKeys)
+    SetDialogCheck(dialog, key.Control, *key.Value != 0);
+  int mode = Settings.DefaultScrambleMode;
+  SetDialogCheck(dialog,
+                 mode == 0   ? PrefUnscrambled
+                 : mode == 1 ? PrefScrambled
+                             : PrefScrambledByName,
+                 true);
+}
+
+void PreferencesOk(Dialog& dialog) {
+  for (const PreferenceKey& key : PreferenceKeys) {
+    bool checked = DialogChecked(dialog, key.Control);
+    // Unchecked, the status-bar key goes in under its other spelling; key names
+    // compare without regard to case, so it is the same key.
+    const char* name = key.Control == PrefShowStatusBar && !checked ? "ShowStatusbar" : key.Key;
+    WriteSettingText("Settings", name, checked ? "1" : "0");
+  }
+  const char* scramble = DialogChecked(dialog, PrefUnscrambled) ? "0"
+                         : DialogChecked(dialog, PrefScrambled) ? "1"
+                                                                : "2";
+  WriteSettingText("Default", "Scrambled", scramble);
+  for (const PreferenceKey& key : PreferenceKeys)
+    *key.Value = ReadSettingInt("Settings", key.Key, key.ReadBackDefault);
+  Settings.DefaultScrambleMode = ReadSettingInt("Default", "Scrambled", 0);
+  EndDialog(dialog, DialogOk);
+}
+
+void PreferencesCommand(Dialog& dialog, int id) {
+  if (id == DialogOk) PreferencesOk(dialog);
+  if (id == DialogCancel) EndDialog(dialog, DialogCancel);
+}
+
+// ---------------------------------------------------------------------------
+// Directorys
+
+struct DirectoryField {
+  int Control;
+  const char* Key;
+};
+const DirectoryField DirectoryFields[] = {
+    {DirDefaultEdit, "DefaultDir"}, {DirBiosEdit, "BIOSDir"}, {DirPluginEdit, "PluginDir"}};
+
+void DirectorysInit(Dialog& dialog) {
+  SetDialogText(dialog, DirDefaultEdit, ReadSettingText("Settings", "DefaultDir", ""));
+  SetDialogText(dialog, DirBiosEdit,
+                ReadSettingText("Settings", "BIOSDir", Settings.DefaultBiosDir.c_str()));
+  SetDialogText(dialog, DirPluginEdit,
+                ReadSettingText("Settings", "PluginDir", Settings.DefaultPluginDir.c_str()));
+}
+
+bool HasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+void DirectorysOk(Dialog& dialog) {
+  std::string texts[3];
+  for (int i = 0; i < 3; ++i) {
+    texts[i] = DialogText(dialog, DirectoryFields[i].Control).substr(0, SettingTextLimit);
+    // Such a value would break the line structure of the settings file.
+    if (HasControlCharacter(texts[i])) {
+      ShowMessage("Directorys", MessageBoxIconStop, "%s",
+                  "A directory name may not contain line breaks or other control characters.");
+      return;
+    }
+  }
+  for (int i = 0; i < 3; ++i)
+    WriteSettingText("Settings", DirectoryFields[i].Key, texts[i].c_str());
+  Settings.DefaultDir = texts[0];
+  EndDialog(dialog, DialogOk);
+}
+
+void DirectorysCommand(Dialog& dialog, int id) {
+  if (id == DialogOk) DirectorysOk(dialog);
+  if (id == DialogCancel) EndDialog(dialog, DialogCancel);
+}
+
+// ---------------------------------------------------------------------------
+// BIOS Configuration
+
+constexpr uint32_t BiosIdOffset = 0x7C1;
+constexpr uint32_t BiosVersionOffset = 0x7C8;
+constexpr uint32_t BiosVersionLength = 10;
+
+std::string BiosFolder() {
+  return ReadSettingText("Settings", "BIOSDir", Settings.DefaultBiosDir.c_str());
+}
+
+bool BootRomHoldsBios() {
+  return std::memcmp(MachineMemory.BootRom + BiosIdOffset, "KABUTO", 6) == 0;
+}
+
+std::string BootRomVersion() {
+  const char* text = reinterpret_cast<const char*>(MachineMemory.BootRom + BiosVersionOffset);
+  return std::string(text, strnlen(text, BiosVersionLength));
+}
+
+// Loads a candidate into an emptied boot ROM, so that a short or unreadable file
+// is not taken for the image that was there before.
+int LoadBiosCandidate(const std::string& path, uint32_t flags) {
+  std::memset(MachineMemory.BootRom, 0, BootRomSize);
+  return LoadBiosImage(path.c_str(), flags);
+}
+
+void BiosInit(Dialog& dialog) {
+  StopRunningEmulation();
+  std::string folder = BiosFolder();
+  std::string selected = ReadSettingText("Settings", "BIOSImage", "");
+  SetDialogCheck(dialog, BiosLoadCheck, ReadSettingInt("Settings", "AutoLoadBIOSOnAccept", 1) != 0);
+
+  std::vector<std::string> files = PlatformFindFiles(folder.c_str(), "*.bin");
+  if (files.empty()) {
+    DebugPrint("*No BIOS found in BIOS directory \"%s\"", folder.c_str());
+    ShowMessage("BIOS Error", MessageBoxIconStop,
+                "No BIOS found in BIOS directory \"%s\". Please specify a different directory",
+                folder.c_str());
+    SetStatusText(0, "No BIOS found in BIOS directory");
+    EndDialog(dialog, DialogCancel);
+    return;
+  }
+  ClearDialogList(dialog, BiosList);
+  for (const std::string& file : files) {
+    std::string path = InFolder(folder, file);
+    if (LoadBiosCandidate(path, 0) == 1 && BootRomHoldsBios()) {
+      int index = AddDialogListItem(dialog, BiosList, file);
+      if (path == selected) {
+        SelectDialogListItem(dialog, BiosList, index);
+        SetDialogText(dialog, BiosVersionText, BootRomVersion());
+      }
+    } else {
+      std::memset(MachineMemory.BootRom, 0, BootRomSize);
+    }
+  }
+}
+
+std::string SelectedBiosPath(const Dialog& dialog) {
+  int index = DialogListSelection(dialog, BiosList);
+  if (index < 0) return {};
+  return InFolder(BiosFolder(), DialogListItem(dialog, BiosList, index));
+}
+
+void BiosSelectionChanged(Dialog& dialog, int id) {
+  if (id != BiosList) return;
+  std::string path = SelectedBiosPath(dialog);
+  if (path.empty()) return;
+  LoadBiosCandidate(path, 0);
+  SetDialogText(dialog, BiosVersionText, BootRomVersion());
+}
+
+void BiosOk(Dialog& dialog) {
+  std::string path = SelectedBiosPath(dialog);
+  // Without a selection there is no image to name: the key keeps its value.
+  if (!path.empty()) {
+    WriteSettingText("Settings", "BIOSImage", path.c_str());
+    Settings.BiosImage = path;
+  }
+  if (DialogChecked(dialog, BiosLoadCheck)) {
+    WriteSettingText("Settings", "LoadBIOSOnAccept", "1");
+    if (!path.empty()) LoadBiosImage(path.c_str(), BiosLoadVerbose);
+  } else {
+    WriteSettingText("Settings", "LoadBIOSOnAccept", "0");
+    std::memset(MachineMemory.BootRom, 0, BootRomSize);
+    BiosLoaded = 0;
+  }
+  EndDialog(dialog, DialogOk);
+}
+
+void BiosCommand(Dialog& dialog, int id) {
+  if (id == DialogOk) BiosOk(dialog);
+  if (id == DialogCancel) EndDialog(dialog, DialogCancel);
+}
+
+// ---------------------------------------------------------------------------
+// Input Configuration
+
+std::string PluginFolder;
+std::vector<std::string> ListedPluginPaths;  // parallel to the list's entries
+std::string PickedPluginPath;
+
+enum class PluginProbe { Loaded, NotLoadable, NoPluginInfo };
+
+// Loads the library, asks its GetPluginInfo and frees it again.
+PluginProbe ProbePlugin(const std::string& path, ControllerPluginInfo& info) {
+  void* library = PlatformLoadLibrary(path.c_str());
+  if (!library) return PluginProbe::NotLoadable;
+  auto getInfo =
+      reinterpret_cast<GetPluginInfoExport>(PlatformFindExport(library, "GetPluginInfo"));
+  if (!getInfo) {
+    PlatformFreeLibrary(library);
+    return PluginProbe::NoPluginInfo;
+  }
+  std::memset(&info, 0, sizeof info);
+  getInfo(&info);
+  info.Name[sizeof info.Name - 1] = 0;
+  PlatformFreeLibrary(library);
+  return PluginProbe::Loaded;
+}
+
+void InputInit(Dialog& dialog) {
+  StopRunningEmulation();
+  PluginFolder = ReadSettingText("Settings", "PluginDir", Settings.DefaultPluginDir.c_str());
+  std::string configured = ReadSettingText("Settings", "ControllerPlugin", "");
+  ListedPluginPaths.clear();
+  PickedPluginPath.clear();
+
+  std::vector<std::string> files = PlatformFindFiles(PluginFolder.c_str(), "*.so");
+  if (files.empty()) {
+    DebugPrint("*No Plugins found in Plugin directory \"%s\"", PluginFolder.c_str());
+    ShowMessage("Plugin Error", MessageBoxIconStop,
+                "No Plugins found in Plugin directory \"%s\". Please specify a different directory",
+                PluginFolder.c_str());
+    SetStatusText(0, "No Plugins found in Plugins directory");
+    EndDialog(dialog, DialogCancel);
+    return;
+  }
+  ClearDialogList(dialog, InputPluginList);
+  for (const std::string& file : files) {
+    std::string path = InFolder(PluginFolder, file);
+    ControllerPluginInfo info;
+    PluginProbe probe = ProbePlugin(path, info);
+    if (probe == PluginProbe::NotLoadable) {
+      ShowMessage("Plugin Error", MessageBoxIconStop, "Plugin '%s' could not be loaded",
+                  path.c_str());
+      return;
+    }
+    if (probe == PluginProbe::NoPluginInfo) {
+      DebugPrint("*Could not get link to GetPluginInfo");
+      ShowMessage("Plugin Error", MessageBoxOk, "%s", "Could not get link to GetPluginInfo");
+      return;
+    }
+    if (info.Type != ControllerPluginType) continue;
+    int index = AddDialogListItem(dialog, InputPluginList, info.Name);
+    ListedPluginPaths.push_back(path);
+    if (strcasecmp(path.c_str(), configured.c_str()) == 0)
+      SelectDialogListItem(dialog, InputPluginList, index);
+  }
+}
+
+void InputSelectionChanged(Dialog& dialog, int id) {
+  if (id != InputPluginList) return;
+  StopRunningEmulation();
+  std::string picked = DialogListItem(dialog, InputPluginList, DialogListSelection(dialog, id));
+  for (const std::string& file : PlatformFindFiles(PluginFolder.c_str(), "*.so")) {
+    std::string path = InFolder(PluginFolder, file);
+    ControllerPluginInfo info;
+    if (ProbePlugin(path, info) != PluginProbe::Loaded) return;
+    if (info.Type != ControllerPluginType || picked != info.Name) continue;
+    PickedPluginPath = path;
+    // The new plug-in gets its input object as the one of start-up did, so that
+    // the keyboard works without a restart.
+    Controller_CloseInputObject();
+    LoadControllerPlugin(path.c_str());
+    Controller_CreateInputObject(MainWindow, ProgramInstance());
+    return;
+  }
+}
+
+void InputOk(Dialog& dialog) {
+  int index = DialogListSelection(dialog, InputPluginList);
+  std::string path = !PickedPluginPath.empty() ? PickedPluginPath
+                     : index >= 0 && index < int(ListedPluginPaths.size())
+                         ? ListedPluginPaths[index]
+                         : std::string();
+  if (!path.empty()) WriteSettingText("Settings", "ControllerPlugin", path.c_str());
+  EndDialog(dialog, DialogOk);
+}
+
+void InputCommand(Dialog& dialog, int id) {
+  switch (id) {
+    case InputAboutButton: Controller_About(); break;
+    case DialogOk: InputOk(dialog); break;
+    case DialogCancel: EndDialog(dialog, DialogCancel); break;
+    default: break;  // "Test" and "Configuration" have no action
+  }
+}
+
+// ---------------------------------------------------------------------------
+// About
+
+void AboutInit(Dialog& dialog) {
+  char version[32];
+  std::snprintf(version, sizeof version, "Version %.2f", KestrovaVersion);
+  SetDialogText(dialog, AboutVersionText, version);
+}
+
+}  // namespace
+
+int RunPreferencesDialog() {
+  return RunModalDialog(PreferencesDialog, {PreferencesInit, PreferencesCommand, nullptr});
+}
+
+int RunVideoDialog() { return RunModalDialog(VideoDialog, {}); }
+
+int RunBiosDialog() {
+  return RunModalDialog(BiosDialog, {BiosInit, BiosCommand, BiosSelectionChanged});
+}
+
+int RunDirectorysDialog() {
+  return RunModalDialog(DirectorysDialog, {DirectorysInit, DirectorysCommand, nullptr});
+}
+
+int RunInputDialog() {
+  return RunModalDialog(InputDialog, {InputInit, InputCommand, InputSelectionChanged});
+}
+
+int RunAboutDialog() { return RunModalDialog(AboutDialog, {AboutInit, nullptr, nullptr}); }

@@ -1,0 +1,13 @@
+// Shared inside the application shell: the menu's item states and the debug console.
+#pragma once
+
+// Every item takes the state the menu resource gives it.
+void InitialiseMenuState();
+void SetMenuItemChecked(int id, bool checked);
+
+// kestrova-debug's console: created owned by the main window, with an empty list.
+bool OpenDebugConsole();
+bool DebugConsoleOpen();
+
+// Stops a running emulation (with its report) before a command writes memory or PC.
+void StopEmulationForWrite();

@@ -1,0 +1,118 @@
+// Start-up: settings, main window, console, status bar, plug-in, display, machine,
+// BIOS, the "-lx" load-and-execute mode, and the message loop.
+#include <cstring>
+
+#include "cpu/cpu_state.h"
+#include "cpu/decode.h"
+#include "display/display.h"
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "media/boot_file.h"
+#include "media/images.h"
+#include "media/ip_bin.h"
+#include "platform/platform.h"
+#include "plugins/host/controller_host.h"
+#include "resources/resources.h"
+#include "shell/application.h"
+#include "shell/menu_state.h"
+#include "shell/message_output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/window_services.h"
+
+namespace {
+
+char InstanceObject;
+
+void SetCaption(const char* caption) { SetMainWindowCaption(MainWindow, caption); }
+
+void LoadAndExecute() {
+  DebugPrint("command-line option -> load and execute mode");
+  LoadIpBin("IP.BIN");
+  LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode());
+  // Without a BIOS the boot ROM is empty, so the IP.BIN bootstrap is where the
+  // software starts, as after "&Load IP.BIN...".
+  if (!BiosLoaded) CpuState.PC = IpBinStartAddress;
+  StartEmulation(true);
+}
+
+constexpr int StartUpFailureCode = 1;
+
+}  // namespace
+
+void* ProgramInstance() { return &InstanceObject; }
+
+void StartUpKestrova(const char* commandLine) {
+  PlatformMarkGuiThread();
+  InitialiseMenuState();
+
+  if (!RegisterMainWindowClass()) {
+    ShowMessage("Initialisation Error", MessageBoxIconStop, "%s",
+                "Could not register window class");
+    PostQuitRequest(StartUpFailureCode);
+  }
+
+  SetProgramDirectory();
+  ReadSettings();
+
+  bool splash = false;
+  if (Settings.ShowSplashScreen) {
+    ShowSplashScreen(SplashBitmapResource);
+    splash = true;
+  }
+  MainWindowRequest request{};
+  request.Title = MainWindowTitle;
+  request.ClientWidth = Settings.WindowSizeWidth;
+  request.ClientHeight = Settings.WindowSizeHeight;
+  request.IconResource = MainIconResource;
+  request.Menu = MainMenu;
+  request.MenuCount = MainMenuCount;
+  request.Events = {MainWindowCommand, MainWindowKeyDown, MainWindowKeyUp, MainWindowCloseRequest,
+                    MainWindowResized};
+  MainWindow = CreateMainWindowObject(request);
+  if (!MainWindow) {
+    ShowMessage("Initialisation Error", MessageBoxIconStop, "%s", "Could not create window handle");
+    PostQuitRequest(StartUpFailureCode);
+  } else if (!splash) {
+    ShowMainWindowObject(MainWindow);
+  }
+  SetCaptionHook = SetCaption;
+
+#ifndef KESTROVA_RELEASE
+  OpenDebugConsole();
+  DebugPrint("Kestrova - Debugger");
+  DebugPrint("%.2f", KestrovaVersion);
+  DebugPrint("----------------------------------------------");
+#endif
+
+  if (Settings.ShowStatusBar) CreateStatusBar();
+  LoadConfiguredControllerPlugin();
+  SetUpDisplay(MainWindow, 640, 480);
+  Controller_CreateInputObject(MainWindow, ProgramInstance());
+
+  BuildDecodeTables();
+  if (!AllocateMachineMemory()) {
+    // Nothing can run without the machine: end the program the clean way.
+    ShutdownKestrova();
+    if (splash) CloseSplashScreen();
+    PostQuitRequest(StartUpFailureCode);
+    return;
+  }
+  BindRegisterCells();
+  ResetMachine();
+  LoadBiosImage(Settings.BiosImage.c_str(), BiosLoadVerbose);
+
+  if (splash) CloseSplashScreen();
+  if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0) LoadAndExecute();
+
+  SetStatusText(0, "Ready");
+  if (MainWindow) ShowMainWindowObject(MainWindow);
+#ifndef KESTROVA_RELEASE
+  if (DebugConsoleOpen()) ShowDebugConsoleWindow();
+#endif
+}
+
+int RunKestrova(const char* commandLine) {
+  StartUpKestrova(commandLine);
+  return RunMessageLoop();
+}

@@ -1,0 +1,331 @@
+// The menu commands on the headless backend: echo lines, status texts, message
+// boxes, what they load and where they leave PC.
+#include <string>
+#include <vector>
+
+#include "cpu/cpu_state.h"
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "media/boot_file.h"
+#include "media/images.h"
+#include "media/ip_bin.h"
+#include "platform/display_surface.h"
+#include "resources/resources.h"
+#include "shell/application.h"
+#include "shell/dialog.h"
+#include "shell/settings.h"
+#include "shell/window_services.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class MenuTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    QuietStartUp("DefaultDir=/somewhere/games\n");
+  }
+};
+
+struct FileCommandCase {
+  int Command;
+  const char* Title;
+  const char* FirstFilter;
+  const char* FirstPattern;
+  const char* Echo;
+  const char* CancelLine;
+  const char* CancelStatus;
+  const char* EmptyLine;
+  const char* EmptyStatus;
+};
+
+const FileCommandCase FileCommands[] = {
+    {CommandLoadIpBin, "Load IP.BIN", "IP.BIN (*.bin)", "*.bin", ">load ip.bin", "*load failed",
+     "Load failed", "*load failed - please specify filename",
+     "Load failed - Please specify filename"},
+    {CommandLoadBootFile, "Load Dreamcast Bootfile", "Dreamcast Bootfile (*.bin)", "*.bin",
+     ">load bootfile", "*load bootfile failed", "Load Bootfile failed",
+     "*load bootfile failed - please specify filename",
+     "Load Bootfile failed - Please specify filename"},
+    {CommandLoadIsoImage, "Load ISO9660 Image", "ISO9660 Image (*.iso)", "*.iso", ">load ISO",
+     "*load ISO image failed", "Load ISO image failed",
+     "*load ISO image failed - please specify filename",
+     "Load ISO image failed - Please specify filename"},
+};
+
+TEST_F(MenuTest, FileCommandsCancelledOrWithoutName) {
+  for (const FileCommandCase& c : FileCommands) {
+    SCOPED_TRACE(c.Title);
+    ResetHeadlessWindows();
+    ClearRecords();
+    CpuState.PC = 0x12345678;
+    HeadlessScriptChooseFile({{false, ""}, {true, ""}});
+    MainWindowCommand(c.Command);
+    MainWindowCommand(c.Command);
+    EXPECT_EQ(Lines(), (Strings{c.Echo, c.CancelLine, c.Echo, c.EmptyLine}));
+    EXPECT_EQ(StatusTexts(0), (Strings{c.CancelStatus, c.EmptyStatus}));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(CpuState.PC, 0x12345678u);
+
+    const auto& requests = HeadlessWindows().FileRequests;
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Title, c.Title);
+    ASSERT_EQ(requests[0].Filters.size(), 2u);
+    EXPECT_STREQ(requests[0].Filters[0].Name, c.FirstFilter);
+    EXPECT_STREQ(requests[0].Filters[0].Pattern, c.FirstPattern);
+    EXPECT_STREQ(requests[0].Filters[1].Name, "All files (*.*)");
+    EXPECT_STREQ(requests[0].Filters[1].Pattern, "*.*");
+    EXPECT_EQ(requests[0].InitialFolder, "/somewhere/games");
+  }
+}
+
+TEST_F(MenuTest, LoadIpBinLoadsItsBootFileAndSetsPc) {
+  MakeFolder("game");
+  WriteFile("game/IP.BIN", IpBin("SPACE GAME"));
+  WriteFile("game/1ST_READ.BIN", ExitProgram(3));
+  HeadlessScriptChooseFile({{true, File("game/IP.BIN")}});
+  MainWindowCommand(CommandLoadIpBin);
+
+  EXPECT_EQ(Lines().front(), ">load ip.bin");
+  EXPECT_EQ(IpBinLoaded, 1u);
+  EXPECT_EQ(BootFileLoaded, 1u);
+  EXPECT_EQ(CpuState.PC, 0x8C008300u);
+  EXPECT_EQ(ReadLongWord(0x8C010008), 0xAC00E0B2u);
+  // The boot file was found beside the IP.BIN: the working directory moved there.
+  EXPECT_EQ(PlatformGetWorkingDirectory(), File("game"));
+  EXPECT_EQ(HeadlessWindows().Caption.rfind("Kestrova - SPACE GAME", 0), 0u);
+
+  // A boot file loaded after the IP.BIN leaves PC at the bootstrap.
+  WriteFile("other.bin", ExitProgram(4));
+  HeadlessScriptChooseFile({{true, File("other.bin")}});
+  MainWindowCommand(CommandLoadBootFile);
+  EXPECT_EQ(CpuState.PC, 0x8C008300u);
+  EXPECT_EQ(ReadWord(0x8C010000), 0xE004u);
+  EXPECT_EQ(PlatformGetWorkingDirectory(), File("game"));
+
+  // "&Start" now runs the IP.BIN bootstrap into the boot file.
+  MainWindowCommand(CommandStart);
+  WaitForEmulationEnd();
+  EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 4u);
+}
+
+TEST_F(MenuTest, LoadIpBinWithoutBootFileOrDeclined) {
+  WriteFile("IP.BIN", IpBin());
+  HeadlessScriptChooseFile({{true, File("IP.BIN")}});
+  MainWindowCommand(CommandLoadIpBin);
+  EXPECT_TRUE(HasLine("*warning: bootfile not loaded"));
+  EXPECT_EQ(CpuState.PC, 0x8C008300u);
+
+  // A header the user declines: nothing more is loaded and PC keeps its value.
+  IpBinLoaded = 0;
+  ClearRecords();
+  CpuState.PC = 0x8C000000;
+  WriteFile("BAD.BIN", IpBin("BAD", false));
+  WriteFile("1ST_READ.BIN", ExitProgram(1));
+  HeadlessScriptChooseFile({{true, File("BAD.BIN")}});
+  HeadlessScriptMessageBoxAnswers({MessageBoxResultNo});
+  MainWindowCommand(CommandLoadIpBin);
+  EXPECT_EQ(CpuState.PC, 0x8C000000u);
+  EXPECT_EQ(BootFileLoaded, 0u);
+  EXPECT_FALSE(HasLine("searching for boot file \"1ST_READ.BIN\""));
+}
+
+TEST_F(MenuTest, BootFileAloneStartsUncached) {
+  WriteFile("prog.bin", ExitProgram(9));
+  HeadlessScriptChooseFile({{true, File("prog.bin")}, {true, File("missing.bin")}});
+  MainWindowCommand(CommandLoadBootFile);
+  EXPECT_EQ(BootFileLoaded, 1u);
+  EXPECT_EQ(CpuState.PC, 0xAC010000u);
+  // A failed load leaves PC alone.
+  CpuState.PC = 0x8C000000;
+  MainWindowCommand(CommandLoadBootFile);
+  EXPECT_EQ(CpuState.PC, 0x8C000000u);
+}
+
+TEST_F(MenuTest, LoadIsoImage) {
+  WriteFile("disc.iso", std::string(4096, 'D'));
+  HeadlessScriptChooseFile({{true, File("disc.iso")}});
+  MainWindowCommand(CommandLoadIsoImage);
+  EXPECT_EQ(IsoLoaded, 1u);
+  ASSERT_NE(IsoImage.load(), nullptr);
+  EXPECT_EQ(IsoImage.load()->Size, 4096u);
+}
+
+// Loading writes memory and PC, so a running emulation is stopped first (and not
+// started again).
+TEST_F(MenuTest, LoadingStopsARunningEmulation) {
+  WriteFile("loop.bin", EndlessProgram());
+  HeadlessScriptChooseFile({{true, File("loop.bin")}, {true, File("loop.bin")}});
+  MainWindowCommand(CommandLoadBootFile);
+  MainWindowCommand(CommandStart);
+  ASSERT_EQ(EmulationRunning.load(), 1u);
+  ClearRecords();
+  MainWindowCommand(CommandLoadBootFile);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  Strings lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], ">load bootfile");
+  EXPECT_EQ(lines[1], "Stopping emulation...");
+  EXPECT_EQ(CpuState.PC, 0xAC010000u);
+}
+
+TEST_F(MenuTest, StartNeedsAnImage) {
+  BiosLoaded = 1;  // a BIOS alone is not enough
+  MainWindowCommand(CommandStart);
+  EXPECT_EQ(Lines(), Strings{"*emulation start failed -> no image loaded"});
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Caption, "File Error");
+  EXPECT_EQ(Boxes()[0].Text, "You must load an image first!");
+  EXPECT_EQ(Boxes()[0].Style, MessageBoxIconStop);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+}
+
+TEST_F(MenuTest, StopResetAndRunBios) {
+  MainWindowCommand(CommandStop);
+  EXPECT_EQ(Lines(), Strings{"Stopping emulation..."});
+  EXPECT_EQ(StatusTexts(0), Strings{"Status: Emulation Stopped"});
+
+  ClearRecords();
+  CpuState.PC = 0x8C010000;
+  MainWindowCommand(CommandReset);
+  EXPECT_EQ(Lines(), Strings{">reset emulation"});
+  EXPECT_EQ(StatusTexts(0), Strings{"Emulation Reset"});
+  EXPECT_EQ(CpuState.PC, 0xA0000000u);
+
+  ClearRecords();
+  MainWindowCommand(CommandRunBios);
+  EXPECT_TRUE(Lines().empty());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Caption, "Emulation Error");
+  EXPECT_EQ(Boxes()[0].Text, "No BIOS Loaded");
+
+  WriteFile("bios.bin", ExitProgram(5));
+  ASSERT_EQ(LoadBiosImage(File("bios.bin").c_str(), 0), 1);
+  ClearRecords();
+  CpuState.PC = 0x8C010000;
+  MainWindowCommand(CommandRunBios);
+  WaitForEmulationEnd();
+  Strings lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], ">run bios");
+  EXPECT_EQ(lines[1], "Starting emulation...");
+  EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 5u);
+}
+
+TEST_F(MenuTest, UpdateFramePresentsTheFrame) {
+  // A 16-bit frame of 640 x 480 at the start of video RAM, one red pixel first.
+  *SystemRegisterCell(0xA05F8044) = 0x5;  // display on, format 1
+  *SystemRegisterCell(0xA05F805C) = 0x00077D3F;
+  *SystemRegisterCell(0xA05F8050) = 0;
+  MachineMemory.VideoRam[0] = 0x00;
+  MachineMemory.VideoRam[1] = 0xF8;
+  MainWindowCommand(CommandUpdateFrame);
+  PlatformWindowPicture picture;
+  ASSERT_TRUE(PlatformCopyWindowPicture(&picture));
+  EXPECT_EQ(picture.Pixels[0], 0xF800);
+  EXPECT_EQ(picture.Shown.Right, 640);
+  EXPECT_EQ(picture.Shown.Bottom, 480);
+}
+
+TEST_F(MenuTest, ReadmeAndAbout) {
+  MainWindowCommand(CommandReadme);
+  EXPECT_EQ(Lines(), (Strings{">readme", "Could not find file \"readme.txt\""}));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Caption, "File Error");
+  EXPECT_EQ(Boxes()[0].Text, "Could not find file \"readme.txt\"");
+  EXPECT_TRUE(HeadlessWindows().OpenedDocuments.empty());
+
+  // Found in the program directory even after the working directory moved.
+  WriteFile("ReadMe.TXT", "hello");
+  MakeFolder("elsewhere");
+  PlatformSetWorkingDirectory(File("elsewhere").c_str());
+  ClearRecords();
+  MainWindowCommand(CommandReadme);
+  EXPECT_EQ(Lines(), Strings{">readme"});
+  EXPECT_EQ(HeadlessWindows().OpenedDocuments, Strings{File("ReadMe.TXT")});
+
+  ClearRecords();
+  std::string version;
+  HeadlessScriptDialogs({[&](Dialog& d) {
+    version = DialogText(d, AboutVersionText);
+    DialogUserPress(d, AboutOkButton);
+  }});
+  MainWindowCommand(CommandAbout);
+  EXPECT_EQ(Lines(), Strings{">about"});
+  EXPECT_EQ(version, "Version 0.03");
+  EXPECT_EQ(HeadlessWindows().DialogsRun.back(), AboutDialogResource);
+}
+
+TEST_F(MenuTest, DebugMenuEchoesAndOpensTheDebuggerWindows) {
+  static Strings opened;
+  opened.clear();
+  DebuggerWindows = {[] { opened.push_back("disassembly"); }, [] { opened.push_back("memory"); },
+                     [] { opened.push_back("registers"); }, [] { opened.push_back("header"); },
+                     [] { opened.push_back("translator"); }};
+  for (int id : {CommandDebugger, CommandIpBinHeader, CommandDisassembly, CommandRegisters,
+                 CommandMemoryViewer, CommandTranslate})
+    MainWindowCommand(id);
+  EXPECT_EQ(Lines(), (Strings{">debugger", ">header", ">disassembly", ">registers", ">memory",
+                              ">translate"}));
+  EXPECT_EQ(opened, (Strings{"disassembly", "memory", "registers", "header", "disassembly",
+                             "registers", "memory", "translator"}));
+
+  // The commands without an action.
+  ClearRecords();
+  for (int id : {CommandVmuStart, CommandVmuStop, CommandHelpContents}) MainWindowCommand(id);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MenuTest, DebugConsoleToggles) {
+  ResetHeadlessWindows();
+  MainWindowCommand(CommandDebugConsole);
+  EXPECT_FALSE(MenuItemIsChecked(CommandDebugConsole));
+  EXPECT_EQ(HeadlessWindows().Events, Strings{"destroy console"});
+  // Lines printed while it is closed are lost.
+  MainWindowCommand(CommandReset);
+  EXPECT_TRUE(Lines().empty());
+
+  MainWindowCommand(CommandDebugConsole);
+  EXPECT_TRUE(MenuItemIsChecked(CommandDebugConsole));
+  EXPECT_EQ(HeadlessWindows().Events,
+            (Strings{"destroy console", "create console", "show console"}));
+  EXPECT_TRUE(Lines().empty());
+  MainWindowCommand(CommandReset);
+  EXPECT_EQ(Lines(), Strings{">reset emulation"});
+}
+
+TEST_F(MenuTest, ResizeRelaysTheStatusBar) {
+  HeadlessMainWindowEvents().Resized(800, 600);
+  EXPECT_EQ(PlatformStatusBarPaneEdges(), (std::vector<int>{450, 800}));
+}
+
+TEST_F(MenuTest, CloseRequestShutsDownOnce) {
+  WriteFile("loop.bin", EndlessProgram());
+  HeadlessScriptChooseFile({{true, File("loop.bin")}});
+  MainWindowCommand(CommandLoadBootFile);
+  MainWindowCommand(CommandStart);
+  ClearRecords();
+  HeadlessMainWindowEvents().CloseRequest();
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  Strings lines = Lines();
+  EXPECT_EQ(lines.front(), "Exiting");
+  EXPECT_EQ(lines.back(), "!shutdown complete");
+  EXPECT_TRUE(HeadlessWindows().QuitPosted);
+  EXPECT_EQ(HeadlessWindows().QuitCode, 0);
+  EXPECT_EQ(IsoImage.load(), nullptr);
+
+  // A second close request and later commands do nothing.
+  ClearRecords();
+  HeadlessMainWindowEvents().CloseRequest();
+  MainWindowCommand(CommandStart);
+  HeadlessMainWindowEvents().KeyDown();
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Boxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The Qt front end with real widgets on the offscreen platform: the main window with
+// its menus and status bar, modal dialogs, frames drawn into the window, keys into
+// the plug-in, and the debug list view under a flood of lines.
+#include "platform/qt/qt_front_end.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <thread>
+
+#include "cpu/cpu_state.h"
+#include "display/display.h"
+#include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "media/boot_file.h"
+#include "plugins/host/controller_host.h"
+#include "resources/resources.h"
+#include "shell/application.h"
+#include "shell/message_output.h"
+#include "shell/settings.h"
+#include "shell/shell_state.h"
+#include "shell/window_services.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+using QtFrontEndTest = AppTest;
+
+QMainWindow* Main() { return qobject_cast<QMainWindow*>(QtMainWindow()); }
+
+QAction* MenuAction(const QString& text) {
+  for (QAction* menu : Main()->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions())
+      if (item->text() == text) return item;
+  return nullptr;
+}
+
+// Runs `step` on the modal dialog once it is shown (from inside its event loop).
+void WhenModalShown(std::function<void(QWidget*)> step) {
+  QTimer::singleShot(0, [step] {
+    QWidget* modal = nullptr;
+    for (int tries = 0; tries < 500 && !(modal = QApplication::activeModalWidget()); ++tries)
+      QTest::qWait(10);
+    ASSERT_NE(modal, nullptr);
+    step(modal);
+  });
+}
+
+template <typename T>
+T* Child(QWidget* parent, const QString& text) {
+  for (T* child : parent->findChildren<T*>())
+    if (child->text() == text) return child;
+  return nullptr;
+}
+
+// Waits (processing events) until `done` holds; false after `rounds` rounds.
+bool ProcessUntil(const std::function<bool()>& done, int rounds = 2000) {
+  for (int i = 0; i < rounds; ++i) {
+    if (done()) return true;
+    QTest::qWait(5);
+  }
+  return done();
+}
+
+TEST_F(QtFrontEndTest, MainWindowMenusAndStatusBar) {
+  QuietStartUp();
+  ProcessQtEvents();
+  ASSERT_NE(Main(), nullptr);
+  EXPECT_EQ(Main()->windowTitle(), "Kestrova - Debugger");
+  EXPECT_TRUE(Main()->isVisible());
+  QStringList menus;
+  for (QAction* menu : Main()->menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Debug", "&Emulation", "&Settings", "VMU", "&Help"}));
+  ASSERT_NE(MenuAction("Rese&t"), nullptr);
+  EXPECT_FALSE(MenuAction("Rese&t")->isEnabled());
+  EXPECT_FALSE(MenuAction("Help Contents...")->isEnabled());
+  EXPECT_TRUE(MenuAction("Debug Console...")->isChecked());
+  // The picture area has the size the settings ask for.
+  EXPECT_EQ(Main()->centralWidget()->size(), QSize(640, 480));
+
+  QLabel* ready = Child<QLabel>(Main()->statusBar(), "Ready");
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(ready->width(), 450);
+  EXPECT_NE(Child<QLabel>(Main()->statusBar(), "FPS: 0.0"), nullptr);
+  SetStatusText(0, "Status: %s", "Emulating...");
+  EXPECT_EQ(ready->text(), "Status: Emulating...");
+
+  Main()->resize(800, 600);
+  ProcessQtEvents();
+  EXPECT_EQ(PlatformStatusBarPaneEdges(), (std::vector<int>{450, 800}));
+
+  // The console toggles through the menu; the check mark follows.
+  auto consoleOpen = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == "Debug Console" && w->isVisible()) return true;
+    return false;
+  };
+  EXPECT_TRUE(consoleOpen());
+  MenuAction("Debug Console...")->trigger();
+  ProcessQtEvents();
+  EXPECT_FALSE(MenuAction("Debug Console...")->isChecked());
+  EXPECT_FALSE(consoleOpen());
+  MenuAction("Debug Console...")->trigger();
+  EXPECT_TRUE(MenuAction("Debug Console...")->isChecked());
+  EXPECT_TRUE(consoleOpen());
+
+  // Closing the main window runs the shutdown sequence; the window stays until the
+  // message loop ends.
+  Main()->close();
+  EXPECT_TRUE(KestrovaShutDown());
+  EXPECT_TRUE(HasLine("!shutdown complete"));
+}
+
+TEST_F(QtFrontEndTest, ModalDialogsThroughTheirWidgets) {
+  QuietStartUp();
+  WhenModalShown([](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), "Preferences");
+    QCheckBox* statusBar = Child<QCheckBox>(dialog, "Show Statusbar");
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_FALSE(statusBar->isEnabled());
+    QCheckBox* splash = Child<QCheckBox>(dialog, "Show Splash Screen");
+    QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(6, splash->height() / 2));
+    QTest::mouseClick(Child<QPushButton>(dialog, "OK"), Qt::LeftButton);
+  });
+  MenuAction("Preferences...")->trigger();
+  EXPECT_EQ(ReadSettingInt("Settings", "ShowSplashScreen", -1), 1);
+  EXPECT_EQ(Settings.ShowSplashScreen, 1);
+
+  WhenModalShown([&](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), "Directorys");
+    QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 3);
+    edits[0]->clear();
+    QTest::keyClicks(edits[0], "/games/dc");
+    QTest::mouseClick(Child<QPushButton>(dialog, "OK"), Qt::LeftButton);
+  });
+  MenuAction("Directorys...")->trigger();
+  EXPECT_EQ(ReadSettingText("Settings", "DefaultDir", ""), "/games/dc");
+  EXPECT_EQ(Settings.DefaultDir, "/games/dc");
+
+  // Escape is Cancel.
+  WhenModalShown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+  EXPECT_EQ(RunVideoDialog(), DialogCancel);
+}
+
+// A frame presented on another thread (as the emulation thread does) shows in the
+// window's picture area at its top-left.
+TEST_F(QtFrontEndTest, FramePresentedIntoTheWindow) {
+  QuietStartUp();
+  *SystemRegisterCell(0xA05F8044) = 0x5;         // display on, 16-bit
+  *SystemRegisterCell(0xA05F805C) = 0x00077D3F;  // 640 x 480
+  *SystemRegisterCell(0xA05F8050) = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint16_t pixel = x < 320 ? 0xF800 : 0x001F;  // red left, blue right
+      MachineMemory.VideoRam[(y * 640 + x) * 2] = uint8_t(pixel);
+      MachineMemory.VideoRam[(y * 640 + x) * 2 + 1] = uint8_t(pixel >> 8);
+    }
+  std::thread emulation([] { PresentFrame(MainWindow); });
+  emulation.join();
+  QImage shown;
+  ASSERT_TRUE(ProcessUntil([&] {
+    shown = Main()->centralWidget()->grab().toImage();
+    return shown.pixelColor(10, 10) == QColor(255, 0, 0);
+  }));
+  EXPECT_EQ(shown.pixelColor(600, 400), QColor(0, 0, 255));
+
+  // "&Update Frame" draws the frame video RAM holds now.
+  MachineMemory.VideoRam[(10 * 640 + 10) * 2 + 1] = 0x07;
+  MachineMemory.VideoRam[(10 * 640 + 10) * 2] = 0xE0;  // green
+  MenuAction("&Update Frame")->trigger();
+  ASSERT_TRUE(ProcessUntil([&] {
+    return Main()->centralWidget()->grab().toImage().pixelColor(10, 10) == QColor(0, 255, 0);
+  }));
+}
+
+// Keys pressed in the main window reach the keyboard plug-in: X is controller 1's A.
+TEST_F(QtFrontEndTest, KeysReachThePlugin) {
+  std::string pad = InstallPad("Plugins", KEYPADIN, "keypadin.so");
+  QuietStartUp("ControllerPlugin=" + pad + "\n");
+  QWidget* picture = Main()->centralWidget();
+  Main()->activateWindow();
+  picture->setFocus();
+  ProcessQtEvents();
+  // The plug-in takes the keyboard at its first poll and reads keys from the next.
+  QTest::keyClick(picture, Qt::Key_Space);
+  uint64_t released = Controller_GetDeviceState(0, 0);
+  QTest::keyPress(picture, Qt::Key_X);
+  EXPECT_EQ(Controller_GetDeviceState(0, 0) & 0x0004, 0u);
+  QTest::keyRelease(picture, Qt::Key_X);
+  EXPECT_EQ(Controller_GetDeviceState(0, 0) & 0xFFFF, released & 0xFFFF);
+  EXPECT_NE(released & 0x0004, 0u);
+}
+
+// 100,000 lines from another thread reach the view in batches, in order; stopping a
+// running emulation that posts status texts and frames does not wait for the GUI.
+TEST_F(QtFrontEndTest, DebugListFloodAndStopWhileRunning) {
+  QuietStartUp("LimitDebugOutput=0\n");
+  Settings.LimitDebugOutput = 0;
+  QListView* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Debug Console") view = w->findChild<QListView*>();
+  ASSERT_NE(view, nullptr);
+  std::thread flood([] {
+    for (int i = 0; i < 100000; ++i) DebugPrint("line %d", i);
+  });
+  flood.join();
+  ASSERT_TRUE(ProcessUntil([&] { return view->model()->rowCount() == 100000; }));
+  EXPECT_EQ(view->model()->index(99999, 0).data().toString(), "line 99999");
+  EXPECT_EQ(view->model()->index(0, 0).data().toString(), "line 0");
+
+  WriteFile("loop.bin", EndlessProgram());
+  ASSERT_EQ(LoadBootFile(File("loop.bin").c_str(), 0), 1);
+  *SystemRegisterCell(0xA05F8044) = 0x5;
+  CpuState.PC = 0x8C010000;
+  StartEmulation(true);
+  // Frames are presented and their rate shown while the loop runs.
+  ASSERT_TRUE(ProcessUntil([] { return PlatformStatusText(1) != "FPS: 0.0"; }));
+  StopEmulation(true);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  ProcessQtEvents();
+  EXPECT_NE(Child<QLabel>(Main()->statusBar(), "Status: Emulation Stopped"), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  StartQtFrontEnd(argc, argv);
+  // Ending the application would end every later event loop, the dialogs' too: the
+  // tests leave the quit request out.
+  WindowServices services = *InstalledWindowServices();
+  services.PostQuit = [](int) {};
+  InstallWindowServices(&services);
+  testing::InitGoogleTest(&argc, argv);
+  int result = RUN_ALL_TESTS();
+  StopQtFrontEnd();
+  return result;
+}
