@@ -32,9 +32,11 @@ configure_and_build() {
 
 run_tests() {
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
-  # The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer.
+  # The unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer, built
+  # with clang so that the libFuzzer targets are built and run briefly as well.
   cmake -S "$top" -B "$build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
-        -DKESTROVA_GUI=OFF -DKESTROVA_BENCH=OFF >/dev/null
+        -DKESTROVA_GUI=OFF -DKESTROVA_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   ninja -C "$build-sanitize" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs" --timeout 900
