@@ -81,6 +81,7 @@ struct OutputView {
 };
 std::vector<OutputView> Views;
 std::atomic<bool> RefreshPosted{false};
+std::atomic<void (*)()> Listener{nullptr};
 
 void RefreshViews() {
   RefreshPosted = false;
@@ -134,7 +135,10 @@ QWidget* CreateDebugOutputView(QWidget* parent) {
 
 void QtDebugListChanged() {
   if (!RefreshPosted.exchange(true)) PostToGui(RefreshViews);
+  if (void (*listener)() = Listener.load()) listener();
 }
+
+void SetDebugListListener(void (*listener)()) { Listener = listener; }
 
 bool QtCreateDebugConsole(PlatformWindow, void (*closedByUser)()) {
   QtDestroyDebugConsole();
