@@ -12,10 +12,12 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -152,6 +154,26 @@ TEST_F(QtFrontEndTest, ModalDialogsThroughTheirWidgets) {
   // Escape is Cancel.
   WhenModalShown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
   EXPECT_EQ(RunVideoDialog(), DialogCancel);
+
+  // Message boxes: the default button answers Enter, texts are shown as they stand.
+  WhenModalShown([](QWidget* box) {
+    auto* message = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->icon(), QMessageBox::Warning);
+    EXPECT_EQ(message->text(), "<b>header</b> - Continue?");
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_EQ(
+      PlatformMessageBox("IP.BIN Error", "<b>header</b> - Continue?",
+                         MessageBoxYesNo | MessageBoxDefaultButton2 | MessageBoxIconExclamation),
+      MessageBoxResultNo);
+  WhenModalShown([](QWidget* box) {
+    EXPECT_EQ(qobject_cast<QMessageBox*>(box)->icon(), QMessageBox::Critical);
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(PlatformMessageBox("File Error", "You must load an image first!", MessageBoxIconStop),
+            MessageBoxResultOk);
 }
 
 // A frame presented on another thread (as the emulation thread does) shows in the
@@ -231,6 +253,25 @@ TEST_F(QtFrontEndTest, DebugListFloodAndStopWhileRunning) {
   EXPECT_EQ(EmulationRunning.load(), 0u);
   ProcessQtEvents();
   EXPECT_NE(Child<QLabel>(Main()->statusBar(), "Status: Emulation Stopped"), nullptr);
+}
+
+// The emulation thread waits in a message box (an unhandled instruction) that the
+// GUI thread has not shown yet: stopping releases it, and the box never appears.
+TEST_F(QtFrontEndTest, StopReleasesAWorkerWaitingInAMessageBox) {
+  QuietStartUp();
+  CpuState.PC = 0x8C010000;  // zero words: unhandled
+  StartEmulation(false);
+  // The line comes just before the box; no GUI events are processed meanwhile.
+  for (int i = 0; i < 1000 && !HasLine("Unhandled instruction H'0000 at H'8C010000"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopEmulation(false);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  ProcessQtEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Unhandled instruction H'0000 at H'8C010000");
 }
 
 }  // namespace
