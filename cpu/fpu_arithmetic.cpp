@@ -1,9 +1,9 @@
 // FPU arithmetic, comparison and conversion.
 //
 // Operands are sorted into classes first; special classes are settled by per-instruction
-// tables and only normal operands reach a computation. The computations never change the
-// host rounding mode: single operations run in double, where the sum, product and the
-// error of a sum are exact, and are then rounded once to single by FPSCR.RM; double
+// tables and only normal operands (and zeros, where a table says so) reach a computation. The
+// computations never change the host rounding mode: single operations run in double, where the sum,
+// product and the error of a sum are exact, and are then rounded once to single by FPSCR.RM; double
 // multiply and divide round an exact integer result. The inexact flag is exact in both.
 #include <bit>
 #include <cmath>
@@ -50,9 +50,10 @@ inline double SumError(double x, double y, double s) {
 // Rounding
 
 // Rounds to single the exact value d + err, where d is that value rounded to nearest
-// double and err its (exact) remainder. Forcing the last bit of d to 1 when err is not
-// zero (round to odd) keeps the information that rounding to single needs in either
-// mode. Sets inexact; returns the infinity of the sign on overflow.
+// double and err its (exact) remainder. When err is not zero and d is even, d is replaced
+// by its odd neighbour on the side of the exact value (round to odd): that keeps all that
+// rounding to single needs in either mode. Sets inexact; returns the infinity of the sign
+// on overflow.
 inline uint32_t RoundToSingle(double d, double err) {
   uint64_t bits = std::bit_cast<uint64_t>(d);
   if (err != 0 && !(bits & 1)) bits += ((err > 0) == (d > 0)) ? 1 : ~uint64_t(0);
