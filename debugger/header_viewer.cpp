@@ -74,6 +74,8 @@ uint32_t PeripheralValue(const char* peripherals) {
   return value;
 }
 
+uint32_t LoadedPeripheralValue() { return PeripheralValue(IpBinHeader.peripherals); }
+
 const char* HeaderViewerFieldText(int field) {
   if (field < 0 || field >= IpBinFieldCount) return "";
   return IpBinFieldText(IpBinHeader, field);

@@ -10,6 +10,8 @@ uint32_t HexDigitValue(char c);
 // The first seven characters of the header's peripheral field as hexadecimal digits
 // (HexDigitValue), most significant first: a 28-bit value. The eighth is not used.
 uint32_t PeripheralValue(const char* peripherals);
+// The same of the loaded header (0 before any IP.BIN was read).
+uint32_t LoadedPeripheralValue();
 
 enum HeaderControlKind : uint8_t { HeaderEdit, HeaderCombo, HeaderMultiLine };
 

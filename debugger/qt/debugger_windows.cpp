@@ -1,0 +1,202 @@
+// The debugger windows' registry: the owner, the console, the windows opened last, and
+// the requests of the console's core and of the shell's Debug menu.
+#include "debugger/debugger_windows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <atomic>
+#include <vector>
+
+#include "debugger/console.h"
+#include "debugger/qt/widgets.h"
+#include "shell/application.h"
+#include "shell/window_services.h"
+
+namespace {
+
+QPointer<QWidget> Owner;
+QPointer<QDialog> Console;
+void (*ConsoleClosedByUser)() = nullptr;
+QPointer<QDialog> NewestDisassembly;
+QPointer<QDialog> NewestMemory;
+QPointer<QDialog> NewestRegisters;
+std::vector<QPointer<QWidget>> Windows;
+std::atomic<bool> ConsoleSyncPending{false};
+
+// The console goes at once: the output list is closed before anything else can print,
+// and the window itself is deleted once its own event has returned.
+void DropConsole() {
+  QDialog* console = Console;
+  if (!console) return;
+  Console = nullptr;
+  CloseConsoleRecord();
+  std::erase_if(Windows, [console](const QPointer<QWidget>& w) { return w == console; });
+  console->disconnect();
+  console->hide();
+  console->deleteLater();
+}
+
+void CloseConsoleByUser() {
+  DropConsole();
+  if (ConsoleClosedByUser) ConsoleClosedByUser();
+}
+
+void EndProgram() {
+  CloseAllDebuggerWindows();
+  PostQuitRequest(0);
+}
+
+void OpenReadme() {
+  const std::string path = QDir::current().absoluteFilePath("readme.txt").toStdString();
+  OpenDocument(path.c_str());
+}
+
+QDialog* ShowWindow(QDialog* window) {
+  TrackDebuggerWindow(window);
+  window->show();
+  window->raise();
+  return window;
+}
+
+void ConnectCore() {
+  static const DebuggerHostRecord host = {
+      OpenDisassemblyWindow, OpenMemoryViewer, OpenRegisterViews,
+      CloseConsoleByUser,    EndProgram,       OpenReadme,
+  };
+  InstallDebuggerHost(&host);
+}
+
+}  // namespace
+
+QWidget* DebuggerOwner() { return Owner; }
+
+void TrackDebuggerWindow(QWidget* window) {
+  std::erase_if(Windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  Windows.emplace_back(window);
+}
+
+void SetDebuggerOwnerWindow(QWidget* mainWindow) {
+  Owner = mainWindow;
+  ConnectCore();
+}
+
+void InstallDebuggerWindows() {
+  ConnectCore();
+  DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer, OpenRegisterViews, OpenHeaderViewer,
+                     OpenInstructionTranslator};
+}
+
+bool CreateDebugConsole(QWidget* owner, void (*closedByUser)()) {
+  ConnectCore();
+  DropConsole();
+  ConsoleClosedByUser = closedByUser;
+  Console = CreateConsoleDialog(owner ? owner : Owner.data());
+  TrackDebuggerWindow(Console);
+  return true;
+}
+
+void ShowDebugConsole() {
+  if (!Console) return;
+  Console->show();
+  Console->raise();
+}
+
+void DestroyDebugConsole() { DropConsole(); }
+
+QWidget* DebugConsoleWindow() { return Console; }
+
+void DebugConsoleListChanged() {
+  if (ConsoleSyncPending.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        ConsoleSyncPending = false;
+        if (Console) SyncConsoleOutput(Console);
+      },
+      Qt::QueuedConnection);
+}
+
+void OpenDisassemblyWindow() { NewestDisassembly = ShowWindow(CreateDisassemblyDialog(Owner)); }
+void OpenMemoryViewer() { NewestMemory = ShowWindow(CreateMemoryViewerDialog(Owner)); }
+void OpenRegisterViews() { NewestRegisters = ShowWindow(CreateRegisterSheetDialog(Owner)); }
+
+QWidget* CreateHeaderViewer() {
+  QDialog* dialog = CreateHeaderViewerDialog(Owner);
+  TrackDebuggerWindow(dialog);
+  return dialog;
+}
+
+QWidget* CreateInstructionTranslator() {
+  QDialog* dialog = CreateTranslatorDialog(Owner);
+  TrackDebuggerWindow(dialog);
+  return dialog;
+}
+
+void OpenHeaderViewer() { static_cast<QDialog*>(CreateHeaderViewer())->exec(); }
+void OpenInstructionTranslator() { static_cast<QDialog*>(CreateInstructionTranslator())->exec(); }
+
+QWidget* NewestDisassemblyWidget() { return NewestDisassembly; }
+QWidget* NewestMemoryViewerWidget() { return NewestMemory; }
+QWidget* NewestRegisterSheetWidget() { return NewestRegisters; }
+
+void CloseAllDebuggerWindows() {
+  DropConsole();
+  std::vector<QPointer<QWidget>> windows;
+  windows.swap(Windows);
+  for (const QPointer<QWidget>& window : windows)
+    if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
+}
+
+QWidget* DebuggerControl(QWidget* window, int id) {
+  if (!window) return nullptr;
+  if (window->property("controlId").toInt() == id) return window;
+  for (QWidget* child : window->findChildren<QWidget*>())
+    if (child->property("controlId").toInt() == id) return child;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Shared pieces
+
+QListView* MakeLineList(LineModel* model, int id, QWidget* parent) {
+  QListView* list = WithId(new QListView(parent), id);
+  list->setUniformItemSizes(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  list->setModel(model);
+  return list;
+}
+
+void SelectLine(QListView* list, int row) {
+  const QModelIndex index = list->model()->index(row, 0);
+  list->setCurrentIndex(index);
+  list->scrollTo(index);
+}
+
+QGroupBox* MakeGroup(const char* title, QWidget* parent) {
+  auto* group = new QGroupBox(title, parent);
+  new QGridLayout(group);
+  return group;
+}
+
+void CloseWith(QDialog* dialog, std::function<void()> closing) {
+  QObject::connect(dialog, &QDialog::rejected, dialog, [dialog, closing] {
+    if (closing) closing();
+    dialog->disconnect();
+    dialog->hide();
+    dialog->deleteLater();
+  });
+}
+
+QPushButton* MakeButton(const char* text, int id, QWidget* parent) {
+  QPushButton* button = WithId(new QPushButton(text, parent), id);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}

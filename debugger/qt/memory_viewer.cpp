@@ -1,0 +1,133 @@
+// The memory viewer: rows read through the bus on "Display", drawn lazily.
+#include "debugger/memory_viewer.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include "debugger/control_ids.h"
+#include "debugger/qt/widgets.h"
+
+namespace {
+
+// Shows typed letters in upper case.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+struct MemoryView {
+  MemoryViewerRecord Record;
+  LineModel* Model = nullptr;
+  QListView* List = nullptr;
+  QLineEdit* Count = nullptr;
+  QLineEdit* Address = nullptr;
+  QComboBox* Location = nullptr;
+};
+
+void LocationChosen(MemoryView& view) {
+  view.Record.AddressText = view.Address->text().toStdString();
+  const std::string text = view.Location->currentText().toStdString();
+  if (MemoryViewerSelectionChanged(view.Record, text.c_str()))
+    view.Address->setText(QString::fromStdString(view.Record.AddressText));
+}
+
+}  // namespace
+
+QLineEdit* MakeUpperCaseEdit(int id, int maxLength, QWidget* parent) {
+  QLineEdit* edit = WithId(new QLineEdit(parent), id);
+  edit->setMaxLength(maxLength);
+  edit->setValidator(new UpperCaseValidator(edit));
+  return edit;
+}
+
+QDialog* CreateMemoryViewerDialog(QWidget* owner) {
+  QDialog* dialog = WithId(new QDialog(owner), MemoryViewerDialogId);
+  dialog->setWindowTitle("Memory Display");
+  dialog->setModal(false);
+  auto* view = new MemoryView;
+  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
+
+  auto* layout = new QVBoxLayout(dialog);
+  view->Model = new LineModel([view] { return MemoryViewerLineCount(view->Record); },
+                              [view](int row) {
+                                char line[MemoryViewerLineSize];
+                                MemoryViewerLineText(view->Record, row, line);
+                                return QString::fromLatin1(line);
+                              },
+                              dialog);
+  view->List = MakeLineList(view->Model, MemoryRowList, dialog);
+  view->List->setMinimumSize(760, 300);
+  layout->addWidget(view->List, 1);
+
+  auto* controls = new QHBoxLayout;
+  layout->addLayout(controls);
+
+  QGroupBox* endianess = MakeGroup("'Endianess'", dialog);
+  auto* little = WithId(new QRadioButton("&Little endian", endianess), MemoryLittleEndian);
+  auto* big = WithId(new QRadioButton("&Big endian", endianess), MemoryBigEndian);
+  little->setChecked(true);
+  little->setEnabled(false);
+  big->setEnabled(false);
+  static_cast<QGridLayout*>(endianess->layout())->addWidget(little, 0, 0);
+  static_cast<QGridLayout*>(endianess->layout())->addWidget(big, 1, 0);
+  controls->addWidget(endianess);
+
+  auto* what = new QGridLayout;
+  controls->addLayout(what);
+  what->addWidget(new QLabel("Display", dialog), 0, 0);
+  view->Count = WithId(new QLineEdit("0", dialog), MemoryCountEdit);
+  what->addWidget(view->Count, 0, 1);
+  what->addWidget(new QLabel("bytes at address: 0x", dialog), 0, 2);
+  view->Address = MakeUpperCaseEdit(MemoryAddressEdit, MemoryViewerAddressLength, dialog);
+  view->Address->setText("00000000");
+  what->addWidget(view->Address, 0, 3);
+
+  QGroupBox* update = MakeGroup("Update", dialog);
+  QPushButton* display = MakeButton("Display", MemoryDisplayButton, update);
+  static_cast<QGridLayout*>(update->layout())->addWidget(display, 0, 0);
+  what->addWidget(update, 1, 0, 1, 2);
+
+  QGroupBox* location = MakeGroup("What location to dump", dialog);
+  view->Location = WithId(new QComboBox(location), MemoryLocationList);
+  for (const char* name : MemoryViewerLocationNames) view->Location->addItem(name);
+  view->Location->setCurrentIndex(0);
+  static_cast<QGridLayout*>(location->layout())->addWidget(view->Location, 0, 0);
+  what->addWidget(location, 1, 2, 1, 2);
+
+  QGroupBox* dump = MakeGroup("Dump to File", dialog);
+  static_cast<QGridLayout*>(dump->layout())
+      ->addWidget(MakeButton("Dump", MemoryDumpButton, dump), 0, 0);
+  controls->addWidget(dump);
+
+  QGroupBox* exit = MakeGroup("Exit", dialog);
+  QPushButton* ok = MakeButton("OK", MemoryOkButton, exit);
+  static_cast<QGridLayout*>(exit->layout())->addWidget(ok, 0, 0);
+  controls->addWidget(exit);
+
+  QObject::connect(display, &QPushButton::clicked, dialog, [view] {
+    view->Record.CountText = view->Count->text().toStdString();
+    view->Record.AddressText = view->Address->text().toStdString();
+    DisplayMemory(view->Record);
+    view->Model->Reset();
+  });
+  QObject::connect(view->Location, &QComboBox::currentIndexChanged, dialog,
+                   [view] { LocationChosen(*view); });
+  QObject::connect(view->List->selectionModel(), &QItemSelectionModel::currentChanged, dialog,
+                   [view] { LocationChosen(*view); });
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
+  CloseWith(dialog, nullptr);
+  return dialog;
+}

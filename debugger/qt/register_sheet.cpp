@@ -1,0 +1,115 @@
+// The property sheet "Registers": eight pages of labelled read-only fields.
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <map>
+#include <vector>
+
+#include "debugger/control_ids.h"
+#include "debugger/qt/widgets.h"
+#include "debugger/register_views.h"
+
+namespace {
+
+struct SheetView {
+  RegisterSheetRecord Record;
+  std::vector<QLineEdit*> Fields[RegisterPageCount];
+};
+
+// Fields per row of a group: four narrow ones, two for the floating-point values.
+int ColumnsFor(const std::vector<RegisterFieldInfo>& fields, size_t first) {
+  const RegisterFieldFormat format = fields[first].Format;
+  if (format == FieldSingle || format == FieldDouble) return 2;
+  return 4;
+}
+
+QWidget* MakePage(QDialog* dialog, SheetView& view, int page) {
+  const RegisterPageInfo& info = RegisterPages()[page];
+  QWidget* widget = WithId(new QWidget, RegisterPageDialogId + page);
+  auto* layout = new QVBoxLayout(widget);
+  auto* scroll = new QScrollArea(widget);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  auto* groups = new QVBoxLayout(body);
+  scroll->setWidget(body);
+  layout->addWidget(scroll, 1);
+
+  QGridLayout* grid = nullptr;
+  QGroupBox* group = nullptr;
+  int columns = 4;
+  int position = 0;
+  for (size_t i = 0; i < info.Fields.size(); ++i) {
+    const RegisterFieldInfo& field = info.Fields[i];
+    if (!group || field.Group != group->title().toStdString()) {
+      group = new QGroupBox(QString::fromStdString(field.Group), body);
+      grid = new QGridLayout(group);
+      groups->addWidget(group);
+      columns = ColumnsFor(info.Fields, i);
+      position = 0;
+    }
+    const int row = position / columns;
+    const int column = position % columns * 2;
+    ++position;
+    grid->addWidget(new QLabel(QString::fromStdString(field.Label), group), row, column,
+                    Qt::AlignRight);
+    auto* edit = WithId(new QLineEdit(group), RegisterFieldBase + int(i));
+    edit->setReadOnly(true);
+    edit->setMinimumWidth(96);
+    grid->addWidget(edit, row, column + 1);
+    view.Fields[page].push_back(edit);
+  }
+  groups->addStretch(1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  QPushButton* refresh = MakeButton("&Refresh Values", RegisterRefreshButton, widget);
+  QPushButton* close = MakeButton("&Close", RegisterCloseButton, widget);
+  buttons->addWidget(refresh);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  QObject::connect(refresh, &QPushButton::clicked, dialog,
+                   [&view, page] { RefreshRegisterPage(view.Record, page); });
+  QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+  return widget;
+}
+
+void ShowTexts(RegisterSheetRecord& record, int page) {
+  auto* view = static_cast<SheetView*>(record.Owner);
+  const std::vector<std::string>& texts = record.Texts[page];
+  for (size_t i = 0; i < view->Fields[page].size() && i < texts.size(); ++i)
+    view->Fields[page][i]->setText(QString::fromStdString(texts[i]));
+}
+
+}  // namespace
+
+QDialog* CreateRegisterSheetDialog(QWidget* owner) {
+  QDialog* dialog = WithId(new QDialog(owner), RegisterSheetDialogId);
+  dialog->setWindowTitle("Registers");
+  dialog->setModal(false);
+  dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  auto* view = new SheetView;
+  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
+
+  auto* layout = new QVBoxLayout(dialog);
+  auto* tabs = WithId(new QTabWidget(dialog), RegisterTabs);
+  for (int page = 0; page < RegisterPageCount; ++page)
+    tabs->addTab(MakePage(dialog, *view, page), RegisterPages()[page].Title);
+  tabs->setUsesScrollButtons(true);
+  layout->addWidget(tabs);
+
+  view->Record.Owner = view;
+  view->Record.PageRefreshed = ShowTexts;
+  OpenRegisterSheetRecord(view->Record);
+  QObject::connect(tabs, &QTabWidget::currentChanged, dialog,
+                   [view](int page) { ShowRegisterPage(view->Record, page); });
+  CloseWith(dialog, [view] { CloseRegisterSheetRecord(view->Record); });
+  dialog->resize(760, 620);
+  return dialog;
+}

@@ -1,0 +1,436 @@
+// The debugger's real Qt widgets on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "debugger/control_ids.h"
+#include "debugger/debugger_windows.h"
+#include "debugger/header_viewer.h"
+#include "shell/settings.h"
+#include "tests/debugger/debugger_fixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+int ClosedByUserCalls = 0;
+
+class QtWindowsTest : public DebuggerTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (qApp) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "windows_qt_test";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    DebuggerTest::SetUp();
+    SetDebuggerOwnerWindow(nullptr);
+    ClosedByUserCalls = 0;
+  }
+  void TearDown() override {
+    CloseAllDebuggerWindows();
+    Settle();
+    DebuggerTest::TearDown();
+  }
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QApplication::processEvents();
+    }
+  }
+
+  static QWidget* Control(QWidget* window, int id) {
+    QWidget* control = DebuggerControl(window, id);
+    EXPECT_NE(control, nullptr) << "control " << id;
+    return control;
+  }
+  template <typename W>
+  static W* Get(QWidget* window, int id) {
+    W* control = qobject_cast<W*>(Control(window, id));
+    EXPECT_NE(control, nullptr) << "control " << id;
+    return control;
+  }
+  static void Click(QWidget* window, int id) {
+    QTest::mouseClick(Get<QAbstractButton>(window, id), Qt::LeftButton);
+  }
+  static void Type(QWidget* window, int id, const char* text) {
+    QLineEdit* edit = Get<QLineEdit>(window, id);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  static Strings ListLines(QWidget* window, int id) {
+    QAbstractItemModel* model = Get<QListView>(window, id)->model();
+    Strings lines;
+    for (int row = 0; row < model->rowCount(); ++row)
+      lines.push_back(model->index(row, 0).data().toString().toStdString());
+    return lines;
+  }
+  static int SelectedRow(QWidget* window, int id) {
+    const QModelIndex current = Get<QListView>(window, id)->currentIndex();
+    return current.isValid() ? current.row() : -1;
+  }
+  // The console's list once it has taken the debug output.
+  static Strings ConsoleLines() {
+    DebugConsoleListChanged();
+    Settle();
+    return ListLines(DebugConsoleWindow(), ConsoleOutputList);
+  }
+  static QWidget* OpenConsole() {
+    EXPECT_TRUE(CreateDebugConsole(nullptr, [] { ++ClosedByUserCalls; }));
+    ShowDebugConsole();
+    return DebugConsoleWindow();
+  }
+};
+
+TEST_F(QtWindowsTest, ConsoleControlsAndCommands) {
+  CpuState.PC = 0x8C0100AB;
+  QWidget* console = OpenConsole();
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(console->windowTitle(), "Debug Console");
+  EXPECT_TRUE(console->isVisible());
+  EXPECT_FALSE(static_cast<QDialog*>(console)->isModal());
+
+  const std::pair<int, const char*> buttons[] = {
+      {ConsoleAcceptButton, "&Accept"},
+      {ConsoleStartButton, "S&tart Emulation"},
+      {ConsoleStopButton, "Stop &Emulation"},
+      {ConsoleResetButton, "&Reset Emulation"},
+      {ConsoleMemoryButton, "&Memory Viewer"},
+      {ConsoleRegistersButton, "Re&gisters"},
+      {ConsoleDisassemblyButton, "&Disassembly"},
+      {ConsoleBreakpointButton, "Set &Breakpoint"},
+      {ConsolePcButton, "Set &PC "},
+      {ConsoleStepButton, "&Step SH-4"},
+      {ConsoleSkipButton, "S&kip Instruction"},
+      {ConsoleClearButton, "Clear &Output Window"},
+      {ConsoleDumpButton, "D&ump Output To File"},
+      {ConsoleExitButton, "E&xit"},
+      {ConsoleCloseButton, "&Close Console"},
+  };
+  for (const auto& [id, text] : buttons) {
+    auto* button = Get<QPushButton>(console, id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), text);
+    EXPECT_FALSE(button->isDefault() || button->autoDefault()) << text;
+    EXPECT_EQ(button->isEnabled(), id != ConsoleResetButton) << text;
+  }
+  EXPECT_EQ(Get<QLineEdit>(console, ConsolePcEdit)->text(), "8C0100AB");
+  EXPECT_EQ(Get<QLineEdit>(console, ConsolePcEdit)->maxLength(), 8);
+  EXPECT_EQ(Get<QLineEdit>(console, ConsoleBreakpointEdit)->text(), "");
+  EXPECT_EQ(Get<QLineEdit>(console, ConsoleBreakpointEdit)->maxLength(), 8);
+
+  Type(console, ConsoleCommandEdit, "Help");
+  Click(console, ConsoleAcceptButton);
+  Strings lines = ConsoleLines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "> Help");
+  EXPECT_EQ(lines[10], "readlong <address in hex w/o '0x'>");
+
+  // Enter in the command edit runs nothing.
+  QTest::keyClick(Get<QLineEdit>(console, ConsoleCommandEdit), Qt::Key_Return);
+  EXPECT_EQ(ConsoleLines().size(), 11u);
+  EXPECT_TRUE(console->isVisible());
+
+  Click(console, ConsoleClearButton);
+  Type(console, ConsoleBreakpointEdit, "8c010000x");
+  EXPECT_EQ(Get<QLineEdit>(console, ConsoleBreakpointEdit)->text(), "8c010000");
+  Click(console, ConsoleBreakpointButton);
+  EXPECT_EQ(ConsoleLines(), Strings{">breakpoint 0x8C010000"});
+  EXPECT_EQ(BreakpointAddress, 0x8C010000u);
+
+  Get<QLineEdit>(console, ConsolePcEdit)->clear();
+  Click(console, ConsolePcButton);
+  EXPECT_EQ(ConsoleLines().back(), "PC set to 0x00000000");
+}
+
+TEST_F(QtWindowsTest, ConsoleFollowsTheOutputListFromAnyThread) {
+  OpenConsole();
+  std::thread printer([] {
+    for (int i = 0; i < 3000; ++i) DebugPrint("line %d", i);
+  });
+  printer.join();
+  const Strings lines = ConsoleLines();
+  ASSERT_EQ(lines.size(), 3000u);
+  for (int i : {0, 1, 1500, 2999}) EXPECT_EQ(lines[i], "line " + std::to_string(i));
+
+  // The list's own selection (auto-scroll) is followed; a clear starts over.
+  Settings.AutoScrollDebugOutput = 1;
+  DebugPrint("newest");
+  EXPECT_EQ(ConsoleLines().size(), 3001u);
+  EXPECT_EQ(SelectedRow(DebugConsoleWindow(), ConsoleOutputList), 3000);
+  PlatformDebugListClear();
+  DebugPrint("after clear");
+  EXPECT_EQ(ConsoleLines(), Strings{"after clear"});
+}
+
+TEST_F(QtWindowsTest, CloseConsoleAndReopen) {
+  QWidget* console = OpenConsole();
+  DebugPrint("before");
+  Click(console, ConsoleCloseButton);
+  Settle();
+  EXPECT_EQ(DebugConsoleWindow(), nullptr);
+  EXPECT_EQ(ClosedByUserCalls, 1);
+  EXPECT_FALSE(PlatformDebugListIsOpen());
+  DebugPrint("lost");
+
+  console = OpenConsole();
+  DebugPrint("kept");
+  EXPECT_EQ(ConsoleLines(), Strings{"kept"});
+  // The close box does the same as "&Close Console"; the shell's destroy does not call back.
+  console->close();
+  Settle();
+  EXPECT_EQ(DebugConsoleWindow(), nullptr);
+  EXPECT_EQ(ClosedByUserCalls, 2);
+  OpenConsole();
+  DestroyDebugConsole();
+  Settle();
+  EXPECT_EQ(ClosedByUserCalls, 2);
+  EXPECT_EQ(DebugConsoleWindow(), nullptr);
+}
+
+TEST_F(QtWindowsTest, StepFollowsInTheDisassemblyWindowAndTheRegisterSheet) {
+  BootFileLoaded = 1;
+  LoadProgram(0x8C000004, {0xE07F, 0x0009, 0x0009});  // MOV #0x7F, R0
+  QWidget* console = OpenConsole();
+  Click(console, ConsoleDisassemblyButton);
+  Click(console, ConsoleRegistersButton);
+  QWidget* listing = NewestDisassemblyWidget();
+  QWidget* sheet = NewestRegisterSheetWidget();
+  ASSERT_NE(listing, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(ListLines(listing, DisassemblyList).size(), 10u);
+  EXPECT_EQ(ConsoleLines(), (Strings{">disassembly", ">registers"}));
+
+  QWidget* cpuPage = DebuggerControl(sheet, RegisterPageDialogId);
+  ASSERT_NE(cpuPage, nullptr);
+  // "PC:" is the 19th field of the CPU page (7 control registers, 9 SR bits, MACH ...).
+  auto* pcField = Get<QLineEdit>(cpuPage, RegisterFieldBase + 19);
+  EXPECT_EQ(pcField->text(), "H'8C000004");
+  Click(console, ConsoleStepButton);
+  EXPECT_EQ(pcField->text(), "H'8C000006");
+  EXPECT_EQ(SelectedRow(listing, DisassemblyList), 4);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 0x7Fu);
+
+  // Closing the sheet from any page closes it all; the next step refreshes nothing.
+  auto* tabs = Get<QTabWidget>(sheet, RegisterTabs);
+  tabs->setCurrentIndex(3);
+  Click(tabs->widget(3), RegisterCloseButton);
+  Settle();
+  EXPECT_EQ(NewestRegisterSheetWidget(), nullptr);
+  EXPECT_EQ(CurrentRegisterSheet, nullptr);
+  Click(console, ConsoleStepButton);
+  EXPECT_EQ(SelectedRow(listing, DisassemblyList), 5);
+}
+
+TEST_F(QtWindowsTest, DisassemblyWindowControls) {
+  OpenDisassemblyWindow();
+  QWidget* window = NewestDisassemblyWidget();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Disassembly Window");
+  EXPECT_EQ(ListLines(window, DisassemblyList), Strings{"You must load an image first"});
+  auto* combo = Get<QComboBox>(window, DisassemblyLocationCombo);
+  EXPECT_TRUE(combo->isEditable());
+  EXPECT_EQ(combo->currentText(), "SRAM");
+  Strings items;
+  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+  EXPECT_EQ(items, (Strings{"BIOS", "BOOTFILE", "IP.BIN", "SRAM"}));
+  EXPECT_TRUE(Get<QAbstractButton>(window, DisassemblyFromTo)->isChecked());
+  EXPECT_EQ(Get<QLineEdit>(window, DisassemblyFromEdit)->text(), "0");
+  EXPECT_EQ(Get<QLineEdit>(window, DisassemblyToEdit)->text(), "00000010");
+  for (int id : {DisassemblyAsAbcd, DisassemblyAsCdab, DisassemblyAsDcba})
+    EXPECT_FALSE(Control(window, id)->isEnabled());
+
+  Click(window, DisassemblyJumpButton);
+  ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(HeadlessMessageBoxes()[0].Caption, "Kestrova - File error");
+
+  IpBinLoaded = 1;
+  Type(window, DisassemblyFromEdit, "00000002");
+  Type(window, DisassemblyToEdit, "00000006");
+  Click(window, DisassemblyRefreshButton);
+  EXPECT_EQ(ListLines(window, DisassemblyList),
+            (Strings{DisassemblyHeading, "0x8C000002 :  0009                  NOP",
+                     "0x8C000004 :  0000                  Unknown Instruction",
+                     "0x8C000006 :  0000                  Unknown Instruction"}));
+
+  // The whole of system RAM, drawn lazily.
+  Click(window, DisassemblyFullRange);
+  Click(window, DisassemblyRefreshButton);
+  QListView* list = Get<QListView>(window, DisassemblyList);
+  EXPECT_EQ(list->model()->rowCount(), 1 + 0x800000);
+  list->scrollToBottom();
+  QApplication::processEvents();
+  EXPECT_EQ(list->model()->index(0x800000, 0).data().toString().left(10), "0x8CFFFFFE");
+
+  combo->setEditText("Ifoo");
+  Click(window, DisassemblyFirst);
+  Click(window, DisassemblyRefreshButton);
+  EXPECT_EQ(ListLines(window, DisassemblyList), Strings{DisassemblyHeading});
+
+  Click(window, DisassemblyOkButton);
+  Settle();
+  EXPECT_EQ(NewestDisassemblyWidget(), nullptr);
+  EXPECT_EQ(NewestDisassemblyWindow, nullptr);
+}
+
+TEST_F(QtWindowsTest, MemoryViewerControls) {
+  OpenMemoryViewer();
+  QWidget* window = NewestMemoryViewerWidget();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Memory Display");
+  EXPECT_TRUE(ListLines(window, MemoryRowList).empty());
+  EXPECT_EQ(Get<QLineEdit>(window, MemoryCountEdit)->text(), "0");
+  auto* address = Get<QLineEdit>(window, MemoryAddressEdit);
+  EXPECT_EQ(address->text(), "00000000");
+  EXPECT_EQ(address->maxLength(), 8);
+  auto* location = Get<QComboBox>(window, MemoryLocationList);
+  EXPECT_FALSE(location->isEditable());
+  EXPECT_EQ(location->currentText(), "BIOS");
+  EXPECT_EQ(location->count(), 5);
+
+  for (uint32_t i = 0; i < 24; ++i) WriteByte(0x8C010002 + i, i);
+  Type(window, MemoryCountEdit, "17");
+  Type(window, MemoryAddressEdit, "8c010002");
+  EXPECT_EQ(address->text(), "8C010002") << "typed letters show in upper case";
+  Click(window, MemoryDisplayButton);
+  const Strings rows = ListLines(window, MemoryRowList);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], "H'8C010002:   H'00  H'01  H'02  H'03    H'04  H'05  H'06  H'07");
+  EXPECT_EQ(rows[3].substr(0, 12), "H'8C010012: ");
+
+  location->setCurrentIndex(4);
+  EXPECT_EQ(location->currentText(), "VRAM (32bit)");
+  EXPECT_EQ(address->text(), "A5000000");
+  EXPECT_EQ(ListLines(window, MemoryRowList).size(), 4u) << "nothing displayed yet";
+  Type(window, MemoryAddressEdit, "12345678");
+  Get<QListView>(window, MemoryRowList)
+      ->setCurrentIndex(Get<QListView>(window, MemoryRowList)->model()->index(2, 0));
+  EXPECT_EQ(address->text(), "A5000000");
+}
+
+TEST_F(QtWindowsTest, RegisterSheetPages) {
+  OpenRegisterViews();
+  QWidget* sheet = NewestRegisterSheetWidget();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), "Registers");
+  auto* tabs = Get<QTabWidget>(sheet, RegisterTabs);
+  ASSERT_EQ(tabs->count(), 8);
+  for (int page = 0; page < 8; ++page)
+    EXPECT_EQ(tabs->tabText(page).toStdString(), RegisterPages()[page].Title);
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(Get<QLineEdit>(tabs->widget(0), RegisterFieldBase)->text(), "H'700000F0");
+
+  // A page is filled when first shown, then only by "&Refresh Values".
+  QWidget* fpu = tabs->widget(1);
+  auto* fpscr = Get<QLineEdit>(fpu, RegisterFieldBase + int(RegisterPages()[1].Fields.size()) - 2);
+  EXPECT_EQ(fpscr->text(), "");
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(fpscr->text(), "H'00040001");
+  CpuState.FPSCR = 0x003FFFFF;
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(fpscr->text(), "H'00040001");
+  Click(fpu, RegisterRefreshButton);
+  EXPECT_EQ(fpscr->text(), "H'003FFFFF");
+  EXPECT_TRUE(Get<QLineEdit>(fpu, RegisterFieldBase)->isReadOnly());
+
+  sheet->close();
+  Settle();
+  EXPECT_EQ(NewestRegisterSheetWidget(), nullptr);
+  EXPECT_EQ(CurrentRegisterSheet, nullptr);
+}
+
+TEST_F(QtWindowsTest, HeaderViewerShowsTheHeaderAndItsPeripherals) {
+  std::strcpy(IpBinHeader.hardwareId, "SEGA SEGAKATANA ");
+  std::strcpy(IpBinHeader.peripherals, "E000F10 ");
+  std::strcpy(IpBinHeader.areaSymbols, "JUE     ");
+  std::strcpy(IpBinHeader.title, "KESTROVA TEST");
+  QWidget* dialog = CreateHeaderViewer();
+  EXPECT_EQ(dialog->windowTitle(), "Image Header");
+  EXPECT_TRUE(static_cast<QDialog*>(dialog)->isModal());
+  EXPECT_EQ(Get<QLineEdit>(dialog, HeaderFieldBase + 0)->text(), "SEGA SEGAKATANA ");
+  EXPECT_EQ(Get<QLineEdit>(dialog, HeaderFieldBase + 0)->maxLength(), 16);
+  EXPECT_EQ(Get<QLineEdit>(dialog, HeaderFieldBase + 7)->text(), "E000F10 ");
+  EXPECT_EQ(Get<QPlainTextEdit>(dialog, HeaderFieldBase + 13)->toPlainText(), "KESTROVA TEST");
+  auto* area = Get<QComboBox>(dialog, HeaderFieldBase + 6);
+  EXPECT_EQ(area->currentText(), "JUE     ");
+  Strings areas;
+  for (int i = 0; i < area->count(); ++i) areas.push_back(area->itemText(i).toStdString());
+  EXPECT_EQ(areas, (Strings{"  E     ", " U      ", "J       ", "JUE     "}));
+  EXPECT_EQ(Get<QComboBox>(dialog, HeaderFieldBase + 3)->count(), 2);
+
+  std::set<std::string> checked;
+  for (int i = 0; i < PeripheralCheckBoxCount; ++i) {
+    auto* box = Get<QCheckBox>(dialog, HeaderCheckBoxBase + i);
+    EXPECT_EQ(box->text(), PeripheralCheckBoxes[i].Label);
+    if (box->isChecked()) checked.insert(box->text().toStdString());
+  }
+  EXPECT_EQ(checked, (std::set<std::string>{"Supports VGA", "Other", "Puru Puru Pak", "Microphone",
+                                            "Memory Card", "Light Gun", "Keyboard", "Mouse"}));
+  EXPECT_TRUE(Get<QPushButton>(dialog, HeaderExitButton)->isDefault());
+  EXPECT_FALSE(Control(dialog, HeaderSaveButton)->isEnabled());
+  Click(dialog, HeaderExitButton);
+  Settle();
+}
+
+TEST_F(QtWindowsTest, HeaderViewerBeforeAnyIpBin) {
+  QWidget* dialog = CreateHeaderViewer();
+  for (int i = 0; i < HeaderViewerFieldCount; ++i) {
+    QWidget* field = Control(dialog, HeaderFieldBase + i);
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) text = edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(field)) text = combo->currentText();
+    if (auto* multi = qobject_cast<QPlainTextEdit*>(field)) text = multi->toPlainText();
+    EXPECT_EQ(text, "") << i;
+  }
+  for (int i = 0; i < PeripheralCheckBoxCount; ++i)
+    EXPECT_FALSE(Get<QCheckBox>(dialog, HeaderCheckBoxBase + i)->isChecked());
+}
+
+TEST_F(QtWindowsTest, TranslatorDialog) {
+  QWidget* dialog = CreateInstructionTranslator();
+  EXPECT_EQ(dialog->windowTitle(), "Translate SH-4 Instruction");
+  Type(dialog, TranslatorCodeEdit, "a000b");
+  EXPECT_EQ(Get<QLineEdit>(dialog, TranslatorCodeEdit)->text(), "A000");
+  Click(dialog, TranslatorTranslateButton);
+  auto* mnemonic = Get<QLineEdit>(dialog, TranslatorMnemonicEdit);
+  EXPECT_TRUE(mnemonic->isReadOnly());
+  EXPECT_EQ(mnemonic->text(), "BRA   0x4");
+  Type(dialog, TranslatorCodeEdit, "f38d");
+  Click(dialog, TranslatorTranslateButton);
+  EXPECT_EQ(mnemonic->text(), "FLD|0   FR3");
+  Click(dialog, TranslatorCancelButton);
+  Settle();
+}
+
+TEST_F(QtWindowsTest, ExitShutsDownAndClosesEveryWindow) {
+  QWidget* console = OpenConsole();
+  OpenMemoryViewer();
+  OpenDisassemblyWindow();
+  Click(console, ConsoleExitButton);
+  Settle();
+  EXPECT_EQ(DebugConsoleWindow(), nullptr);
+  EXPECT_EQ(NewestMemoryViewerWidget(), nullptr);
+  EXPECT_EQ(NewestDisassemblyWidget(), nullptr);
+  EXPECT_EQ(MachineMemory.SystemRam, nullptr);
+  ASSERT_TRUE(AllocateMachineMemory());
+  BindRegisterCells();
+}
+
+}  // namespace
