@@ -79,7 +79,10 @@ void ReadLongCommand(const std::string& text) {
 
 // "E&xit" and "exit": the program ends.
 void EndProgram() {
-  ShutdownEmulator();
+  if (Host.Shutdown)
+    Host.Shutdown();
+  else
+    ShutdownEmulator();
   Call(Host.EndProgram);
 }
 

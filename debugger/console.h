@@ -36,6 +36,9 @@ struct DebuggerHostRecord {
   void (*EndProgram)();
   // Asks the desktop to open "readme.txt" of the current directory.
   void (*OpenReadme)();
+  // The program's shutdown sequence (ShutdownEmulator and what the shell releases with
+  // it, once); null: ShutdownEmulator alone.
+  void (*Shutdown)();
 };
 // The table is copied; null removes it.
 void InstallDebuggerHost(const DebuggerHostRecord* host);

@@ -119,7 +119,7 @@ QDialog* CreateConsoleDialog(QWidget* owner) {
     auto* edit = WithId(new QLineEdit(box), id);
     edit->setMaxLength(ConsoleAddressLength);
     line->addWidget(edit, 1);
-    grid->addWidget(box, row, column);
+    grid->addWidget(box, row, column, 1, 2);
     return edit;
   };
   QPushButton* start = button("S&tart Emulation", ConsoleStartButton, 0, 0);
@@ -138,6 +138,7 @@ QDialog* CreateConsoleDialog(QWidget* owner) {
   QPushButton* dump = button("D&ump Output To File", ConsoleDumpButton, 5, 1);
   QPushButton* exit = button("E&xit", ConsoleExitButton, 6, 0);
   QPushButton* close = button("&Close Console", ConsoleCloseButton, 6, 1);
+  for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
   layout->addWidget(panel);
 
   // Each button takes the edits as they are when it is pressed.

@@ -15,6 +15,7 @@
 #include "debugger/console.h"
 #include "debugger/qt/widgets.h"
 #include "shell/application.h"
+#include "shell/menu_state.h"
 #include "shell/window_services.h"
 
 namespace {
@@ -67,6 +68,7 @@ void ConnectCore() {
   static const DebuggerHostRecord host = {
       OpenDisassemblyWindow, OpenMemoryViewer, OpenRegisterViews,
       CloseConsoleByUser,    EndProgram,       OpenReadme,
+      ShutdownKestrova,
   };
   InstallDebuggerHost(&host);
 }

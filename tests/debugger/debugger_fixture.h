@@ -43,6 +43,7 @@ class DebuggerTest : public ::testing::Test {
         [] { HostRequests.push_back("close console"); },
         [] { HostRequests.push_back("end program"); },
         [] { HostRequests.push_back("readme"); },
+        nullptr,
     };
     InstallDebuggerHost(&host);
   }
