@@ -15,28 +15,32 @@ W* WithId(W* widget, int id) {
 }
 
 // A list whose lines are made only when the view asks for them: `count` lines, line i
-// being `text(i)`. Reset() after the source changed.
+// being `text(i)`. Reset() after the source changed, Append() after it grew. The count
+// is taken only then: views ask for it once per line when they lay out.
 class LineModel : public QAbstractListModel {
  public:
   LineModel(std::function<int()> count, std::function<QString(int)> text, QObject* parent)
-      : QAbstractListModel(parent), Count(std::move(count)), Text(std::move(text)) {}
-  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Count(); }
+      : QAbstractListModel(parent), Count(std::move(count)), Text(std::move(text)), Rows(Count()) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Rows; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     return Text(index.row());
   }
   void Reset() {
     beginResetModel();
+    Rows = Count();
     endResetModel();
   }
   void Append(int first, int last) {
     beginInsertRows({}, first, last);
+    Rows = Count();
     endInsertRows();
   }
 
  private:
   std::function<int()> Count;
   std::function<QString(int)> Text;
+  int Rows;
 };
 
 // A read-only, single-selection list in the fixed-pitch font, fit for millions of lines.
