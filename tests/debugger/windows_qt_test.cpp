@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -19,6 +20,8 @@
 #include "debugger/control_ids.h"
 #include "debugger/debugger_windows.h"
 #include "debugger/header_viewer.h"
+#include "resources/resources.h"
+#include "shell/application.h"
 #include "shell/settings.h"
 #include "tests/debugger/debugger_fixture.h"
 
@@ -417,6 +420,37 @@ TEST_F(QtWindowsTest, TranslatorDialog) {
   EXPECT_EQ(mnemonic->text(), "FLD|0   FR3");
   Click(dialog, TranslatorCancelButton);
   Settle();
+}
+
+TEST_F(QtWindowsTest, DebugMenuOpensTheWindowsWithItsEchoLines) {
+  ResetKestrovaState();
+  InstallDebuggerWindows();
+  QWidget* console = OpenConsole();
+  BootFileLoaded = 1;
+  MainWindowCommand(CommandDisassembly);
+  EXPECT_NE(NewestDisassemblyWidget(), nullptr);
+  MainWindowCommand(CommandMemoryViewer);
+  EXPECT_NE(NewestMemoryViewerWidget(), nullptr);
+  MainWindowCommand(CommandRegisters);
+  QWidget* sheet = NewestRegisterSheetWidget();
+  EXPECT_NE(sheet, nullptr);
+  MainWindowCommand(CommandDebugger);
+  EXPECT_NE(NewestRegisterSheetWidget(), sheet) << "a new sheet each time";
+  // The two modal dialogs run until closed.
+  Strings titles;
+  for (int id : {CommandIpBinHeader, CommandTranslate}) {
+    QTimer::singleShot(0, [&titles] {
+      QWidget* modal = QApplication::activeModalWidget();
+      titles.push_back(modal ? modal->windowTitle().toStdString() : "none");
+      if (modal) modal->close();
+    });
+    MainWindowCommand(id);
+  }
+  EXPECT_EQ(titles, (Strings{"Image Header", "Translate SH-4 Instruction"}));
+  EXPECT_EQ(ConsoleLines(), (Strings{">disassembly", ">memory", ">registers", ">debugger",
+                                     ">header", ">translate"}));
+  EXPECT_EQ(DebugConsoleWindow(), console);
+  ResetKestrovaState();
 }
 
 TEST_F(QtWindowsTest, ExitShutsDownAndClosesEveryWindow) {
