@@ -1,6 +1,7 @@
-// debugger-screenshot FILE.png: the console, a disassembly window of the boot file and
-// the register sheet after a few console steps through a small program, taken from the
-// screen. Run under a real display, e.g. xvfb-run -s "-screen 0 1600x1000x24".
+// debugger-screenshot FILE.png [SECOND.png]: the console, a disassembly window of the
+// boot file and the register sheet after a few console steps through a small program,
+// taken from the screen; then, into SECOND.png, a memory viewer, the header viewer and
+// the translator. Run under a real display, e.g. xvfb-run -s "-screen 0 1600x1000x24".
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
+#include <cstring>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
@@ -18,6 +20,7 @@
 #include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/ip_bin.h"
 #include "platform/platform.h"
 #include "shell/message_output.h"
 
@@ -36,8 +39,8 @@ void Click(QWidget* window, int id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s FILE.png [SECOND.png]\n", argv[0]);
     return 2;
   }
   QApplication application(argc, argv);
@@ -87,6 +90,32 @@ int main(int argc, char** argv) {
   if (!screen.save(argv[1])) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
+  }
+  if (argc == 3) {
+    CloseAllDebuggerWindows();
+    Wait(200);
+    std::strcpy(IpBinHeader.hardwareId, "SEGA SEGAKATANA ");
+    std::strcpy(IpBinHeader.makerId, "SEGA ENTERPRISES");
+    std::strcpy(IpBinHeader.peripherals, "E000F10 ");
+    std::strcpy(IpBinHeader.areaSymbols, "JUE     ");
+    std::strcpy(IpBinHeader.bootFileName, "1ST_READ.BIN    ");
+    std::strcpy(IpBinHeader.title, "KESTROVA TEST");
+    OpenMemoryViewer();
+    QWidget* memory = NewestMemoryViewerWidget();
+    static_cast<QLineEdit*>(DebuggerControl(memory, MemoryCountEdit))->setText("40");
+    static_cast<QLineEdit*>(DebuggerControl(memory, MemoryAddressEdit))->setText("8C010000");
+    Click(memory, MemoryDisplayButton);
+    memory->move(0, 0);
+    QWidget* header = CreateHeaderViewer();
+    header->move(0, 420);
+    header->show();
+    QWidget* translator = CreateInstructionTranslator();
+    static_cast<QLineEdit*>(DebuggerControl(translator, TranslatorCodeEdit))->setText("D10A");
+    Click(translator, TranslatorTranslateButton);
+    translator->move(900, 0);
+    translator->show();
+    Wait(1500);
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(argv[2])) return 1;
   }
   CloseAllDebuggerWindows();
   return 0;
