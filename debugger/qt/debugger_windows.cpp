@@ -37,7 +37,8 @@ void DropConsole() {
   Console = nullptr;
   CloseConsoleRecord();
   std::erase_if(Windows, [console](const QPointer<QWidget>& w) { return w == console; });
-  console->disconnect();
+  // Only the close signal goes: `destroyed` still frees the window's state.
+  QObject::disconnect(console, &QDialog::rejected, nullptr, nullptr);
   console->hide();
   console->deleteLater();
 }
@@ -190,7 +191,7 @@ QGroupBox* MakeGroup(const char* title, QWidget* parent) {
 void CloseWith(QDialog* dialog, std::function<void()> closing) {
   QObject::connect(dialog, &QDialog::rejected, dialog, [dialog, closing] {
     if (closing) closing();
-    dialog->disconnect();
+    QObject::disconnect(dialog, &QDialog::rejected, nullptr, nullptr);
     dialog->hide();
     dialog->deleteLater();
   });
