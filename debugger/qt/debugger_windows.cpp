@@ -114,7 +114,7 @@ void DestroyDebugConsole() { DropConsole(); }
 QWidget* DebugConsoleWindow() { return Console; }
 
 void DebugConsoleListChanged() {
-  if (ConsoleSyncPending.exchange(true)) return;
+  if (!qApp || ConsoleSyncPending.exchange(true)) return;
   QMetaObject::invokeMethod(
       qApp,
       [] {
