@@ -366,7 +366,6 @@ void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
   ShutdownEmulator();
-  FreeIsoImage();
   SetCaptionHook = nullptr;
 }
 
