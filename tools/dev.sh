@@ -42,8 +42,45 @@ run_tests() {
     ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs" --timeout 900
 }
 
+# The demo disc in a folder of its own, build/demo-run: IP.BIN, 1ST_READ.BIN (scrambled,
+# as on a disc) and kestrova-demo.iso, with a Kestrova.ini that loads the built keyboard
+# plug-in, scrambles a boot file called 1ST_READ.BIN and shows the splash screen. The
+# settings file is written only when it is missing, so changes made in Kestrova stay;
+# delete it to start afresh. kestrova-debug -lx then loads IP.BIN and its boot file from
+# there and starts at once; "Load ISO Image..." in the File menu puts the disc in.
 run_demo() {
-  "$build/tools/kestrova-run" --load "$build/demo/hello.bin@0x8C010000" --pc 0x8C010000
+  local run="$build/demo-run" plugin="$build/Plugins/keypadin.so"
+  mkdir -p "$run"
+  cp "$build/demo/IP.BIN" "$build/demo/1ST_READ.BIN" "$build/demo/kestrova-demo.iso" "$run/"
+  if [ ! -f "$run/Kestrova.ini" ]; then
+    cat >"$run/Kestrova.ini" <<EOF
+[Settings]
+ControllerPlugin=$plugin
+DefaultDir=$run
+ShowSplashScreen=1
+ShowUnspecifiedBIOSErrors=0
+[Default]
+Scrambled=2
+EOF
+  fi
+  cd "$run"
+  if [ -x "$build/kestrova-debug" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "Starting kestrova-debug -lx in $run"
+    echo "Keys: X C S D = A B X Y, V = Start, A F = triggers, H N B M = d-pad" \
+         "(controller B: J K U I, L, Y O, arrow keys)"
+    exec "$build/kestrova-debug" -lx
+  fi
+  # No window to show it in (no Qt build, or no display): run the demo with the
+  # windowless runner and keep its picture.
+  local status=0
+  "$build/tools/kestrova-run" --quiet --ipbin IP.BIN --iso kestrova-demo.iso --plugin "$plugin" \
+    --max-steps 40000000 --dump-frame "$run/demo-frame.png" || status=$?
+  if [ "$status" -ne 202 ] || [ ! -f "$run/demo-frame.png" ]; then
+    echo "kestrova-run could not run the demo (status $status)" >&2
+    exit 1
+  fi
+  echo "No display for kestrova-debug; the demo's frame after 40,000,000 instructions is in"
+  echo "  $run/demo-frame.png"
 }
 
 case "${1:-}" in
