@@ -9,6 +9,7 @@
 void FillSpan(volatile uint16_t* p, int n, uint32_t color);
 void GlyphBlit(volatile uint16_t* p, const uint8_t* rows, uint32_t fg, uint32_t bg, int pitch);
 void WalkEdge(int32_t* left, int32_t* right, int32_t x, int32_t step, int count);
+void LinePixels(volatile uint16_t* p, int count, const int32_t steps[4], uint32_t color);
 
 void FillRect(const Surface* s, int x, int y, int w, int h, uint16_t color) {
   if (x < 0) {
@@ -157,4 +158,25 @@ void FillConvexPolygon(const Surface* s, const int32_t* xs, const int32_t* ys, i
     if (b > right) b = right;
     if (a < b) FillSpan(s->Pixels + row * s->Width + a, b - a, color);
   }
+}
+
+static int Inside(const DemoRect* r, int x, int y) {
+  return x >= r->X && x < r->X + r->W && y >= r->Y && y < r->Y + r->H;
+}
+
+void DrawLine(const Surface* s, int x0, int y0, int x1, int y1, uint16_t color,
+              const DemoRect* clip) {
+  if (!Inside(clip, x0, y0) || !Inside(clip, x1, y1)) return;
+  if (x0 >= s->Width || x1 >= s->Width || y0 >= s->Height || y1 >= s->Height) return;
+  int dx = x1 - x0, dy = y1 - y0;
+  int xStep = 2, yStep = 2 * s->Width;
+  if (dx < 0) dx = -dx, xStep = -xStep;
+  if (dy < 0) dy = -dy, yStep = -yStep;
+  int32_t steps[4];
+  if (dx >= dy) {
+    steps[0] = xStep, steps[1] = yStep, steps[2] = dx, steps[3] = dy;
+  } else {
+    steps[0] = yStep, steps[1] = xStep, steps[2] = dy, steps[3] = dx;
+  }
+  LinePixels(s->Pixels + y0 * s->Width + x0, steps[2] + 1, steps, color);
 }

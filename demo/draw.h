@@ -24,6 +24,9 @@ void DrawTitle(const Surface* s, int x, int y, const char* text, int scale);
 void FillCircle(const Surface* s, int x, int y, int diameter, uint16_t color);
 /* A convex polygon given in 16.16 fixed-point pixel coordinates, drawn where it lies
    inside `clip`; pixel centres on the left and top edges belong to it. */
+/* A line between two pixels, left out unless both lie inside `clip`. */
+void DrawLine(const Surface* s, int x0, int y0, int x1, int y1, uint16_t color,
+              const DemoRect* clip);
 void FillConvexPolygon(const Surface* s, const int32_t* xs, const int32_t* ys, int n,
                        uint16_t color, const DemoRect* clip);
 

@@ -95,6 +95,13 @@ static char* Put(char* p, const char* s) {
   return p;
 }
 
+/* At most `n` characters of `s`. */
+static char* Copy(char* p, const char* s, int n) {
+  for (int i = 0; s[i] != 0 && i < n; i++) *p++ = s[i];
+  *p = 0;
+  return p;
+}
+
 /* `value` in decimal, at least `digits` digits (leading zeros), or padded with
    blanks on the left to `digits` characters when `blank` is set. */
 static char* PutNumber(char* p, uint32_t value, int digits, int blank) {
@@ -411,14 +418,17 @@ static void DrawDisc(const Surface* s, BufferState* b) {
              COLOR_PANEL, 1);
     DrawText(s, d->X + 8, d->Y + 26, "VOLUME", COLOR_DIM, COLOR_PANEL, 1);
   }
+  /* Long names are cut where the panel ends. */
   DiscVolumePosition(l, &x, &y, &scale);
-  DrawText(s, x, y, Disc.Volume[0] ? Disc.Volume : "(no name)", COLOR_HEADING, COLOR_PANEL, scale);
+  Copy(text, Disc.Volume[0] ? Disc.Volume : "(no name)",
+       (d->X + d->W - 4 - x) / (FONT_WIDTH * scale));
+  DrawText(s, x, y, text, COLOR_HEADING, COLOR_PANEL, scale);
 
   int shown = l->DiscRows * l->DiscColumns;
   for (int i = 0; i < Disc.FileCount && i < shown; i++) {
     const DiscFile* f = &Disc.Files[i];
     DiscFilePosition(l, i, &x, &y);
-    char* p = Put(text, f->Name);
+    char* p = Copy(text, f->Name, full ? 16 : 18);
     if (f->Directory) p = Put(p, "/");
     if (i == shown - 1 && Disc.TotalFiles > shown) p = Put(p, " ...");
     DrawText(s, x, y, text, f->Directory ? RGB565(120, 200, 255) : COLOR_TEXT, COLOR_PANEL, 1);

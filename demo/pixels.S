@@ -8,7 +8,10 @@
          one 6 x 8 glyph, rows of 8 bits (bit 7 leftmost), lines `pitch` pixels
          apart; bg with bit 16 set leaves the background pixels alone
      void WalkEdge(int32_t* left, int32_t* right, int32_t x, int32_t step, int count);
-         for `count` rows: left = min(left, x), right = max(right, x), x += step */
+         for `count` rows: left = min(left, x), right = max(right, x), x += step
+     void LinePixels(volatile uint16_t* p, int count, const int32_t steps[4], uint32_t color);
+         a line of `count` pixels from p (Bresenham): steps are the byte steps along
+         the major and the minor axis and the lengths along both (major first) */
 
 	.text
 	.balign	4
@@ -107,6 +110,37 @@ WalkEdge:
 	add	r7, r6
 	dt	r0
 	bf	1b
+9:	rts
+	nop
+
+	.balign	4
+	.global	LinePixels
+LinePixels:
+	cmp/pl	r5
+	bf	9f
+	mov.l	r8, @-r15
+	mov.l	r9, @-r15
+	mov.l	@r6, r0		/* major step */
+	mov.l	@(4,r6), r1	/* minor step */
+	mov.l	@(8,r6), r2	/* major length */
+	mov.l	@(12,r6), r3	/* minor length */
+	add	r2, r2		/* 2 major */
+	add	r3, r3		/* 2 minor */
+	mov	r3, r8
+	mov	r2, r9
+	shlr	r9
+	sub	r9, r8		/* error = 2 minor - major */
+1:	mov.w	r7, @r4
+	cmp/pl	r8
+	bf	2f
+	add	r1, r4
+	sub	r2, r8
+2:	add	r3, r8
+	add	r0, r4
+	dt	r5
+	bf	1b
+	mov.l	@r15+, r9
+	mov.l	@r15+, r8
 9:	rts
 	nop
 

@@ -129,6 +129,11 @@ DemoRect DrawCube(const Surface* s, const DemoRect* area, int radius, uint32_t t
     int32_t xs[4], ys[4];
     for (int k = 0; k < 4; k++) xs[k] = px[v[k]], ys[k] = py[v[k]];
     FillConvexPolygon(s, xs, ys, 4, color, area);
+    uint16_t edge = RGB565(c[0] / 2 + 128, c[1] / 2 + 128, c[2] / 2 + 128);
+    for (int k = 0; k < 4; k++) {
+      int n = k == 3 ? 0 : k + 1;
+      DrawLine(s, xs[k] >> 16, ys[k] >> 16, xs[n] >> 16, ys[n] >> 16, edge, area);
+    }
   }
 
   if (minX < area->X) minX = area->X;
