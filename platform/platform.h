@@ -59,7 +59,7 @@ KESTROVA_EXPORT void PlatformRefuseWorkerDialogs(bool refuse);
 // ---------------------------------------------------------------------------
 // Status bar (two panes: 0 progress, 1 frame rate)
 
-KESTROVA_EXPORT bool PlatformCreateStatusBar();  // false: could not be created
+KESTROVA_EXPORT bool PlatformCreateStatusBar();  // GUI thread; false: could not be created
 KESTROVA_EXPORT bool PlatformStatusBarExists();
 KESTROVA_EXPORT void PlatformSetStatusText(int pane, const char* text);
 KESTROVA_EXPORT std::string PlatformStatusText(int pane);
@@ -169,17 +169,13 @@ KESTROVA_EXPORT std::string PlatformLibraryError();
 
 // ---------------------------------------------------------------------------
 // User-interface backend. Each member may be null: the headless behaviour is used.
-// Members are called on the GUI thread only; the platform layer hands calls made
-// on other threads over to the GUI thread through `runOnGuiThread`.
+// Members are called on the GUI thread: the platform layer posts calls made on other
+// threads through `postToGuiThread` and never waits for the GUI thread, except that a
+// worker's message box waits where PlatformRefuseWorkerDialogs can release it. A
+// backend without `postToGuiThread` has its members called on the calling thread.
 
 struct PlatformUiBackend {
-  // Runs `call(context)` on the GUI thread and waits for it (must not be called
-  // from the GUI thread).
-  void (*runOnGuiThread)(void (*call)(void*), void* context);
-  // Queues `call(context)` to run on the GUI thread and returns at once. When set,
-  // other threads never wait on the GUI thread for status texts, and a worker's
-  // message box waits where PlatformRefuseWorkerDialogs can release it; without it
-  // those calls go through runOnGuiThread.
+  // Queues `call(context)` to run on the GUI thread and returns at once.
   void (*postToGuiThread)(void (*call)(void*), void* context);
   int (*messageBox)(const char* caption, const char* text, unsigned style);
   bool (*createStatusBar)();

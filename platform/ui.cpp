@@ -26,26 +26,21 @@ std::atomic<const PlatformUiBackend*> Backend{nullptr};
 const PlatformUiBackend* CurrentBackend() { return Backend.load(std::memory_order_acquire); }
 
 // Runs a call that returns nothing on the GUI thread without making a worker wait
-// for it when the backend can post; a worker blocked on the GUI thread could
-// deadlock with a GUI thread that is joining it.
+// for it; a worker blocked on the GUI thread could deadlock with a GUI thread that
+// is joining it.
 void HandToGuiThread(const PlatformUiBackend* backend, std::function<void()> call) {
-  if (PlatformOnGuiThread()) {
+  if (PlatformOnGuiThread() || !backend->postToGuiThread) {
     call();
-  } else if (backend->postToGuiThread) {
-    auto* posted = new std::function<void()>(std::move(call));
-    backend->postToGuiThread(
-        [](void* context) {
-          auto* f = static_cast<std::function<void()>*>(context);
-          (*f)();
-          delete f;
-        },
-        posted);
-  } else if (backend->runOnGuiThread) {
-    backend->runOnGuiThread(
-        [](void* context) { (*static_cast<std::function<void()>*>(context))(); }, &call);
-  } else {
-    call();
+    return;
   }
+  auto* posted = new std::function<void()>(std::move(call));
+  backend->postToGuiThread(
+      [](void* context) {
+        auto* f = static_cast<std::function<void()>*>(context);
+        (*f)();
+        delete f;
+      },
+      posted);
 }
 
 // ---------------------------------------------------------------------------
@@ -111,9 +106,7 @@ int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* captio
       std::lock_guard lock(BoxMutex);
       if (WorkerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
     }
-    int result = PlatformDefaultMessageBoxResult(style);
-    HandToGuiThread(backend, [&] { result = backend->messageBox(caption, text, style); });
-    return result;
+    return backend->messageBox(caption, text, style);
   }
   auto waiter = std::make_shared<BoxWaiter>();
   waiter->Headless = false;
@@ -332,18 +325,7 @@ bool PlatformCreateStatusBar() {
   const PlatformUiBackend* backend = CurrentBackend();
   bool created;
   if (backend && backend->createStatusBar) {
-    created = false;
-    if (PlatformOnGuiThread() || !backend->runOnGuiThread) {
-      created = backend->createStatusBar();
-    } else {
-      backend->runOnGuiThread(
-          [](void* context) {
-            auto* result = static_cast<bool*>(context);
-            const PlatformUiBackend* current = CurrentBackend();
-            *result = current && current->createStatusBar && current->createStatusBar();
-          },
-          &created);
-    }
+    created = backend->createStatusBar();
   } else {
     std::lock_guard lock(StatusMutex);
     created = !StatusBarFails;

@@ -21,11 +21,6 @@ bool OwnApplication = false;
 // Lives on the GUI thread; calls queued to it run there.
 QObject* Receiver = nullptr;
 
-void RunOnGui(void (*call)(void*), void* context) {
-  QMetaObject::invokeMethod(
-      Receiver, [call, context] { call(context); }, Qt::BlockingQueuedConnection);
-}
-
 void PostCall(void (*call)(void*), void* context) {
   QMetaObject::invokeMethod(
       Receiver, [call, context] { call(context); }, Qt::QueuedConnection);
@@ -87,7 +82,6 @@ void StartQtFrontEnd(int& argc, char** argv) {
   PlatformMarkGuiThread();
 
   PlatformUiBackend ui = {};
-  ui.runOnGuiThread = RunOnGui;
   ui.postToGuiThread = PostCall;
   ui.messageBox = QtMessageBox;
   ui.createStatusBar = QtCreateStatusBar;
