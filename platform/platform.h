@@ -64,6 +64,8 @@ KESTROVA_EXPORT bool PlatformStatusBarExists();
 KESTROVA_EXPORT void PlatformSetStatusText(int pane, const char* text);
 KESTROVA_EXPORT std::string PlatformStatusText(int pane);
 // Pane 0 is 450 pixels wide, pane 1 takes the rest: the right edges for client width w.
+// A user-interface backend lays its bar out by itself.
+constexpr int StatusPane0Width = 450;
 KESTROVA_EXPORT void PlatformLayoutStatusBar(int clientWidth, int clientHeight);
 KESTROVA_EXPORT std::vector<int> PlatformStatusBarPaneEdges();
 
@@ -180,7 +182,6 @@ struct PlatformUiBackend {
   int (*messageBox)(const char* caption, const char* text, unsigned style);
   bool (*createStatusBar)();
   void (*setStatusText)(int pane, const char* text);
-  void (*layoutStatusBar)(int clientWidth, int clientHeight);
   // The debug list changed (lines appended, cleared or selected); the view takes
   // the lines at its own pace. Called on any thread, must not block. Called once
   // per batch: after a call, again only once the view has read the list

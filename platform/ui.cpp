@@ -157,7 +157,7 @@ bool StatusBarExists = false;
 bool StatusBarFails = false;
 std::string PaneTexts[2];
 int StatusClientWidth = 640;
-std::vector<int> PaneEdges{450, 640};
+std::vector<int> PaneEdges{StatusPane0Width, 640};
 std::deque<HeadlessStatusRecord> StatusHistory;
 
 // ---------------------------------------------------------------------------
@@ -334,7 +334,7 @@ bool PlatformCreateStatusBar() {
   StatusBarExists = created;
   PaneTexts[0].clear();
   PaneTexts[1].clear();
-  PaneEdges = {450, StatusClientWidth};
+  PaneEdges = {StatusPane0Width, StatusClientWidth};
   return created;
 }
 
@@ -367,20 +367,10 @@ std::string PlatformStatusText(int pane) {
   return PaneTexts[pane];
 }
 
-void PlatformLayoutStatusBar(int clientWidth, int clientHeight) {
-  bool exists;
-  {
-    std::lock_guard lock(StatusMutex);
-    StatusClientWidth = clientWidth;
-    PaneEdges = {450, clientWidth};
-    exists = StatusBarExists;
-  }
-  const PlatformUiBackend* backend = CurrentBackend();
-  if (exists && backend && backend->layoutStatusBar) {
-    HandToGuiThread(backend, [backend, clientWidth, clientHeight] {
-      backend->layoutStatusBar(clientWidth, clientHeight);
-    });
-  }
+void PlatformLayoutStatusBar(int clientWidth, int) {
+  std::lock_guard lock(StatusMutex);
+  StatusClientWidth = clientWidth;
+  PaneEdges = {StatusPane0Width, clientWidth};
 }
 
 std::vector<int> PlatformStatusBarPaneEdges() {

@@ -86,7 +86,6 @@ void StartQtFrontEnd(int& argc, char** argv) {
   ui.messageBox = QtMessageBox;
   ui.createStatusBar = QtCreateStatusBar;
   ui.setStatusText = QtSetStatusText;
-  ui.layoutStatusBar = QtLayoutStatusBar;
   ui.debugListChanged = QtDebugListChanged;
   PlatformInstallUiBackend(&ui);
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int StatusPane0Width = 450;
 constexpr int LargestClientSide = 16384;
 
 std::atomic<int> PictureWidth{0}, PictureHeight{0};
@@ -238,11 +237,6 @@ bool QtCreateStatusBar() {
 void QtSetStatusText(int pane, const char* text) {
   if (pane < 0 || pane > 1 || !Panes[pane]) return;
   Panes[pane]->setText(QString::fromUtf8(text ? text : ""));
-}
-
-// Pane 0 keeps its width; pane 1 takes the rest, as the layout does by itself.
-void QtLayoutStatusBar(int, int) {
-  if (Panes[0]) Panes[0]->setFixedWidth(StatusPane0Width);
 }
 
 void QtDestroyMainWindow() {

@@ -24,7 +24,6 @@ bool QtShowSplash(int bitmapResource);
 void QtCloseSplash();
 bool QtCreateStatusBar();
 void QtSetStatusText(int pane, const char* text);
-void QtLayoutStatusBar(int clientWidth, int clientHeight);
 void QtDestroyMainWindow();
 // The picture area (the client area frames are drawn into); safe from any thread.
 void QtPictureSize(int* width, int* height);
