@@ -36,21 +36,19 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 // ---------------------------------------------------------------------------
 // Message boxes
 
+// The buttons of each button set, in the order the default-button flags count them.
 struct ButtonSet {
   QMessageBox::StandardButton Buttons[3];
-  int Results[3];
   int Count;
 };
 
 const ButtonSet ButtonSets[] = {
-    {{QMessageBox::Ok}, {MessageBoxResultOk}, 1},
-    {{QMessageBox::Ok, QMessageBox::Cancel}, {MessageBoxResultOk, MessageBoxResultCancel}, 2},
-    {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, {3, 4, 5}, 3},
-    {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
-     {MessageBoxResultYes, MessageBoxResultNo, MessageBoxResultCancel},
-     3},
-    {{QMessageBox::Yes, QMessageBox::No}, {MessageBoxResultYes, MessageBoxResultNo}, 2},
-    {{QMessageBox::Retry, QMessageBox::Cancel}, {4, MessageBoxResultCancel}, 2},
+    {{QMessageBox::Ok}, 1},
+    {{QMessageBox::Ok, QMessageBox::Cancel}, 2},
+    {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, 3},
+    {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, 3},
+    {{QMessageBox::Yes, QMessageBox::No}, 2},
+    {{QMessageBox::Retry, QMessageBox::Cancel}, 2},
 };
 
 QMessageBox::Icon BoxIcon(unsigned style) {
@@ -206,8 +204,10 @@ int QtMessageBox(const char* caption, const char* text, unsigned style) {
     if (buttons.Buttons[i] == QMessageBox::Cancel || buttons.Count == 1)
       box.setEscapeButton(made[i]);
   box.exec();
+  // Button i answers what a box whose default is button i answers when nobody chooses.
   for (int i = 0; i < buttons.Count; ++i)
-    if (box.clickedButton() == made[i]) return buttons.Results[i];
+    if (box.clickedButton() == made[i])
+      return PlatformDefaultMessageBoxResult(set | unsigned(i) << 8);
   return PlatformDefaultMessageBoxResult(style);
 }
 
