@@ -42,7 +42,7 @@ int LoadBootFile(const char* name, ScrambleMode mode) {
     DebugPrint("*system RAM is not allocated");
     return 0;
   }
-  PlatformFile* file = OpenMediaFile(name);
+  PlatformFile* file = PlatformOpenFileForReading(name);
   if (file == nullptr) {
     DebugPrint("@boot file '%s' could not found", name);
     ShowMessage("File I/O Error", MessageBoxIconStop | MessageBoxOk,

@@ -52,7 +52,7 @@ int LoadBiosImage(const char* path, uint32_t flags) {
     }
     return 2;
   }
-  PlatformFile* file = MachineMemory.BootRom ? OpenMediaFile(path) : nullptr;
+  PlatformFile* file = MachineMemory.BootRom ? PlatformOpenFileForReading(path) : nullptr;
   if (file == nullptr) {
     ShowMessage("BIOS Load Error", MessageBoxIconStop | MessageBoxOk,
                 "Kestrova could not locate/load the BIOS image \"%s\"", path);
@@ -87,7 +87,7 @@ int LoadBiosImage(const char* path, uint32_t flags) {
 }
 
 int LoadIsoImage(const char* path) {
-  PlatformFile* file = OpenMediaFile(path);
+  PlatformFile* file = PlatformOpenFileForReading(path);
   if (file == nullptr) {
     ReportIsoFailure(path);
     return 0;

@@ -71,7 +71,7 @@ int LoadIpBin(const char* path) {
     DebugPrint("*system RAM is not allocated");
     return 0;
   }
-  PlatformFile* file = OpenMediaFile(path);
+  PlatformFile* file = PlatformOpenFileForReading(path);
   if (file == nullptr) {
     ReportUnopenable(path, "opened");
     return 0;

@@ -2,11 +2,6 @@
 
 #include <new>
 
-PlatformFile* OpenMediaFile(const char* name) {
-  if (name == nullptr || name[0] == '\0') return nullptr;
-  return PlatformOpenFileForReading(name);  // resolves the name itself
-}
-
 uint64_t MediaFileSize(PlatformFile* file) {
   int64_t size = PlatformFileSize(file);
   return size > 0 ? uint64_t(size) : 0;
@@ -19,13 +14,5 @@ std::unique_ptr<uint8_t[]> AllocateMediaBuffer(uint64_t size) {
 }
 
 bool ReadMediaFile(PlatformFile* file, uint8_t* buffer, uint64_t count) {
-  constexpr uint64_t chunk = uint64_t(1) << 30;
-  while (count > 0) {
-    size_t want = size_t(count < chunk ? count : chunk);
-    size_t got = PlatformReadFile(file, buffer, want);
-    if (got == 0) return false;
-    buffer += got;
-    count -= got;
-  }
-  return true;
+  return PlatformReadFile(file, buffer, size_t(count)) == count;
 }

@@ -1,4 +1,5 @@
-// Reading media files for the loaders.
+// Reading media files for the loaders, after PlatformOpenFileForReading (which
+// follows the host's name rules).
 #pragma once
 
 #include <cstddef>
@@ -7,15 +8,12 @@
 
 #include "platform/platform.h"
 
-// Opens a file by the host's name rules (letter case and trailing blanks do not
-// matter); null when it cannot be opened.
-PlatformFile* OpenMediaFile(const char* name);
-
 // File size, 0 for an unreadable size.
 uint64_t MediaFileSize(PlatformFile* file);
 
 // A host buffer of `size` bytes, or null when the memory cannot be obtained.
 std::unique_ptr<uint8_t[]> AllocateMediaBuffer(uint64_t size);
 
-// Reads exactly `count` bytes from the current position; false on a short read.
+// Reads exactly `count` bytes (a size AllocateMediaBuffer gave a buffer for) from the
+// current position; false on a short read.
 bool ReadMediaFile(PlatformFile* file, uint8_t* buffer, uint64_t count);
