@@ -151,7 +151,7 @@ bool QtCreateDebugConsole(PlatformWindow, void (*closedByUser)()) {
   inner->addWidget(CreateDebugOutputView(group));
   layout->addWidget(group);
   Console->resize(560, 420);
-  if (owner) Console->move(owner->frameGeometry().right() + 8, 0);
+  PlaceBesideMainWindow(Console);
   return true;
 }
 

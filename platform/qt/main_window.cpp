@@ -263,3 +263,7 @@ void QtPictureChanged() {
 }
 
 QWidget* QtMainWindow() { return Window; }
+
+void PlaceBesideMainWindow(QWidget* window) {
+  if (window && Window) window->move(Window->frameGeometry().right() + 8, 0);
+}

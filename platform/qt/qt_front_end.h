@@ -12,6 +12,8 @@ void StopQtFrontEnd();
 
 // The main window, once created (the parent for the debugger's windows).
 QWidget* QtMainWindow();
+// Moves a window beside the main window rather than over its picture (the consoles).
+void PlaceBesideMainWindow(QWidget* window);
 
 // A list view of the debug output list that takes the lines in batches, so that it
 // stays responsive however many lines arrive. It follows the list's selection.

@@ -20,9 +20,7 @@ bool CreateConsole(PlatformWindow, void (*closedByUser)()) {
   QWidget* owner = QtMainWindow();
   SetDebuggerOwnerWindow(owner);
   if (!CreateDebugConsole(owner, closedByUser)) return false;
-  // Beside the main window rather than over its picture.
-  if (QWidget* console = DebugConsoleWindow(); console && owner)
-    console->move(owner->frameGeometry().right() + 8, 0);
+  PlaceBesideMainWindow(DebugConsoleWindow());
   return true;
 }
 
