@@ -4,8 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
@@ -22,6 +20,7 @@
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/window_services.h"
+#include "tests/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -90,13 +89,11 @@ void AppTest::QuietStartUp(const std::string& extraSettings) {
 }
 
 void AppTest::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::string path = name.front() == '/' ? name : File(name);
-  std::ofstream(path, std::ios::binary) << bytes;
+  WriteBytes(name.front() == '/' ? name : File(name), bytes);
 }
 
 std::string AppTest::ReadFile(const std::string& name) const {
-  std::ifstream in(name.front() == '/' ? name : File(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadBytes(name.front() == '/' ? name : File(name));
 }
 
 void AppTest::MakeFolder(const std::string& name) const { fs::create_directories(File(name)); }
