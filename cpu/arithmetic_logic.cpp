@@ -10,7 +10,6 @@
 
 namespace {
 
-inline void NextInstruction() { CpuState.PC += 2; }
 inline uint32_t SignBit(uint32_t v) { return v >> 31; }
 inline int32_t Signed(uint32_t v) { return int32_t(v); }
 

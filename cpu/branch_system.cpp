@@ -12,8 +12,6 @@
 
 namespace {
 
-inline void NextInstruction() { CpuState.PC += 2; }
-
 // LDC, LDS, JMP, JSR, BRAF and BSRF name their source register in bits 11-8.
 inline uint32_t& SourceRegister() { return Reg(OpN()); }
 

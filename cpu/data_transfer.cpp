@@ -6,8 +6,6 @@
 
 namespace {
 
-inline void NextInstruction() { CpuState.PC += 2; }
-
 // Long PC-relative forms and MOVA count from the long word holding the instruction.
 inline uint32_t PcRelativeLongAddress() { return (CpuState.PC & ~3u) + 4 + OpD8() * 4; }
 

@@ -44,7 +44,7 @@ void FmovRegister() {
     uint32_t* bank = FpuBank();
     bank[OpN()] = bank[OpM()];
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void FmovLoad() {
@@ -53,7 +53,7 @@ void FmovLoad() {
   } else {
     FpuBank()[OpN()] = ReadLongWord(Rm());
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void FmovLoadIndexed() {
@@ -63,7 +63,7 @@ void FmovLoadIndexed() {
   } else {
     FpuBank()[OpN()] = ReadLongWord(address);
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void FmovLoadPostIncrement() {
@@ -75,7 +75,7 @@ void FmovLoadPostIncrement() {
     FpuBank()[OpN()] = ReadLongWord(base);
     base += 4;
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void FmovStore() {
@@ -84,7 +84,7 @@ void FmovStore() {
   } else {
     WriteLongWord(Rn(), FpuBank()[OpM()]);
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void FmovStoreIndexed() {
@@ -94,7 +94,7 @@ void FmovStoreIndexed() {
   } else {
     WriteLongWord(address, FpuBank()[OpM()]);
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void FmovStorePreDecrement() {
@@ -106,51 +106,51 @@ void FmovStorePreDecrement() {
     base -= 4;
     WriteLongWord(base, FpuBank()[OpM()]);
   }
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void Fsts() {
   FpuBank()[OpN()] = CpuState.FPUL;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void Flds() {
   CpuState.FPUL = FpuBank()[OpN()];
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void Fldi0() {
   FpuBank()[OpN()] = 0x00000000;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void Fldi1() {
   FpuBank()[OpN()] = 0x3F800000;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 // With PR = 1 both act on the high word of DR2p: bit 8 of the register field is ignored.
 void Fabs() {
   uint32_t n = (CpuState.FPSCR & FpscrPr) ? (OpN() & 14) : OpN();
   FpuBank()[n] &= 0x7FFFFFFF;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void Fneg() {
   uint32_t n = (CpuState.FPSCR & FpscrPr) ? (OpN() & 14) : OpN();
   FpuBank()[n] ^= 0x80000000;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 // FRCHG and FSCHG are undefined with PR = 1 and then change nothing.
 void Frchg() {
   if (!(CpuState.FPSCR & FpscrPr)) CpuState.FPSCR ^= FpscrFr;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void Fschg() {
   if (!(CpuState.FPSCR & FpscrPr)) CpuState.FPSCR ^= FpscrSz;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 // FVn = XMTRX x FVn, XMTRX held column by column in XF0-XF15. Each element is an
@@ -182,48 +182,48 @@ void Ftrv() {
 
 void LdsFpul() {
   CpuState.FPUL = Rn();
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void LdsFpscr() {
   CpuState.FPSCR = Rn() & FpscrStoredMask;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void LdsLFpul() {
   uint32_t& base = Rn();
   CpuState.FPUL = ReadLongWord(base);
   base += 4;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void LdsLFpscr() {
   uint32_t& base = Rn();
   CpuState.FPSCR = ReadLongWord(base) & FpscrStoredMask;
   base += 4;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void StsFpul() {
   Rn() = CpuState.FPUL;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void StsFpscr() {
   Rn() = CpuState.FPSCR & FpscrStoredMask;
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void StsLFpul() {
   uint32_t& base = Rn();
   base -= 4;
   WriteLongWord(base, CpuState.FPUL);
-  CpuState.PC += 2;
+  NextInstruction();
 }
 
 void StsLFpscr() {
   uint32_t& base = Rn();
   base -= 4;
   WriteLongWord(base, CpuState.FPSCR & FpscrStoredMask);
-  CpuState.PC += 2;
+  NextInstruction();
 }

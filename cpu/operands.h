@@ -24,5 +24,8 @@ inline uint32_t& Rn() { return Reg(OpN()); }
 inline uint32_t& Rm() { return Reg(OpM()); }
 inline uint32_t& R0() { return Reg(0); }
 
+// The end of every handler that is not a branch.
+inline void NextInstruction() { CpuState.PC += 2; }
+
 inline uint32_t SignExtend8(uint32_t v) { return uint32_t(int32_t(int8_t(v))); }
 inline uint32_t SignExtend16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
