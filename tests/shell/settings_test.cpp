@@ -50,7 +50,6 @@ TEST_F(SettingsTest, ProgramDirectoryAndDerivedPaths) {
 TEST_F(SettingsTest, NoFileGivesDefaultsAndWritesShowStatusBar) {
   Settings.AutoLoadBootFile = 7;  // must be overwritten
   ReadSettings();
-  SettingsRecord defaults;
   EXPECT_EQ(Settings.DefaultDir, "");
   EXPECT_EQ(Settings.BiosImage, "");
   EXPECT_EQ(Settings.AdvancePCOnUnhandled, 0);
