@@ -75,16 +75,7 @@ void ScheduleNextEvent(uint64_t from) {
 }
 
 void FrameBlock() {
-  uint32_t look = ScreenLookCell();
-  if (look != LastScreenLook) {
-    uint32_t lines = ((look >> 10) & 0x3FF) + 1;
-    ReleaseDisplay();
-    if (lines == 240)
-      SetUpDisplay(MainWindow, 320, 240);
-    else
-      SetUpDisplay(MainWindow, 640, 480);
-    LastScreenLook = look;
-  }
+  FollowScreenLook();
   FrameOrigin = LoopSteps;
   uint32_t now = PlatformMilliseconds();
   uint32_t elapsed = now - FrameStartTime;
@@ -150,6 +141,18 @@ uint32_t CurrentWrapCounter() {
 }
 
 bool OnEmulationThread() { return IsEmulationThread; }
+
+void FollowScreenLook() {
+  uint32_t look = ScreenLookCell();
+  if (look == LastScreenLook) return;
+  uint32_t lines = ((look >> 10) & 0x3FF) + 1;
+  ReleaseDisplay();
+  if (lines == 240)
+    SetUpDisplay(MainWindow, 320, 240);
+  else
+    SetUpDisplay(MainWindow, 640, 480);
+  LastScreenLook = look;
+}
 
 void ResetMachine() {
   ResetHardwareRegisters();

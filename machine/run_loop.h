@@ -43,3 +43,8 @@ void PerformCpuStep();
 void WaitForEmulationEnd();
 // True while called on the emulation thread.
 bool OnEmulationThread();
+
+// The frame block's resize: when the Screen Look register no longer holds
+// LastScreenLook, the display objects are made again for the main window, 320 x 240
+// for a frame of 240 lines and 640 x 480 otherwise.
+void FollowScreenLook();

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,10 +83,7 @@ struct DumpRequest {
 struct Options {
   std::vector<LoadRequest> Loads;
   std::vector<DumpRequest> Dumps;
-  bool HavePc = false;
-  uint32_t Pc = 0;
-  bool HaveBreakpoint = false;
-  uint32_t Breakpoint = 0;
+  std::optional<uint32_t> Pc, Breakpoint;
   uint64_t MaxSteps = 0;
   std::string SettingsFile;
   bool Quiet = false;
@@ -96,6 +95,30 @@ struct Options {
   bool AcceptInvalidHeader = false;
   int Scramble = -1;  // -1: from the profile and the settings
 };
+
+// The options whose value is a file name (or FILE@ADDR); only --settings may be empty.
+struct FileOption {
+  const char* Name;
+  std::string Options::*Field;
+  const char* Needs;
+  bool MayBeEmpty;
+};
+const FileOption FileOptions[] = {
+    {"--disassemble", &Options::Disassemble, "FILE@ADDR", false},
+    {"--dump-frame", &Options::DumpFrame, "a file name", false},
+    {"--plugin", &Options::Plugin, "a file name", false},
+    {"--bios", &Options::Bios, "a file name", false},
+    {"--ipbin", &Options::IpBin, "a file name", false},
+    {"--boot", &Options::Boot, "a file name", false},
+    {"--iso", &Options::Iso, "a file name", false},
+    {"--settings", &Options::SettingsFile, "a file name", true},
+};
+
+const FileOption* FindFileOption(const std::string& arg) {
+  for (const FileOption& option : FileOptions)
+    if (arg == option.Name) return &option;
+  return nullptr;
+}
 
 bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
   if (text.empty()) return false;
@@ -114,16 +137,21 @@ bool ParseAddress(const std::string& text, uint32_t& address) {
   return true;
 }
 
-int Fail(const char* format, const std::string& detail) {
-  std::fprintf(stderr, "kestrova-run: ");
-  std::fprintf(stderr, format, detail.c_str());
+// One line on standard error; returns the exit status of a bad argument.
+[[gnu::format(printf, 1, 2)]] int Fail(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::fputs("kestrova-run: ", stderr);
+  std::vfprintf(stderr, format, args);
   std::fputc('\n', stderr);
+  va_end(args);
   return ExitBadArguments;
 }
 
 int ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
+    const char* name = arg.c_str();
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) return false;
       out = argv[++i];
@@ -133,72 +161,60 @@ int ParseOptions(int argc, char** argv, Options& o) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(Usage, stdout);
       std::exit(0);
+    } else if (const FileOption* file = FindFileOption(arg)) {
+      std::string& field = o.*file->Field;
+      if (!value(field) || (field.empty() && !file->MayBeEmpty))
+        return Fail("%s needs %s", name, file->Needs);
     } else if (arg == "--quiet") {
       o.Quiet = true;
+    } else if (arg == "--accept-invalid-header") {
+      o.AcceptInvalidHeader = true;
     } else if (arg == "--load") {
-      if (!value(v)) return Fail("%s needs FILE@ADDR", arg);
+      if (!value(v)) return Fail("%s needs FILE@ADDR", name);
       size_t at = v.rfind('@');
       LoadRequest r;
       if (at == std::string::npos || at == 0 || !ParseAddress(v.substr(at + 1), r.Address))
-        return Fail("bad --load argument '%s' (expected FILE@ADDR)", v);
+        return Fail("bad --load argument '%s' (expected FILE@ADDR)", v.c_str());
       r.File = v.substr(0, at);
       o.Loads.push_back(r);
-    } else if (arg == "--pc") {
-      if (!value(v) || !ParseAddress(v, o.Pc)) return Fail("bad --pc address '%s'", v);
-      o.HavePc = true;
-    } else if (arg == "--breakpoint") {
-      if (!value(v) || !ParseAddress(v, o.Breakpoint))
-        return Fail("bad --breakpoint address '%s'", v);
-      o.HaveBreakpoint = true;
+    } else if (arg == "--pc" || arg == "--breakpoint") {
+      uint32_t address;
+      if (!value(v) || !ParseAddress(v, address))
+        return Fail("bad %s address '%s'", name, v.c_str());
+      (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
     } else if (arg == "--max-steps") {
       if (!value(v) || !ParseNumber(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
-        return Fail("bad --max-steps count '%s'", v);
+        return Fail("bad --max-steps count '%s'", v.c_str());
     } else if (arg == "--dump-memory") {
-      if (!value(v)) return Fail("%s needs ADDR:LEN:FILE", arg);
+      if (!value(v)) return Fail("%s needs ADDR:LEN:FILE", name);
       size_t c1 = v.find(':'), c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
       DumpRequest d;
       uint64_t len = 0;
       if (c2 == std::string::npos || !ParseAddress(v.substr(0, c1), d.Address) ||
           !ParseNumber(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
           c2 + 1 >= v.size())
-        return Fail("bad --dump-memory argument '%s' (expected ADDR:LEN:FILE)", v);
+        return Fail("bad --dump-memory argument '%s' (expected ADDR:LEN:FILE)", v.c_str());
       d.Length = uint32_t(len);
       d.File = v.substr(c2 + 1);
       o.Dumps.push_back(d);
-    } else if (arg == "--disassemble") {
-      if (!value(o.Disassemble) || o.Disassemble.empty()) return Fail("%s needs FILE@ADDR", arg);
-    } else if (arg == "--dump-frame") {
-      if (!value(o.DumpFrame) || o.DumpFrame.empty()) return Fail("%s needs a file name", arg);
-    } else if (arg == "--plugin") {
-      if (!value(o.Plugin) || o.Plugin.empty()) return Fail("%s needs a file name", arg);
     } else if (arg == "--keys") {
-      if (!value(v)) return Fail("%s needs scan codes", arg);
+      if (!value(v)) return Fail("%s needs scan codes", name);
       for (size_t start = 0; start <= v.size();) {
         size_t comma = std::min(v.find(',', start), v.size());
         uint64_t code;
         if (!ParseNumber(v.substr(start, comma - start), 255, code))
-          return Fail("bad --keys list '%s' (expected scan codes 0-255, comma-separated)", v);
+          return Fail("bad --keys list '%s' (expected scan codes 0-255, comma-separated)",
+                      v.c_str());
         o.Keys.push_back(int(code));
         start = comma + 1;
       }
-    } else if (arg == "--bios" || arg == "--ipbin" || arg == "--boot" || arg == "--iso") {
-      std::string& file = arg == "--bios"    ? o.Bios
-                          : arg == "--ipbin" ? o.IpBin
-                          : arg == "--boot"  ? o.Boot
-                                             : o.Iso;
-      if (!value(file) || file.empty()) return Fail("%s needs a file name", arg);
-    } else if (arg == "--accept-invalid-header") {
-      o.AcceptInvalidHeader = true;
     } else if (arg == "--scramble") {
       uint64_t mode;
       if (!value(v) || !ParseNumber(v, 2, mode))
-        return Fail("bad --scramble mode '%s' (0, 1 or 2)", v);
+        return Fail("bad --scramble mode '%s' (0, 1 or 2)", v.c_str());
       o.Scramble = int(mode);
-    } else if (arg == "--settings") {
-      if (!value(v)) return Fail("%s needs a file name", arg);
-      o.SettingsFile = v;
     } else {
-      return Fail("unknown option '%s' (see --help)", arg);
+      return Fail("unknown option '%s' (see --help)", name);
     }
   }
   return 0;
@@ -216,14 +232,13 @@ void EchoMessageBox(const HeadlessMessageBoxRecord& box) {
 bool LoadRawFile(const LoadRequest& r) {
   std::vector<uint8_t> data;
   if (!PlatformReadWholeFile(r.File.c_str(), data)) {
-    std::fprintf(stderr, "kestrova-run: cannot read '%s'\n", r.File.c_str());
+    Fail("cannot read '%s'", r.File.c_str());
     return false;
   }
   uint8_t* target = RegionPointer(r.Address, uint32_t(data.size()));
   if (data.size() > 0xFFFFFFFFu || !target) {
-    std::fprintf(stderr,
-                 "kestrova-run: '%s' (%zu bytes) does not fit in one memory region at 0x%08X\n",
-                 r.File.c_str(), data.size(), r.Address);
+    Fail("'%s' (%zu bytes) does not fit in one memory region at 0x%08X", r.File.c_str(),
+         data.size(), r.Address);
     return false;
   }
   std::memcpy(target, data.data(), data.size());
@@ -241,7 +256,7 @@ bool LoadMedia(const Options& o) {
     int loaded = LoadIpBin(o.IpBin.c_str());
     HeadlessScriptMessageBoxAnswers({});
     if (!loaded) {
-      std::fprintf(stderr, "kestrova-run: IP.BIN '%s' not loaded\n", o.IpBin.c_str());
+      Fail("IP.BIN '%s' not loaded", o.IpBin.c_str());
       return false;
     }
     if (o.Boot.empty() && Settings.AutoLoadBootFile) headerBootFile = IpBinHeader.bootFileName;
@@ -273,30 +288,23 @@ bool LoadMedia(const Options& o) {
 bool WriteDump(const DumpRequest& d) {
   const uint8_t* source = RegionPointer(d.Address, d.Length);
   if (!source) {
-    std::fprintf(stderr, "kestrova-run: 0x%08X + %u bytes is not inside one memory region\n",
-                 d.Address, d.Length);
+    Fail("0x%08X + %u bytes is not inside one memory region", d.Address, d.Length);
     return false;
   }
   FILE* f = std::fopen(d.File.c_str(), "wb");
   bool ok = f && std::fwrite(source, 1, d.Length, f) == d.Length;
   if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) std::fprintf(stderr, "kestrova-run: cannot write '%s'\n", d.File.c_str());
+  if (!ok) Fail("cannot write '%s'", d.File.c_str());
   return ok;
 }
 
 // Presents the frame as the run left it, with the back surface the run loop would
 // have chosen for its Screen Look, and writes the window picture.
 bool DumpFrame(const std::string& file) {
-  uint32_t look = ScreenLookCell();
-  if (look != LastScreenLook) {
-    bool small = ((look >> 10) & 0x3FF) + 1 == 240;
-    ReleaseDisplay();
-    SetUpDisplay(nullptr, small ? 320 : 640, small ? 240 : 480);
-    LastScreenLook = look;
-  }
+  FollowScreenLook();
   PresentFrame(nullptr);
   if (PlatformSaveWindowPicture(file.c_str())) return true;
-  std::fprintf(stderr, "kestrova-run: cannot write the frame to '%s'\n", file.c_str());
+  Fail("cannot write the frame to '%s'", file.c_str());
   return false;
 }
 
@@ -349,8 +357,8 @@ int main(int argc, char** argv) {
   if (!LoadMedia(options)) return ExitBadArguments;
   for (const LoadRequest& r : options.Loads)
     if (!LoadRawFile(r)) return ExitBadArguments;
-  if (options.HavePc) CpuState.PC = options.Pc;
-  if (options.HaveBreakpoint) BreakpointAddress = options.Breakpoint;
+  if (options.Pc) CpuState.PC = *options.Pc;
+  if (options.Breakpoint) BreakpointAddress = *options.Breakpoint;
   StepLimit = options.MaxSteps;
 
   auto start = std::chrono::steady_clock::now();
