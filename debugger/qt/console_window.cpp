@@ -79,12 +79,9 @@ void SyncConsoleOutput(QDialog* console) {
 }
 
 QDialog* CreateConsoleDialog(QWidget* owner) {
-  QDialog* dialog = WithId(new QDialog(owner), ConsoleDialogId);
-  dialog->setWindowTitle("Debug Console");
-  dialog->setModal(false);
-  auto* view = new ConsoleView;
+  QDialog* dialog = MakeDialog(owner, ConsoleDialogId, "Debug Console", false);
+  auto* view = AttachView<ConsoleView>(dialog);
   dialog->setProperty("consoleView", QVariant::fromValue<void*>(view));
-  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
 
   auto* layout = new QVBoxLayout(dialog);
 

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QValidator>
 #include <atomic>
 #include <vector>
 
@@ -75,8 +77,6 @@ void ConnectCore() {
 }
 
 }  // namespace
-
-QWidget* DebuggerOwner() { return Owner; }
 
 void TrackDebuggerWindow(QWidget* window) {
   std::erase_if(Windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
@@ -166,6 +166,27 @@ QWidget* DebuggerControl(QWidget* window, int id) {
 // ---------------------------------------------------------------------------
 // Shared pieces
 
+namespace {
+
+// Shows typed letters in upper case.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+QDialog* MakeDialog(QWidget* owner, int id, const char* title, bool modal) {
+  QDialog* dialog = WithId(new QDialog(owner), id);
+  dialog->setWindowTitle(title);
+  dialog->setModal(modal);
+  return dialog;
+}
+
 QListView* MakeLineList(LineModel* model, int id, QWidget* parent) {
   QListView* list = WithId(new QListView(parent), id);
   list->setUniformItemSizes(true);
@@ -195,6 +216,13 @@ void CloseWith(QDialog* dialog, std::function<void()> closing) {
     dialog->hide();
     dialog->deleteLater();
   });
+}
+
+QLineEdit* MakeUpperCaseEdit(int id, int maxLength, QWidget* parent) {
+  QLineEdit* edit = WithId(new QLineEdit(parent), id);
+  edit->setMaxLength(maxLength);
+  edit->setValidator(new UpperCaseValidator(edit));
+  return edit;
 }
 
 QPushButton* MakeButton(const char* text, int id, QWidget* parent) {

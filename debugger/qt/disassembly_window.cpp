@@ -58,11 +58,8 @@ QLineEdit* RangeEdit(int id, const char* text, QWidget* parent) {
 }  // namespace
 
 QDialog* CreateDisassemblyDialog(QWidget* owner) {
-  QDialog* dialog = WithId(new QDialog(owner), DisassemblyDialogId);
-  dialog->setWindowTitle("Disassembly Window");
-  dialog->setModal(false);
-  auto* view = new DisassemblyView;
-  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
+  QDialog* dialog = MakeDialog(owner, DisassemblyDialogId, "Disassembly Window", false);
+  auto* view = AttachView<DisassemblyView>(dialog);
 
   auto* layout = new QHBoxLayout(dialog);
   QGroupBox* listing = MakeGroup("SH-4 Disassembly", dialog);

@@ -58,9 +58,7 @@ QWidget* MakeHeaderField(const HeaderViewerFieldInfo& info, int index, QWidget* 
 }  // namespace
 
 QDialog* CreateHeaderViewerDialog(QWidget* owner) {
-  QDialog* dialog = WithId(new QDialog(owner), HeaderViewerDialogId);
-  dialog->setWindowTitle("Image Header");
-  dialog->setModal(true);
+  QDialog* dialog = MakeDialog(owner, HeaderViewerDialogId, "Image Header", true);
   auto* layout = new QVBoxLayout(dialog);
   auto* columns = new QHBoxLayout;
   layout->addLayout(columns);
@@ -114,9 +112,7 @@ QDialog* CreateHeaderViewerDialog(QWidget* owner) {
 }
 
 QDialog* CreateTranslatorDialog(QWidget* owner) {
-  QDialog* dialog = WithId(new QDialog(owner), TranslatorDialogId);
-  dialog->setWindowTitle("Translate SH-4 Instruction");
-  dialog->setModal(true);
+  QDialog* dialog = MakeDialog(owner, TranslatorDialogId, "Translate SH-4 Instruction", true);
   auto* layout = new QVBoxLayout(dialog);
   auto* form = new QFormLayout;
   layout->addLayout(form);

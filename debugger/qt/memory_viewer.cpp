@@ -11,22 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include "debugger/control_ids.h"
 #include "debugger/qt/widgets.h"
 
 namespace {
-
-// Shows typed letters in upper case.
-class UpperCaseValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
 
 struct MemoryView {
   MemoryViewerRecord Record;
@@ -46,19 +35,9 @@ void LocationChosen(MemoryView& view) {
 
 }  // namespace
 
-QLineEdit* MakeUpperCaseEdit(int id, int maxLength, QWidget* parent) {
-  QLineEdit* edit = WithId(new QLineEdit(parent), id);
-  edit->setMaxLength(maxLength);
-  edit->setValidator(new UpperCaseValidator(edit));
-  return edit;
-}
-
 QDialog* CreateMemoryViewerDialog(QWidget* owner) {
-  QDialog* dialog = WithId(new QDialog(owner), MemoryViewerDialogId);
-  dialog->setWindowTitle("Memory Display");
-  dialog->setModal(false);
-  auto* view = new MemoryView;
-  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
+  QDialog* dialog = MakeDialog(owner, MemoryViewerDialogId, "Memory Display", false);
+  auto* view = AttachView<MemoryView>(dialog);
 
   auto* layout = new QVBoxLayout(dialog);
   view->Model = new LineModel([view] { return MemoryViewerLineCount(view->Record); },

@@ -90,12 +90,9 @@ void ShowTexts(RegisterSheetRecord& record, int page) {
 }  // namespace
 
 QDialog* CreateRegisterSheetDialog(QWidget* owner) {
-  QDialog* dialog = WithId(new QDialog(owner), RegisterSheetDialogId);
-  dialog->setWindowTitle("Registers");
-  dialog->setModal(false);
+  QDialog* dialog = MakeDialog(owner, RegisterSheetDialogId, "Registers", false);
   dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  auto* view = new SheetView;
-  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
+  auto* view = AttachView<SheetView>(dialog);
 
   auto* layout = new QVBoxLayout(dialog);
   auto* tabs = WithId(new QTabWidget(dialog), RegisterTabs);

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDialog>
 #include <QGroupBox>
 #include <QListView>
 #include <QString>
 #include <functional>
+
+class QLineEdit;
+class QPushButton;
 
 // Marks `widget` with its numeric identifier (DebuggerControl finds it by that).
 template <typename W>
@@ -43,6 +47,17 @@ class LineModel : public QAbstractListModel {
   int Rows;
 };
 
+// A dialog carrying its identifier, with its title; modeless unless `modal`.
+QDialog* MakeDialog(QWidget* owner, int id, const char* title, bool modal);
+
+// A window's own state, deleted with the window.
+template <typename View>
+View* AttachView(QDialog* dialog) {
+  auto* view = new View;
+  QObject::connect(dialog, &QObject::destroyed, [view] { delete view; });
+  return view;
+}
+
 // A read-only, single-selection list in the fixed-pitch font, fit for millions of lines.
 QListView* MakeLineList(LineModel* model, int id, QWidget* parent);
 // Selects line `row` and scrolls it into view.
@@ -52,24 +67,17 @@ void SelectLine(QListView* list, int row);
 QGroupBox* MakeGroup(const char* title, QWidget* parent);
 
 // Buttons of the debugger windows never act on Enter.
-class QPushButton;
 QPushButton* MakeButton(const char* text, int id, QWidget* parent);
 
 // The window closes (its close box, Escape, or a button that rejects it): `closing`
 // runs, then the window goes.
-class QDialog;
 void CloseWith(QDialog* dialog, std::function<void()> closing);
 
 // An edit that shows typed letters in upper case.
-class QLineEdit;
 QLineEdit* MakeUpperCaseEdit(int id, int maxLength, QWidget* parent);
 
-// The owner of new debugger windows.
-QWidget* DebuggerOwner();
-
-// The windows, each created modeless (the two dialogs of the header viewer and the
-// translator too; the caller runs them modally) and deleted when closed.
-class QDialog;
+// The windows, each deleted when closed; the header viewer and the translator are
+// modal dialogs that the caller runs.
 QDialog* CreateConsoleDialog(QWidget* owner);
 QDialog* CreateDisassemblyDialog(QWidget* owner);
 QDialog* CreateMemoryViewerDialog(QWidget* owner);
