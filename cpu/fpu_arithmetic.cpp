@@ -29,7 +29,7 @@ inline bool RoundTowardZero() { return CpuState.FPSCR & FpscrRoundToZero; }
 
 // Starts every instruction of this family: PC to the next instruction, cause cleared.
 inline void BeginFpuInstruction() {
-  CpuState.PC += 2;
+  NextInstruction();
   CpuState.FPSCR &= ~FpscrCauseMask;
 }
 
@@ -68,6 +68,12 @@ inline uint32_t RoundToSingle(double d, double err) {
       result -= 1;
   }
   return result;
+}
+
+// x + y rounded to single (x and y exact in double, the sum below overflow in double).
+inline uint32_t RoundedSum(double x, double y) {
+  double s = x + y;
+  return RoundToSingle(s, SumError(x, y, s));
 }
 
 inline int BitLength(u128 v) {
@@ -203,16 +209,10 @@ inline uint32_t* RegisterM(bool pair) {
 // Computations on normal operands
 
 void SingleAdd(uint32_t& dst, uint32_t src) {
-  double x = SingleValue(dst), y = SingleValue(src);
-  double s = x + y;
-  CheckSingleResult(dst, RoundToSingle(s, SumError(x, y, s)));
+  CheckSingleResult(dst, RoundedSum(SingleValue(dst), SingleValue(src)));
 }
 
-void SingleSub(uint32_t& dst, uint32_t src) {
-  double x = SingleValue(dst), y = -double(SingleValue(src));
-  double s = x + y;
-  CheckSingleResult(dst, RoundToSingle(s, SumError(x, y, s)));
-}
+void SingleSub(uint32_t& dst, uint32_t src) { SingleAdd(dst, src ^ SingleSign); }
 
 void SingleMul(uint32_t& dst, uint32_t src) {
   CheckSingleResult(dst, RoundToSingle(double(SingleValue(dst)) * SingleValue(src), 0));
@@ -424,10 +424,7 @@ inline void BinaryInstruction() {
 
 // FR0 x FRm + FRn for normal factors: the product is exact in double, the sum rounded once.
 inline void SingleMultiplyAdd(uint32_t f0, uint32_t fm, uint32_t& fn) {
-  double p = double(SingleValue(f0)) * SingleValue(fm);
-  double c = SingleValue(fn);
-  double s = p + c;
-  CheckSingleResult(fn, RoundToSingle(s, SumError(p, c, s)));
+  CheckSingleResult(fn, RoundedSum(double(SingleValue(f0)) * SingleValue(fm), SingleValue(fn)));
 }
 
 [[gnu::noinline]] void FmacSpecialCase(uint32_t& f0, uint32_t& fm, uint32_t& fn) {
@@ -789,14 +786,9 @@ void Fipr() {
   uint32_t* bank = FpuBank();
   uint32_t* vn = bank + ((c.CurrentOpcode >> 8) & 12);
   uint32_t* vm = bank + ((c.CurrentOpcode >> 6) & 12);
-  uint32_t x[4], y[4];
   for (int i = 0; i < 4; ++i) {
     ClassifyOperand(vm[i]);
     ClassifyOperand(vn[i]);
   }
-  for (int i = 0; i < 4; ++i) {
-    x[i] = vm[i];
-    y[i] = vn[i];
-  }
-  InnerProductToRegister(x, y, vn[3]);
+  InnerProductToRegister(vm, vn, vn[3]);
 }

@@ -104,4 +104,5 @@ inline double DoubleValue(uint64_t bits) { return std::bit_cast<double>(bits); }
 
 // Writes the rounded inner product of x and y (four singles each, already classified)
 // into `destination` by the FIPR rules; FTRV uses it for each of its four results.
+// Every element is read before `destination` is written, so it may be one of them.
 void InnerProductToRegister(const uint32_t* x, const uint32_t* y, uint32_t& destination);
