@@ -61,6 +61,7 @@ static int Overrun;   /* the last frame took longer than a tick */
 
 static int StartWasHeld[2]; /* per controller, for presses of Start */
 
+/* There is no C library; GCC may still call these two for copies and clears. */
 void* memset(void* p, int value, unsigned long n) {
   uint8_t* b = (uint8_t*)p;
   for (unsigned long i = 0; i < n; i++) b[i] = (uint8_t)value;

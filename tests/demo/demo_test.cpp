@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +179,20 @@ TEST_F(DemoTest, BootsFromItsDiscAndShowsTitleControllersAndFiles) {
   EXPECT_EQ(StatusMismatches(f, l, 0, "BUTTONS 0xFFFF", COLOR_TEXT), 0);
   EXPECT_EQ(StatusMismatches(f, l, 1, "BUTTONS 0xFFFF", COLOR_TEXT), 0);
 
+  // The cube, moved and projected by FTRV and lit by FIPR: a solid of a good size in
+  // the middle of its panel, showing at least two faces in different shades.
+  std::map<uint16_t, int> shades;
+  int covered = 0;
+  for (int y = l.Shape.Y + 20; y < l.Shape.Y + l.Shape.H - 20; ++y)
+    for (int x = l.Shape.X + 2; x < l.Shape.X + l.Shape.W - 2; ++x)
+      if (f.At(x, y) != COLOR_PANEL) ++covered, ++shades[f.At(x, y)];
+  EXPECT_NE(f.At(l.Shape.X + l.Shape.W / 2, l.Shape.Y + 18 + (l.Shape.H - 37) / 2), COLOR_PANEL);
+  EXPECT_GT(covered, 4000);
+  EXPECT_LT(covered, 40000);
+  int faces = 0;
+  for (auto& [color, count] : shades) faces += count > 1000;
+  EXPECT_GE(faces, 2);
+
   // The disc as the GD-ROM calls and the ISO9660 directory show it.
   EXPECT_EQ(VolumeMismatches(f, l, "KESTROVA_DEMO"), 0);
   const char* files[] = {"1ST_READ.BIN", "CONTROLS.TXT", "README.TXT", "SOURCES.TXT"};
@@ -245,9 +261,25 @@ Frame CurrentFrame() {
   return f;
 }
 
+std::vector<char> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DemoTest, TheDiscCarriesTheBootSectorInItsSystemArea) {
+  std::vector<char> ipBin = ReadFile(DemoDir + "/IP.BIN"), iso = ReadFile(DemoIso);
+  ASSERT_EQ(ipBin.size(), 32768u);
+  ASSERT_GE(iso.size(), ipBin.size());
+  EXPECT_TRUE(std::equal(ipBin.begin(), ipBin.end(), iso.begin()));
+}
+
 TEST_F(DemoTest, ADiscLoadedWhileItRunsAppearsInThePanel) {
   FreeIsoImage();
   ASSERT_EQ(LoadIpBin((DemoDir + "/IP.BIN").c_str()), 1);
+  EXPECT_EQ(std::string(IpBinHeader.title).substr(0, 14), "KESTROVA DEMO ");
+  EXPECT_STREQ(IpBinHeader.areaSymbols, "JUE     ");
+  EXPECT_STREQ(IpBinHeader.peripherals, "0199010 ");
+  EXPECT_STREQ(IpBinHeader.bootFileName, "1ST_READ.BIN    ");
   ASSERT_EQ(LoadBootFile((DemoDir + "/1ST_READ.BIN").c_str(), 2), 1);
   CpuState.PC = IpBinStartAddress;
   ASSERT_FALSE(RunUntilProgramExit(SettledSteps));
