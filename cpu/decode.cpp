@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cpu/handlers.h"
 
@@ -166,10 +167,9 @@ void FillTable(const char* name, OpcodeHandler (&table)[TableSize],
   for (auto& slot : table) slot = UnhandledInstruction;
   bool assigned[TableSize] = {};
   for (const Pattern& p : patterns) {
+    unsigned bits = unsigned(std::strlen(p.Bits));
     for (unsigned index = 0; index < TableSize; ++index) {
       bool match = true;
-      unsigned bits = 0;
-      for (const char* c = p.Bits; *c; ++c) ++bits;
       for (unsigned b = 0; b < bits; ++b) {
         char c = p.Bits[b];
         unsigned bit = (index >> (bits - 1 - b)) & 1;

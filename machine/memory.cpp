@@ -52,7 +52,7 @@ inline void StoreBytes(uint8_t* buffer, uint32_t size, uint32_t offset, uint32_t
   std::memcpy(buffer + offset, &value, n);
 }
 
-// Block `id` reached at `offset` from its window when offset <= highest.
+// A block's window serves `a` at `offset` from its base when offset <= highest.
 inline bool InBlock(uint32_t a, uint32_t window, uint32_t highest, uint32_t& offset) {
   offset = a - window;
   return offset <= highest;
@@ -89,8 +89,8 @@ uint32_t BootRomRead(uint32_t a, uint32_t width) {
 }  // namespace
 
 uint32_t* SystemRegisterCell(uint32_t address) {
-  for (int i = 0; i < SystemRegisterCellCount; ++i)
-    if (SystemRegisterCellTable[i].Address == address) return &MachineMemory.SystemCells[i];
+  int index = SystemRegisterCellIndex(address);
+  if (index >= 0) return &MachineMemory.SystemCells[index];
   if (address - SystemRegisterTableBase < SystemRegisterTableSize * 4 && (address & 3) == 0)
     return &MachineMemory.SystemCellTable[(address - SystemRegisterTableBase) / 4];
   return nullptr;
