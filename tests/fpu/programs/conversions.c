@@ -6,7 +6,7 @@
    Words: 0-15 conversions of Ints, 16-31 float truncations, 32-47 double truncations,
    48-51 unsigned conversions, 52-63 comparison counts, 64-95 sorted floats,
    96-111 sorted doubles (high words), 112-119 searches. */
-#include "../../sh4/program.h"
+#include "float_bits.h"
 
 #define INT_COUNT 14
 #define FLOAT_COUNT 16
@@ -50,30 +50,6 @@ static NOINLINE double UnsignedToDouble(uint32_t u) { return (double)u; }
 static NOINLINE uint32_t DoubleToUnsigned(double d) { return (uint32_t)d; }
 static NOINLINE float Narrow(double d) { return (float)d; }
 static NOINLINE double Widen(float f) { return f; }
-
-static uint32_t FloatBits(float f) {
-  union {
-    float f;
-    uint32_t u;
-  } v = {f};
-  return v.u;
-}
-
-static uint32_t DoubleHigh(double d) {
-  union {
-    double d;
-    uint32_t u[2];
-  } v = {d};
-  return v.u[1];
-}
-
-static uint32_t DoubleLow(double d) {
-  union {
-    double d;
-    uint32_t u[2];
-  } v = {d};
-  return v.u[0];
-}
 
 /* Insertion sorts: every step a comparison in a loop. */
 static NOINLINE void SortFloats(float* v, int n) {

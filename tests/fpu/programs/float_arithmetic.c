@@ -7,7 +7,7 @@
    Words: 0-7 float +, -, *, / (checksum and last value of each), 8-15 the same in
    double, 16 float roots, 17 double roots, 18 the root of 2, 20 narrowed, 21 widened,
    22-29 the series and the polynomial, 64-127 float sums, 128-191 float products. */
-#include "../../sh4/program.h"
+#include "float_bits.h"
 
 #define FLOAT_COUNT 16
 #define DOUBLE_COUNT 14
@@ -46,22 +46,6 @@ static NOINLINE float RootF(float a) { return __builtin_sqrtf(a); }
 static NOINLINE double RootD(double a) { return __builtin_sqrt(a); }
 static NOINLINE double Widen(float a) { return a; }
 static NOINLINE float Narrow(double a) { return (float)a; }
-
-static uint32_t FloatBits(float f) {
-  union {
-    float f;
-    uint32_t u;
-  } v = {f};
-  return v.u;
-}
-
-static uint32_t MixDouble(uint32_t sum, double d) {
-  union {
-    double d;
-    uint32_t u[2];
-  } v = {d};
-  return MixWord(MixWord(sum, v.u[0]), v.u[1]);
-}
 
 static const double Coefficients[6] = {0.5, -1.25, 3.0, -0.001, 7.5, 2.0};
 static const float FloatCoefficients[6] = {0.5f, -1.25f, 3.0f, -0.001f, 7.5f, 2.0f};

@@ -6,7 +6,7 @@
    a * b + c, which GCC contracts into one FMAC, with the FPSCR crt0 sets. On the host
    the same operations run in the host's IEEE arithmetic in the same rounding mode, the
    host's exceptions standing for the SH-4's cause bits. */
-#include "../../sh4/program.h"
+#include "float_bits.h"
 
 #ifndef __sh__
 #include <fenv.h>
@@ -55,14 +55,6 @@ static NOINLINE float Contracted(float a, float b, float c) { return a * b + c; 
 static NOINLINE float Contracted(float a, float b, float c) { return fmaf(a, b, c); }
 #endif
 
-static uint32_t FloatBits(float f) {
-  union {
-    float f;
-    uint32_t u;
-  } v = {f};
-  return v.u;
-}
-
 #ifdef __sh__
 /* FR0 = a, FR2 = b, FR1 = c; one instruction under FPSCR = mode; FR1 and FPSCR out. */
 #define FPU_KERNEL(name, instruction)                                              \
@@ -100,14 +92,6 @@ static uint32_t RunOperation(int op, const uint32_t* v, uint32_t mode, uint32_t*
   }
 }
 #else
-static float FloatOf(uint32_t bits) {
-  union {
-    uint32_t u;
-    float f;
-  } v = {bits};
-  return v.f;
-}
-
 /* The instruction's definition: IEEE arithmetic in the mode, the SH-4's NaN, and the
    raised exceptions as cause and flag bits. */
 static uint32_t RunOperation(int op, const uint32_t* v, uint32_t mode, uint32_t* fpscr) {

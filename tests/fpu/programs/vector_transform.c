@@ -7,7 +7,7 @@
    Words 0-127: the 32 transformed vectors, 128-159: the dot products, 160-191: the
    lengths squared of the transformed vectors by FIPR FVn,FVn, 192-223: the first
    element of each vector transformed by GCC's code, 224: the FPSCR FTRV left. */
-#include "../../sh4/program.h"
+#include "float_bits.h"
 
 #define VECTORS 32
 
@@ -21,14 +21,6 @@ static const float Matrix[16] = {
 
 static float Vectors[VECTORS][4] __attribute__((aligned(8)));
 static float Transformed[VECTORS][4] __attribute__((aligned(8)));
-
-static uint32_t FloatBits(float f) {
-  union {
-    float f;
-    uint32_t u;
-  } v = {f};
-  return v.u;
-}
 
 /* FPSCR for the assembly: single precision, single moves, bank 0, DN, to nearest. */
 #define SINGLE_MODE 0x00040000
