@@ -4,20 +4,12 @@
 // variant must give the host's words too, so that a difference on the emulator is ours.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <string>
-#include <vector>
 
-#include "cpu/cpu_state.h"
-#include "machine/memory.h"
-#include "tests/sh4/program.h"
-#include "tests/support/test_machine.h"
+#include "tests/sh4/program_runner.h"
 
 extern "C" {
-uint32_t ProgramResults[PROGRAM_RESULT_WORDS];
 uint32_t FpuHostMain_float_arithmetic(void);
 uint32_t FpuHostMain_conversions(void);
 uint32_t FpuHostMain_fmac_flags(void);
@@ -26,8 +18,6 @@ uint32_t FpuHostMain_vector_transform(void);
 
 namespace {
 
-constexpr uint32_t LoadAddress = 0x8C010000;
-constexpr uint32_t ResultAddress = 0x8C800000;
 constexpr uint64_t StepBudget = 5'000'000;
 
 struct Program {
@@ -55,26 +45,6 @@ std::string ProgramPath(const Program& p, const char* suffix) {
   return std::string(FPU_PROGRAM_DIR) + "/fpu_" + p.Name + suffix;
 }
 
-// R0 followed by the result words.
-std::vector<uint32_t> HostOutcome(const Program& p) {
-  std::memset(ProgramResults, 0, sizeof ProgramResults);
-  std::vector<uint32_t> outcome{p.Host()};
-  outcome.insert(outcome.end(), std::begin(ProgramResults), std::end(ProgramResults));
-  return outcome;
-}
-
-void ExpectSameWords(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected,
-                     const char* who) {
-  ASSERT_EQ(actual.size(), expected.size()) << who;
-  int reported = 0;
-  for (size_t i = 0; i < actual.size() && reported < 8; ++i) {
-    if (actual[i] == expected[i]) continue;
-    ++reported;
-    ADD_FAILURE() << who << (i == 0 ? ": R0" : ": word ") << (i == 0 ? "" : std::to_string(i - 1))
-                  << std::hex << " is 0x" << actual[i] << ", the host computes 0x" << expected[i];
-  }
-}
-
 class FpuProgramTest : public ::testing::TestWithParam<Program> {};
 class FpuQemuTest : public ::testing::TestWithParam<Program> {};
 
@@ -82,35 +52,15 @@ std::string ParamName(const ::testing::TestParamInfo<Program>& info) { return in
 
 TEST_P(FpuProgramTest, EmulatorComputesWhatTheHostComputes) {
   const Program& p = GetParam();
-  std::ifstream file(ProgramPath(p, ".bin"), std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-  ASSERT_FALSE(bytes.empty()) << ProgramPath(p, ".bin");
-  SetUpTestMachine();
-  uint8_t* ram = RegionPointer(LoadAddress, uint32_t(bytes.size()));
-  ASSERT_NE(ram, nullptr);
-  std::memcpy(ram, bytes.data(), bytes.size());
-  CpuState.PC = LoadAddress;
-  ASSERT_TRUE(RunUntilProgramExit(StepBudget)) << "PC " << std::hex << CpuState.PC;
-
-  std::vector<uint32_t> emulated{CpuState.R[CpuState.RB][0]};
-  for (int i = 0; i < PROGRAM_RESULT_WORDS; ++i)
-    emulated.push_back(ReadLongWord(ResultAddress + 4 * uint32_t(i)));
-  ExpectSameWords(emulated, HostOutcome(p), "emulator");
+  ASSERT_TRUE(LoadAndRunProgram(ProgramPath(p, ".bin"), StepBudget));
+  ExpectSameOutcome(HostOutcome(p.Host), EmulatedOutcome(), "emulator");
 }
 
 TEST_P(FpuQemuTest, QemuComputesWhatTheHostComputes) {
   const Program& p = GetParam();
   if (std::string(QEMU_SH4).empty()) GTEST_SKIP() << "qemu-sh4 not installed";
-  std::string command = std::string(QEMU_SH4) + " " + ProgramPath(p, "-linux");
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<uint32_t> words;
-  unsigned value;
-  while (words.size() <= PROGRAM_RESULT_WORDS && std::fscanf(pipe, "%x", &value) == 1)
-    words.push_back(value);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  ExpectSameWords(words, HostOutcome(p), "qemu-sh4");
+  ExpectSameOutcome(HostOutcome(p.Host), QemuOutcome(QEMU_SH4, ProgramPath(p, "-linux")),
+                    "qemu-sh4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FpuProgramTest, ::testing::ValuesIn(Programs), ParamName);

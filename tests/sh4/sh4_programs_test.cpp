@@ -7,21 +7,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "cpu/cpu_state.h"
-#include "machine/memory.h"
-#include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "tests/sh4/program.h"
+#include "tests/sh4/program_runner.h"
 #include "tests/support/test_machine.h"
 
 extern "C" {
-uint32_t ProgramResults[PROGRAM_RESULT_WORDS];
 uint32_t HostMain_calls(void);
 uint32_t HostMain_switch_tables(void);
 uint32_t HostMain_multiply(void);
@@ -33,8 +27,6 @@ uint32_t HostMain_mac(void);
 
 namespace {
 
-constexpr uint32_t LoadAddress = 0x8C010000;
-constexpr uint32_t ResultAddress = 0x8C800000;
 constexpr uint64_t StepBudget = 20'000'000;
 
 struct CompiledProgram {
@@ -60,45 +52,14 @@ std::string ProgramPath(const std::string& name, const char* suffix) {
   return std::string(SH4_PROGRAM_DIR) + "/sh4_" + name + suffix;
 }
 
-// The host's result followed by its result words.
-std::vector<uint32_t> HostOutcome(uint32_t (*host)()) {
-  std::memset(ProgramResults, 0, sizeof ProgramResults);
-  std::vector<uint32_t> outcome{host()};
-  outcome.insert(outcome.end(), std::begin(ProgramResults), std::end(ProgramResults));
-  return outcome;
-}
-
-// Loads the program at 0x8C010000 on a fresh machine and runs it on the emulation
-// thread. Returns false (with a test failure) when it does not reach the exit.
+// Runs the program to its exit; no access on the way may be unmapped or unhandled.
 bool RunProgram(const std::string& name) {
-  std::ifstream file(ProgramPath(name, ".bin"), std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-  EXPECT_FALSE(bytes.empty()) << ProgramPath(name, ".bin");
-  if (bytes.empty()) return false;
-  SetUpTestMachine();
-  uint8_t* ram = RegionPointer(LoadAddress, uint32_t(bytes.size()));
-  EXPECT_NE(ram, nullptr);
-  if (!ram) return false;
-  std::memcpy(ram, bytes.data(), bytes.size());
-  CpuState.PC = LoadAddress;
-  bool exited = RunUntilProgramExit(StepBudget);
-  EXPECT_TRUE(exited) << name << " stopped at PC 0x" << std::hex << CpuState.PC
-                      << " without reaching the program exit";
+  bool exited = LoadAndRunProgram(ProgramPath(name, ".bin"), StepBudget);
   for (const std::string& line : PlatformDebugListLines()) {
     EXPECT_NE(line.rfind("UMA:", 0), 0u) << line;
     EXPECT_NE(line.rfind("Unhandled", 0), 0u) << line;
   }
   return exited;
-}
-
-uint32_t ResultRegister() { return CpuState.R[CpuState.RB][0]; }
-
-std::vector<uint32_t> EmulatedResults() {
-  std::vector<uint32_t> words(PROGRAM_RESULT_WORDS);
-  std::memcpy(words.data(), RegionPointer(ResultAddress, 4 * PROGRAM_RESULT_WORDS),
-              4 * PROGRAM_RESULT_WORDS);
-  return words;
 }
 
 std::string ExitLine(uint32_t r0) {
@@ -107,42 +68,23 @@ std::string ExitLine(uint32_t r0) {
   return line;
 }
 
-// Every differing word, so that one failure shows the whole picture.
-void ExpectSameWords(const std::vector<uint32_t>& expected, const std::vector<uint32_t>& actual,
-                     const char* what) {
-  ASSERT_EQ(expected.size(), actual.size()) << what;
-  for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(expected[i], actual[i]) << what << " word " << i << std::hex << ": expected 0x"
-                                      << expected[i] << ", got 0x" << actual[i];
-}
-
 class CompiledProgramTest : public ::testing::TestWithParam<CompiledProgram> {};
 
 TEST_P(CompiledProgramTest, EmulatorComputesWhatTheHostComputes) {
   const CompiledProgram& program = GetParam();
   std::vector<uint32_t> expected = HostOutcome(program.Host);
   ASSERT_TRUE(RunProgram(program.Name));
-  uint32_t r0 = ResultRegister();
-  EXPECT_EQ(r0, expected[0]) << std::hex << "R0 0x" << r0 << ", host 0x" << expected[0];
-  EXPECT_TRUE(DebugListContains(ExitLine(r0)));
-  ExpectSameWords(std::vector<uint32_t>(expected.begin() + 1, expected.end()), EmulatedResults(),
-                  "ProgramResults");
+  std::vector<uint32_t> emulated = EmulatedOutcome();
+  EXPECT_TRUE(DebugListContains(ExitLine(emulated[0])));
+  ExpectSameOutcome(expected, emulated, "emulator");
 }
 
 TEST_P(CompiledProgramTest, CompiledCodeComputesWhatTheHostComputesUnderQemu) {
   const CompiledProgram& program = GetParam();
   if (!program.Linux) GTEST_SKIP() << "no qemu-sh4 variant";
   if (std::strlen(QEMU_SH4) == 0) GTEST_SKIP() << "qemu-sh4 not installed";
-  std::string command =
-      std::string("timeout 60 '") + QEMU_SH4 + "' '" + ProgramPath(program.Name, "-linux") + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::vector<uint32_t> words;
-  unsigned value;
-  while (std::fscanf(pipe, "%x", &value) == 1) words.push_back(value);
-  int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << command;
-  ExpectSameWords(HostOutcome(program.Host), words, "qemu-sh4 output");
+  ExpectSameOutcome(HostOutcome(program.Host),
+                    QemuOutcome(QEMU_SH4, ProgramPath(program.Name, "-linux")), "qemu-sh4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CompiledProgramTest, ::testing::ValuesIn(Programs),
@@ -153,8 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, CompiledProgramTest, ::testing::ValuesIn(Prog
 // trapa.S: three traps through VBR + 0x100 from bank 0; see the program for the layout.
 TEST(TrapaProgram, HandlerReachedThroughVbrReturnsWithRte) {
   ASSERT_TRUE(RunProgram("trapa"));
-  EXPECT_EQ(ResultRegister(), 3u);
-  std::vector<uint32_t> r = EmulatedResults();
+  std::vector<uint32_t> outcome = EmulatedOutcome();
+  EXPECT_EQ(outcome[0], 3u);
+  std::vector<uint32_t> r(outcome.begin() + 1, outcome.end());  // the result words
   EXPECT_EQ(r[0], 3u) << "traps taken";
 
   // What the handler saw, per trap: TRA, EXPEVT, SPC, SSR, SGR, SR, bank 0's R0 and R7.
