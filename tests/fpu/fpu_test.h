@@ -1,19 +1,14 @@
 // Shared set-up for the FPU instruction tests: a reset machine, bank 0, FPSCR cleared,
-// instructions run one at a time from CodeAddress.
+// instructions run one at a time from CodeAddress (addresses and EXPECT_HEX are the
+// integer instruction tests').
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 
-#include "cpu/cpu_state.h"
-#include "machine/memory.h"
-#include "tests/support/test_machine.h"
-
-constexpr uint32_t CodeAddress = 0x8C010000;
-constexpr uint32_t DataAddress = 0x8C020000;
+#include "tests/cpu/cpu_test_fixture.h"
 
 // FPSCR fields as the tests set them.
 constexpr uint32_t RM = 0x1, DN = 0x40000, PR = 0x80000, SZ = 0x100000, FRBIT = 0x200000;
@@ -47,7 +42,6 @@ inline void SetDR(int k, uint64_t v) {
   FR(k) = uint32_t(v >> 32);
   FR(k + 1) = uint32_t(v);
 }
-inline uint32_t& R(int n) { return CpuState.R[CpuState.RB][n]; }
 
 // Instruction words: base | n << 8 | m << 4.
 inline uint16_t Word(uint16_t base, int n, int m = 0) { return uint16_t(base | n << 8 | m << 4); }
@@ -61,17 +55,6 @@ inline void Execute(uint16_t word) {
   LoadProgram(CodeAddress, {word});
   StepInstruction();
 }
-
-inline ::testing::AssertionResult HexEqualFormat(const char* actualText, const char* expectedText,
-                                                 uint64_t actual, uint64_t expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  char text[240];
-  std::snprintf(text, sizeof text, "%s is 0x%llX, expected %s = 0x%llX", actualText,
-                static_cast<unsigned long long>(actual), expectedText,
-                static_cast<unsigned long long>(expected));
-  return ::testing::AssertionFailure() << text;
-}
-#define EXPECT_HEX(actual, expected) EXPECT_PRED_FORMAT2(HexEqualFormat, actual, expected)
 
 class FpuTest : public ::testing::Test {
  protected:

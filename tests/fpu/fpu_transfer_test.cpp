@@ -13,9 +13,9 @@ TEST_F(FpuTransferTest, SingleMovesFollowSzAloneEvenInDoubleMode) {
   for (uint32_t fpscr : {0u, PR}) {
     SCOPED_TRACE(fpscr);
     CpuState.FPSCR = fpscr;
-    R(0) = 4;
-    R(4) = DataAddress;
-    R(5) = DataAddress + 0x100;
+    Reg(0) = 4;
+    Reg(4) = DataAddress;
+    Reg(5) = DataAddress + 0x100;
     WriteLongWord(DataAddress, 0x11111111);
     WriteLongWord(DataAddress + 4, 0x22222222);
     WriteLongWord(DataAddress + 8, 0x33333333);
@@ -25,7 +25,7 @@ TEST_F(FpuTransferTest, SingleMovesFollowSzAloneEvenInDoubleMode) {
     EXPECT_HEX(FR(3), 0x11111111);
     Execute(Word(0xF009, 5, 4));  // FMOV.S @R4+,FR5
     EXPECT_HEX(FR(5), 0x11111111);
-    EXPECT_HEX(R(4), DataAddress + 4);
+    EXPECT_HEX(Reg(4), DataAddress + 4);
     Execute(Word(0xF006, 6, 4));  // FMOV.S @(R0,R4),FR6: R4 + 4
     EXPECT_HEX(FR(6), 0x33333333);
     EXPECT_HEX(FR(7), 0u);        // a single word, not a pair
@@ -36,7 +36,7 @@ TEST_F(FpuTransferTest, SingleMovesFollowSzAloneEvenInDoubleMode) {
     Execute(Word(0xF00A, 5, 3));  // FMOV.S FR3,@R5
     EXPECT_HEX(ReadLongWord(DataAddress + 0x100), 0x11111111);
     Execute(Word(0xF00B, 5, 6));  // FMOV.S FR6,@-R5
-    EXPECT_HEX(R(5), DataAddress + 0xFC);
+    EXPECT_HEX(Reg(5), DataAddress + 0xFC);
     EXPECT_HEX(ReadLongWord(DataAddress + 0xFC), 0x33333333);
     EXPECT_HEX(ReadLongWord(DataAddress + 0xF8), 0u);
     Execute(Word(0xF007, 5, 7));  // FMOV.S FR7,@(R0,R5): R5 + 4
@@ -48,7 +48,7 @@ TEST_F(FpuTransferTest, SingleMovesFollowSzAloneEvenInDoubleMode) {
 
 TEST_F(FpuTransferTest, PairMovesKeepTheLowWordAtTheLowerAddress) {
   CpuState.FPSCR = SZ;
-  R(4) = DataAddress;
+  Reg(4) = DataAddress;
   FR(2) = 0xAAAA0002;
   FR(3) = 0xBBBB0003;
   Execute(Word(0xF00A, 4, 2));  // FMOV DR2,@R4
@@ -58,7 +58,7 @@ TEST_F(FpuTransferTest, PairMovesKeepTheLowWordAtTheLowerAddress) {
   Execute(Word(0xF009, 3, 4));  // FMOV @R4+,XD2 (bit 8 selects the XF bank)
   EXPECT_HEX(XF(3), 0xBBBB0003);
   EXPECT_HEX(XF(2), 0xAAAA0002);
-  EXPECT_HEX(R(4), DataAddress + 8);
+  EXPECT_HEX(Reg(4), DataAddress + 8);
 
   // FMOV XD2,DR6 and back as FMOV DR6,XD8.
   Execute(Word(0xF00C, 6, 3));
@@ -70,30 +70,30 @@ TEST_F(FpuTransferTest, PairMovesKeepTheLowWordAtTheLowerAddress) {
 
   // FMOV XD8,@-R4 stores below the decremented base; FMOV @(R0,R4),DR10 reads it back.
   Execute(Word(0xF00B, 4, 9));
-  EXPECT_HEX(R(4), DataAddress);
+  EXPECT_HEX(Reg(4), DataAddress);
   EXPECT_HEX(ReadLongWord(DataAddress), 0xBBBB0003);
   EXPECT_HEX(ReadLongWord(DataAddress + 4), 0xAAAA0002);
-  R(0) = 0;
+  Reg(0) = 0;
   Execute(Word(0xF006, 10, 4));
   EXPECT_HEX(FR(10), 0xAAAA0002);
   EXPECT_HEX(FR(11), 0xBBBB0003);
-  R(0) = 0x20;
+  Reg(0) = 0x20;
   Execute(Word(0xF007, 4, 10));  // FMOV DR10,@(R0,R4)
   EXPECT_HEX(ReadLongWord(DataAddress + 0x20), 0xBBBB0003);
   EXPECT_HEX(ReadLongWord(DataAddress + 0x24), 0xAAAA0002);
   Execute(Word(0xF008, 13, 4));  // FMOV @R4,XD12
   EXPECT_HEX(XF(12), 0xAAAA0002);
   EXPECT_HEX(XF(13), 0xBBBB0003);
-  EXPECT_HEX(R(4), DataAddress);
+  EXPECT_HEX(Reg(4), DataAddress);
 }
 
 TEST_F(FpuTransferTest, FpulAndFpscrTransfers) {
   Execute(Word(0xF09D, 3));  // FLDI1 FR3
   Execute(Word(0xF01D, 3));  // FLDS FR3,FPUL
   Execute(Word(0x005A, 1));  // STS FPUL,R1
-  EXPECT_HEX(R(1), 0x3F800000);
+  EXPECT_HEX(Reg(1), 0x3F800000);
 
-  R(1) = 0xC0490FDB;
+  Reg(1) = 0xC0490FDB;
   Execute(Word(0x405A, 1));  // LDS R1,FPUL
   Execute(Word(0xF00D, 2));  // FSTS FPUL,FR2
   EXPECT_HEX(FR(2), 0xC0490FDB);
@@ -101,20 +101,20 @@ TEST_F(FpuTransferTest, FpulAndFpscrTransfers) {
   Execute(Word(0xF08D, 2));  // FLDI0 FR2
   EXPECT_HEX(FR(2), 0u);
 
-  R(1) = 0xFFFFFFFF;
+  Reg(1) = 0xFFFFFFFF;
   Execute(Word(0x406A, 1));  // LDS R1,FPSCR
   EXPECT_HEX(CpuState.FPSCR, 0x003FFFFF);
   CpuState.FPSCR = 0x00040001;
   for (uint16_t sts : {uint16_t(0x006A), uint16_t(0x007A)}) {
-    R(2) = 0;
+    Reg(2) = 0;
     Execute(Word(sts, 2));  // STS FPSCR,R2
-    EXPECT_HEX(R(2), 0x00040001);
+    EXPECT_HEX(Reg(2), 0x00040001);
   }
 
   // The memory forms: STS.L pre-decrements, LDS.L post-increments.
-  R(3) = DataAddress + 0x10;
+  Reg(3) = DataAddress + 0x10;
   Execute(Word(0x4062, 3));  // STS.L FPSCR,@-R3
-  EXPECT_HEX(R(3), DataAddress + 0x0C);
+  EXPECT_HEX(Reg(3), DataAddress + 0x0C);
   EXPECT_HEX(ReadLongWord(DataAddress + 0x0C), 0x00040001);
   CpuState.FPUL = 0xCAFEF00D;
   Execute(Word(0x4052, 3));  // STS.L FPUL,@-R3
@@ -125,7 +125,7 @@ TEST_F(FpuTransferTest, FpulAndFpscrTransfers) {
   EXPECT_HEX(CpuState.FPUL, 0xCAFEF00D);
   Execute(Word(0x4066, 3));  // LDS.L @R3+,FPSCR
   EXPECT_HEX(CpuState.FPSCR, 0x00080000);
-  EXPECT_HEX(R(3), DataAddress + 0x10);
+  EXPECT_HEX(Reg(3), DataAddress + 0x10);
   EXPECT_HEX(CpuState.PC, CodeAddress + 2);
 }
 
