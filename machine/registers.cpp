@@ -180,29 +180,38 @@ void ResetHardwareRegisters() {
 
 namespace {
 
+// The timer cells have fixed widths: counts and constants 32 bits, controls 16 bits.
+inline uint32_t Load32(const RegisterCell& c) {
+  uint32_t v;
+  std::memcpy(&v, c.Bytes, 4);
+  return v;
+}
+inline void Store32(const RegisterCell& c, uint32_t v) { std::memcpy(c.Bytes, &v, 4); }
+inline void SetUnderflow(const RegisterCell& control) { control.Bytes[1] |= 1; }  // bit 8
+
 // Channels 1 and 2: reload at zero, then count down by one.
 inline void TickChannel(const RegisterCell& count, const RegisterCell& constant,
                         const RegisterCell& control) {
-  uint32_t value = count.Get();
+  uint32_t value = Load32(count);
   if (value == 0) {
-    control.Set(control.Get() | 0x100);
-    value = constant.Get();
+    SetUnderflow(control);
+    value = Load32(constant);
   }
-  count.Set(value - 1);
+  Store32(count, value - 1);
 }
 
 }  // namespace
 
 void TimerTick() {
-  uint32_t start = TSTR.Get();
+  uint32_t start = TSTR.Bytes[0];
   if (start & 1) {
     // Channel 0 counts 0x100000 per step.
-    uint32_t value = TCNT0.Get();
+    uint32_t value = Load32(TCNT0);
     if (value <= 0x100000) {
-      TCR0.Set(TCR0.Get() | 0x100);
-      value = TCOR0.Get();
+      SetUnderflow(TCR0);
+      value = Load32(TCOR0);
     }
-    TCNT0.Set(value - 0x100000);
+    Store32(TCNT0, value - 0x100000);
   }
   if (start & 2) TickChannel(TCNT1, TCOR1, TCR1);
   if (start & 4) TickChannel(TCNT2, TCOR2, TCR2);

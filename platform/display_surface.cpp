@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <vector>
 #include <set>
 
 #include "platform/png_writer.h"
@@ -181,11 +183,22 @@ int PlatformSurfaceBlt(PlatformSurface* primary, const PlatformRect& destination
       PictureExists = true;
     }
     const uint8_t* memory = source->Memory.data();
+    // The usual case copies whole rows; a stretched blit maps each column once.
+    bool unscaled = destW == source->Width && destH == source->Height;
+    std::vector<long> columns;
+    if (!unscaled && x0 < x1) {
+      columns.resize(size_t(x1 - x0));
+      for (long x = x0; x < x1; ++x) columns[size_t(x - x0)] = (x - left) * source->Width / destW;
+    }
     for (long y = y0; y < y1; ++y) {
-      long sy = (y - top) * source->Height / destH;
+      long sy = unscaled ? y - top : (y - top) * source->Height / destH;
       const uint16_t* row = reinterpret_cast<const uint16_t*>(memory + sy * source->Pitch);
       uint16_t* out = Picture.Pixels.data() + y * width;
-      for (long x = x0; x < x1; ++x) out[x] = row[(x - left) * source->Width / destW];
+      if (unscaled) {
+        if (x0 < x1) std::memcpy(out + x0, row + (x0 - left), size_t(x1 - x0) * 2);
+      } else {
+        for (long x = x0; x < x1; ++x) out[x] = row[columns[size_t(x - x0)]];
+      }
     }
     if (x0 < x1 && y0 < y1)
       Picture.Shown = {int(x0), int(y0), int(x1), int(y1)};
