@@ -5,6 +5,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/maple.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "shell/message_output.h"
+#include "shell/settings.h"
 #include "shell/shell_state.h"
 
 std::atomic<uint32_t> EmulationRunning{0};
@@ -155,6 +157,7 @@ void FollowScreenLook() {
 }
 
 void ResetMachine() {
+  ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
   ResetHardwareRegisters();
   BreakpointAddress = NoBreakpoint;
   if (BiosLoaded) return;

@@ -36,6 +36,7 @@ std::string ProgramDirectoryPath(const char* name) {
 void ReadSettings() {
   Settings.DefaultDir = ReadSettingText("Settings", "DefaultDir", "");
   Settings.BiosImage = ReadSettingText("Settings", "BIOSImage", "");
+  Settings.HardwareModel = ReadSettingText("Settings", "HardwareModel", "Simple");
   Settings.AdvancePCOnUnhandled = ReadSettingInt("Settings", "AdvancePCOnUnhandled", 0);
   Settings.AutoScrollDebugOutput = ReadSettingInt("Settings", "AutoScrollDebugOutput", 0);
   Settings.AutoLoadBootFile = ReadSettingInt("Settings", "AutoLoadBootFile", 1);

@@ -11,6 +11,7 @@ struct SettingsRecord {
   std::string DefaultPluginDir;  // ProgramDirectory/Plugins
   std::string DefaultDir;
   std::string BiosImage;
+  std::string HardwareModel = "Simple";  // "Simple" or "Console"
   int AdvancePCOnUnhandled = 0;
   int AutoScrollDebugOutput = 0;
   int AutoLoadBootFile = 1;

@@ -8,6 +8,7 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -48,6 +49,7 @@ void SetUpTestMachine() {
   MachineMemory.WrapCounter = 0;
   FrameStepCounter = 0;
   BiosLoaded = 0;
+  ActiveHardwareModel = HardwareModelKind::Simple;
   StepLimit = 0;
   StepAttention = 0;
   ResetMachine();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "cpu/cpu_state.h"
@@ -64,6 +65,7 @@ const char Usage[] =
     "  --scramble 0|1|2          boot file plain, scrambled, or scrambled if named 1ST_READ.BIN\n"
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
+    "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
@@ -94,6 +96,7 @@ struct Options {
   std::string Bios, IpBin, Boot, Iso;
   bool AcceptInvalidHeader = false;
   int Scramble = -1;  // -1: from the profile and the settings
+  std::string Hardware;  // "simple" or "console"; empty: from the settings
 };
 
 // The options whose value is a file name (or FILE@ADDR); only --settings may be empty.
@@ -213,6 +216,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(v) || !ParseNumber(v, 2, mode))
         return Fail("bad --scramble mode '%s' (0, 1 or 2)", v.c_str());
       o.Scramble = int(mode);
+    } else if (arg == "--hardware") {
+      if (!value(v) || (strcasecmp(v.c_str(), "simple") != 0 && strcasecmp(v.c_str(), "console") != 0))
+        return Fail("bad --hardware model '%s' (simple or console)", v.c_str());
+      o.Hardware = v;
     } else {
       return Fail("unknown option '%s' (see --help)", name);
     }
@@ -335,6 +342,7 @@ int main(int argc, char** argv) {
   SetSettingsReadOnly(true);
   ReadSettings();
   Settings.DumpOnLimit = 0;  // the lines are on standard output already
+  if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
 
   BuildDecodeTables();
   if (!AllocateMachineMemory()) return ExitMachineError;
