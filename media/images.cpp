@@ -86,6 +86,16 @@ int LoadBiosImage(const char* path, uint32_t flags) {
   return 1;
 }
 
+bool IsIso9660Image(const char* path) {
+  PlatformFile* file = PlatformOpenFileForReading(path);
+  if (!file) return false;
+  // Every volume descriptor is a type byte followed by "CD001"; the first is at sector 16.
+  std::vector<uint8_t> head(16 * IsoSectorSize + 6);
+  size_t got = PlatformReadFile(file, head.data(), head.size());
+  PlatformCloseFile(file);
+  return got == head.size() && std::memcmp(&head[16 * IsoSectorSize + 1], "CD001", 5) == 0;
+}
+
 int LoadIsoImage(const char* path) {
   PlatformFile* file = PlatformOpenFileForReading(path);
   if (file == nullptr) {

@@ -27,5 +27,7 @@ extern uint32_t IsoLoaded;                           // never cleared once set
 // 1 loaded; 0 the file could not be opened or read, or no memory for it (the
 // previous image stays).
 int LoadIsoImage(const char* path);
+// True when the file holds an ISO9660 volume descriptor ("CD001") at sector 16.
+bool IsIso9660Image(const char* path);
 // Releases the image (shutdown, after the emulation thread has stopped).
 void FreeIsoImage();

@@ -124,6 +124,8 @@ KESTROVA_EXPORT PlatformDateTime PlatformUtcNow();
 // Working directory and files
 
 KESTROVA_EXPORT std::string PlatformGetWorkingDirectory();
+// The folder the running program's file is in; empty when unknown.
+KESTROVA_EXPORT std::string PlatformProgramFolder();
 KESTROVA_EXPORT bool PlatformSetWorkingDirectory(const char* path);
 
 // The host's file-name rules: trailing blanks are not part of a name and letter

@@ -349,8 +349,17 @@ int RunPreferencesDialog() {
 
 int RunVideoDialog() { return RunModalDialog(VideoDialog, {}); }
 
+// The BIOS and Input dialogs stop a running emulation while they replace the boot ROM
+// or the plug-in; it goes on once they close.
+int RunStoppingDialog(const DialogTemplate& dialog, const DialogHandlers& logic) {
+  bool wasRunning = EmulationRunning.load() != 0;
+  int result = RunModalDialog(dialog, logic);
+  if (wasRunning && !EmulationRunning.load()) StartEmulation(false);
+  return result;
+}
+
 int RunBiosDialog() {
-  return RunModalDialog(BiosDialog, {BiosInit, BiosCommand, BiosSelectionChanged});
+  return RunStoppingDialog(BiosDialog, {BiosInit, BiosCommand, BiosSelectionChanged});
 }
 
 int RunDirectorysDialog() {
@@ -358,7 +367,7 @@ int RunDirectorysDialog() {
 }
 
 int RunInputDialog() {
-  return RunModalDialog(InputDialog, {InputInit, InputCommand, InputSelectionChanged});
+  return RunStoppingDialog(InputDialog, {InputInit, InputCommand, InputSelectionChanged});
 }
 
 int RunAboutDialog() { return RunModalDialog(AboutDialog, {AboutInit, nullptr, nullptr}); }

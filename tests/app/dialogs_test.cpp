@@ -263,14 +263,21 @@ TEST_F(BiosDialogTest, ShortFileAfterBiosIsNotListed) {
   EXPECT_EQ(items, Strings{"dc_boot.bin"});
 }
 
-TEST_F(BiosDialogTest, EmptyFolderClosesAtOnceAndOpeningStopsTheEmulation) {
+// The dialog stops a running emulation while it is open; it runs on once it closes.
+TEST_F(BiosDialogTest, EmptyFolderClosesAtOnceAndTheEmulationGoesOn) {
   WriteFile("loop.bin", EndlessProgram());
   ASSERT_EQ(LoadBootFile(File("loop.bin").c_str(), 0), 1);
   CpuState.PC = 0x8C010000;
   StartEmulation(false);
   ClearRecords();
   EXPECT_EQ(RunBiosDialog(), DialogCancel);
+  EXPECT_EQ(EmulationRunning.load(), 1u);
+  StopEmulation(false);
+  // A stopped emulation stays stopped.
+  EXPECT_EQ(RunBiosDialog(), DialogCancel);
   EXPECT_EQ(EmulationRunning.load(), 0u);
+  ClearRecords();
+  EXPECT_EQ(RunBiosDialog(), DialogCancel);
   EXPECT_TRUE(HeadlessWindows().DialogsRun.empty());
   std::string folder = File("BIOS");
   EXPECT_EQ(Lines(), Strings{"*No BIOS found in BIOS directory \"" + folder + "\""});

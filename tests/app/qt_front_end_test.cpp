@@ -83,7 +83,8 @@ TEST_F(QtFrontEndTest, MainWindowMenusAndStatusBar) {
   EXPECT_TRUE(Main()->isVisible());
   QStringList menus;
   for (QAction* menu : Main()->menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"&File", "&Debug", "&Emulation", "&Settings", "VMU", "&Help"}));
+  EXPECT_EQ(menus, (QStringList{"&File", "&Debug", "&View", "&Emulation", "&Settings", "VMU",
+                                "&Help"}));
   ASSERT_NE(MenuAction("Rese&t"), nullptr);
   EXPECT_FALSE(MenuAction("Rese&t")->isEnabled());
   EXPECT_FALSE(MenuAction("Help Contents...")->isEnabled());

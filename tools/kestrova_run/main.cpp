@@ -3,6 +3,7 @@
 // output, message boxes to standard error.
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -43,6 +44,7 @@ constexpr int ExitUnhandled = 201;
 constexpr int ExitStepLimit = 202;
 constexpr int ExitStopped = 203;
 constexpr int ExitMachineError = 204;
+constexpr int ExitDumpFailed = 205;
 
 const char Usage[] =
     "usage: kestrova-run [options]\n"
@@ -66,11 +68,14 @@ const char Usage[] =
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
+    "  --help                    print this text and exit\n"
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
     "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
-    "  204 machine error, 2 bad arguments or unreadable file\n";
+    "  204 machine error, 205 a dump could not be written, 2 bad arguments or\n"
+    "  unreadable file\n"
+    "addresses and scan codes are hexadecimal (0x optional), counts decimal\n";
 
 struct LoadRequest {
   std::string File;
@@ -123,19 +128,30 @@ const FileOption* FindFileOption(const std::string& arg) {
   return nullptr;
 }
 
-bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
-  if (text.empty()) return false;
+// Addresses (and scan codes) are hexadecimal, with or without 0x, as the debugger
+// writes them; counts are decimal unless they start with 0x. A leading 0 is never octal.
+bool ParseDigits(const std::string& text, int base, uint64_t limit, uint64_t& value) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+    base = 16;
+  }
+  if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno || *end || text[0] == '-' || v > limit) return false;
+  unsigned long long v = std::strtoull(digits.c_str(), &end, base);
+  if (errno || *end || v > limit) return false;
   value = v;
   return true;
 }
 
+bool ParseCount(const std::string& text, uint64_t limit, uint64_t& value) {
+  return ParseDigits(text, 10, limit, value);
+}
+
 bool ParseAddress(const std::string& text, uint32_t& address) {
   uint64_t v;
-  if (!ParseNumber(text, 0xFFFFFFFFull, v)) return false;
+  if (!ParseDigits(text, 16, 0xFFFFFFFFull, v)) return false;
   address = uint32_t(v);
   return true;
 }
@@ -186,7 +202,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("bad %s address '%s'", name, v.c_str());
       (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
     } else if (arg == "--max-steps") {
-      if (!value(v) || !ParseNumber(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
+      if (!value(v) || !ParseCount(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
         return Fail("bad --max-steps count '%s'", v.c_str());
     } else if (arg == "--dump-memory") {
       if (!value(v)) return Fail("%s needs ADDR:LEN:FILE", name);
@@ -194,7 +210,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       DumpRequest d;
       uint64_t len = 0;
       if (c2 == std::string::npos || !ParseAddress(v.substr(0, c1), d.Address) ||
-          !ParseNumber(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
+          !ParseCount(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
           c2 + 1 >= v.size())
         return Fail("bad --dump-memory argument '%s' (expected ADDR:LEN:FILE)", v.c_str());
       d.Length = uint32_t(len);
@@ -204,8 +220,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(v)) return Fail("%s needs scan codes", name);
       for (size_t start = 0; start <= v.size();) {
         size_t comma = std::min(v.find(',', start), v.size());
-        uint64_t code;
-        if (!ParseNumber(v.substr(start, comma - start), 255, code))
+        uint32_t code;
+        if (!ParseAddress(v.substr(start, comma - start), code) || code > 255)
           return Fail("bad --keys list '%s' (expected scan codes 0-255, comma-separated)",
                       v.c_str());
         o.Keys.push_back(int(code));
@@ -213,7 +229,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--scramble") {
       uint64_t mode;
-      if (!value(v) || !ParseNumber(v, 2, mode))
+      if (!value(v) || !ParseCount(v, 2, mode))
         return Fail("bad --scramble mode '%s' (0, 1 or 2)", v.c_str());
       o.Scramble = int(mode);
     } else if (arg == "--hardware") {
@@ -338,7 +354,13 @@ int main(int argc, char** argv) {
   PlatformDebugListSetOpen(true);
 
   SetProgramDirectory();
-  if (!options.SettingsFile.empty()) Settings.SettingsFile = options.SettingsFile;
+  if (!options.SettingsFile.empty()) {
+    FILE* file = std::fopen(options.SettingsFile.c_str(), "rb");
+    bool readable = file && (std::fgetc(file) != EOF || !std::ferror(file));
+    if (file) std::fclose(file);
+    if (!readable) return Fail("cannot read settings file '%s'", options.SettingsFile.c_str());
+    Settings.SettingsFile = options.SettingsFile;
+  }
   SetSettingsReadOnly(true);
   ReadSettings();
   Settings.DumpOnLimit = 0;  // the lines are on standard output already
@@ -394,6 +416,7 @@ int main(int argc, char** argv) {
     case StopReason::StepLimit: status = ExitStepLimit; break;
     default: break;
   }
-  if (!dumped && status == 0) status = ExitBadArguments;
+  // A run whose results could not be saved has not done its job, whatever it returned.
+  if (!dumped) status = ExitDumpFailed;
   return status;
 }
