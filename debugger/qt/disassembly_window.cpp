@@ -147,7 +147,19 @@ QDialog* CreateDisassemblyDialog(QWidget* owner) {
   });
   QObject::connect(jumpButton, &QPushButton::clicked, dialog, [view] {
     TakeControls(*view);
-    DisassemblyJump(view->Record);
+    const DisassemblyWindowRecord before = view->Record;
+    if (!DisassemblyJump(view->Record)) return;
+    const DisassemblyWindowRecord& r = view->Record;
+    if (r.FirstAddress != before.FirstAddress || r.WordCount != before.WordCount ||
+        r.LocationText != before.LocationText) {
+      // A new listing: the controls show what it was made from.
+      view->Location->setEditText(QString::fromStdString(r.LocationText));
+      view->FromTo->setChecked(true);
+      view->From->setText(QString::fromStdString(r.FromText));
+      view->To->setText(QString::fromStdString(r.ToText));
+      ShowListing(*view);
+    }
+    if (r.Selection >= 0) SelectLine(view->List, r.Selection);
   });
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
   CloseWith(dialog, [view] { CloseDisassemblyRecord(view->Record); });
