@@ -52,7 +52,8 @@ run_tests() {
 run_demo() {
   local run="$build/demo-run" plugin="$build/Plugins/keypadin.so"
   mkdir -p "$run"
-  cp "$build/demo/IP.BIN" "$build/demo/1ST_READ.BIN" "$build/demo/kestrova-demo.iso" "$run/"
+  cp "$build/demo/IP.BIN" "$build/demo/1ST_READ.BIN" "$build/demo/kestrova-demo.iso" \
+     "$build/readme.txt" "$run/"
   if [ ! -f "$run/Kestrova.ini" ]; then
     cat >"$run/Kestrova.ini" <<EOF
 [Settings]
