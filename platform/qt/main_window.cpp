@@ -208,6 +208,7 @@ class KestrovaWindow : public QMainWindow {
 KestrovaWindow* Window = nullptr;
 PictureWidget* Picture = nullptr;
 bool Maximize = false;
+bool PlacedByUs = false;  // no saved place: the window may move to make room
 std::map<int, QAction*> Actions;
 QLabel* Panes[2] = {nullptr, nullptr};
 QSplashScreen* Splash = nullptr;
@@ -292,6 +293,7 @@ PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
     Window->move(place.X, place.Y);
   }
   Maximize = place.Maximized;
+  PlacedByUs = !place.HasPosition;
   Options = request.Picture;
   PictureWidth = width;
   PictureHeight = height;
@@ -471,16 +473,23 @@ QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling) {
 
 void PlaceBesideMainWindow(QWidget* window) {
   if (!window || !Window) return;
-  // To the right of the main window, else below it, else as far right as fits; never
-  // over the screen's edge.
+  // Right of the main window, else left of it; on a first start the main window makes
+  // room when both fit side by side. Never over the screen's edge.
   QRect main = Window->frameGeometry();
   QScreen* screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
   QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
   QSize size = window->frameGeometry().size().expandedTo(window->sizeHint());
-  QPoint place(main.right() + 8, main.top());
-  if (place.x() + size.width() > room.right()) place = QPoint(main.left(), main.bottom() + 8);
-  if (place.y() + size.height() > room.bottom())
-    place = QPoint(room.right() - size.width(), main.top() + 40);
+  bool right = main.right() + 8 + size.width() <= room.right();
+  bool left = main.left() - 8 - size.width() >= room.left();
+  if (!right && !left && PlacedByUs && !Window->isMaximized() && !Window->isFullScreen() &&
+      main.width() + 8 + size.width() <= room.width()) {
+    main.moveLeft(room.left() + (room.width() - main.width() - 8 - size.width()) / 2);
+    Window->move(main.topLeft());
+    right = true;
+  }
+  QPoint place = right  ? QPoint(main.right() + 8, main.top())
+                 : left ? QPoint(main.left() - 8 - size.width(), main.top())
+                        : QPoint(room.right() - size.width(), main.top() + 40);
   place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
   place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
   window->move(place);
