@@ -155,10 +155,10 @@ bool DisassemblyJump(DisassemblyWindowRecord& window) {
   if (line < 0) {
     // Not in the listing: list the boot ROM or system RAM from the address on.
     const uint32_t physical = address & 0x1FFFFFFF;
-    Location chosen = physical < BootRomSize                              ? LocationBios
-                      : (physical >= SystemRamBase &&
-                         physical - SystemRamBase < SystemRamSize) ? LocationSram
-                                                                          : LocationNone;
+    Location chosen = physical < BootRomSize ? LocationBios
+                      : (physical >= SystemRamBase && physical - SystemRamBase < SystemRamSize)
+                          ? LocationSram
+                          : LocationNone;
     if (chosen == LocationNone) {
       ShowMessage("Kestrova - Jump", MessageBoxIconStop,
                   "0x%08X is neither in the boot ROM nor in system RAM", address);

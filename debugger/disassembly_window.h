@@ -69,8 +69,7 @@ void DisassemblyLineText(const DisassemblyWindowRecord& window, int index, char*
 int FindDisassemblyLine(const DisassemblyWindowRecord& window, uint32_t address);
 
 // The window's heading, its words over the columns of the lines below it.
-constexpr const char* DisassemblyWindowHeading =
-    "Address       OpCode(Hex)           Mnemonic";
+constexpr const char* DisassemblyWindowHeading = "Address       OpCode(Hex)           Mnemonic";
 // Lines listed by a jump to an address outside the listing.
 constexpr uint32_t DisassemblyJumpLines = 256;
 

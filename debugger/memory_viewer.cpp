@@ -106,8 +106,8 @@ bool DumpDisplayedMemory(const MemoryViewerRecord& viewer, const std::string& fo
   }
   path = folder + "/" + MemoryDumpFileName(viewer);
   FILE* file = std::fopen(path.c_str(), "wb");
-  bool written = file && std::fwrite(viewer.Bytes.data(), 1, viewer.Bytes.size(), file) ==
-                             viewer.Bytes.size();
+  bool written =
+      file && std::fwrite(viewer.Bytes.data(), 1, viewer.Bytes.size(), file) == viewer.Bytes.size();
   if (file && std::fclose(file) != 0) written = false;
   if (!written) {
     DebugPrint("*memory dump could not be written to %s", path.c_str());

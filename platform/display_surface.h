@@ -53,8 +53,8 @@ KESTROVA_EXPORT int PlatformSurfaceBlt(PlatformSurface* primary, const PlatformR
                                        PlatformSurface* source);
 // The same with `part` of the source (kept inside it) in place of the whole.
 KESTROVA_EXPORT int PlatformSurfaceBltPart(PlatformSurface* primary,
-                                           const PlatformRect& destination,
-                                           PlatformSurface* source, const PlatformRect& part);
+                                           const PlatformRect& destination, PlatformSurface* source,
+                                           const PlatformRect& part);
 KESTROVA_EXPORT bool PlatformSurfaceRestore(PlatformSurface* surface);
 KESTROVA_EXPORT void PlatformReleaseSurface(PlatformSurface* surface);
 KESTROVA_EXPORT void PlatformReleaseClipper(PlatformClipper* clipper);

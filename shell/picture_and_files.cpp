@@ -86,7 +86,11 @@ FileKind KindOfFile(const std::string& path) {
   uint8_t head[16] = {};
   size_t got = PlatformReadFile(file, head, sizeof head);
   PlatformCloseFile(file);
-  if (got >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) return FileKind::Elf;
+  if (got >= 4 && std::memcmp(head,
+                              "\x7F"
+                              "ELF",
+                              4) == 0)
+    return FileKind::Elf;
   if (got == 16 && std::memcmp(head, "SEGA SEGAKATANA ", 16) == 0) return FileKind::IpBin;
   if (IsIso9660Image(path.c_str())) return FileKind::IsoImage;
   return FileKind::BootFile;

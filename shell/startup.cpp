@@ -70,7 +70,7 @@ void StartUpKestrova(const char* commandLine) {
   menu = ProgramMenu();
   request.Menu = menu.data();
   request.MenuCount = int(menu.size());
-  request.Events = {MainWindowCommand, MainWindowKeyDown,    MainWindowKeyUp,
+  request.Events = {MainWindowCommand,      MainWindowKeyDown, MainWindowKeyUp,
                     MainWindowCloseRequest, MainWindowResized, MainWindowFileDropped};
   ReadWindowSettings(request);
   MainWindow = CreateMainWindowObject(request);

@@ -1,15 +1,15 @@
 // The debug console: the debug output list, the command line and the control panel.
 #include <QCheckBox>
 #include <QDialog>
-#include <QScrollBar>
-#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,7 +106,8 @@ void SyncConsoleOutput(QDialog* console) {
       view->Lines.push_back(QString::fromStdString(line));
       if (Visible(*view, view->Lines.back())) view->Shown.push_back(int(view->Lines.size()) - 1);
     }
-    if (int(view->Shown.size()) > firstRow) view->Model->Append(firstRow, int(view->Shown.size()) - 1);
+    if (int(view->Shown.size()) > firstRow)
+      view->Model->Append(firstRow, int(view->Shown.size()) - 1);
   }
   if (batch.Selection != view->Selection) {
     view->Selection = batch.Selection;
@@ -127,11 +128,9 @@ QDialog* CreateConsoleDialog(QWidget* owner) {
   auto* layout = new QVBoxLayout(dialog);
 
   QGroupBox* output = MakeGroup("Debug Output", dialog);
-  view->Model = new LineModel([view] { return int(view->Shown.size()); },
-                              [view](int row) {
-                                return view->Lines[size_t(view->Shown[size_t(row)])];
-                              },
-                              dialog);
+  view->Model = new LineModel(
+      [view] { return int(view->Shown.size()); },
+      [view](int row) { return view->Lines[size_t(view->Shown[size_t(row)])]; }, dialog);
   view->List = MakeLineList(view->Model, ConsoleOutputList, output);
   view->List->setMinimumHeight(240);
   static_cast<QGridLayout*>(output->layout())->addWidget(view->List, 0, 0);

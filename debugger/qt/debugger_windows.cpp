@@ -3,18 +3,18 @@
 #include "debugger/debugger_windows.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <algorithm>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QValidator>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -78,8 +78,10 @@ void PlaceBesideOwner(QWidget* window) {
   QSize size = window->size().expandedTo(window->sizeHint());
   QPoint place(main.right() + 8 + step, main.top() + step);
   if (place.x() + size.width() > room.right()) place.setX(room.right() - size.width() - step);
-  place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
-  place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+  place.setX(
+      std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  place.setY(
+      std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
   window->move(place);
 }
 

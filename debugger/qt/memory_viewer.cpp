@@ -49,9 +49,10 @@ QDialog* CreateMemoryViewerDialog(QWidget* owner) {
                               },
                               dialog);
   view->List = MakeLineList(view->Model, MemoryRowList, dialog);
-  view->List->setMinimumSize(QFontMetrics(view->List->font()).horizontalAdvance(
-                                  QString(int(MemoryViewerAsciiColumn) + 12, 'M')),
-                              300);
+  view->List->setMinimumSize(
+      QFontMetrics(view->List->font())
+          .horizontalAdvance(QString(int(MemoryViewerAsciiColumn) + 12, 'M')),
+      300);
   layout->addWidget(view->List, 1);
 
   auto* controls = new QHBoxLayout;

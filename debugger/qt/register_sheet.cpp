@@ -113,8 +113,7 @@ QDialog* CreateRegisterSheetDialog(QWidget* owner) {
   std::vector<std::pair<QScrollArea*, QSize>> scrolls;
   for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>()) {
     scrolls.emplace_back(scroll, scroll->minimumSize());
-    if (QWidget* body = scroll->widget())
-      scroll->setMinimumSize(body->sizeHint() + QSize(4, 4));
+    if (QWidget* body = scroll->widget()) scroll->setMinimumSize(body->sizeHint() + QSize(4, 4));
   }
   QSize size = dialog->sizeHint().expandedTo(QSize(560, 400));
   for (auto& [scroll, minimum] : scrolls) scroll->setMinimumSize(minimum);

@@ -2,9 +2,9 @@
 // the backends.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMetaObject>
-#include <QDir>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>

@@ -8,16 +8,16 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMimeData>
-#include <QScreen>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -248,8 +248,8 @@ void BuildMenu(QMenuBar* bar, const MenuEntry* entries, int count, void (*comman
     QAction* action = menu->addAction(QString::fromUtf8(entry.Text));
     if (entry.Shortcut) {
       QList<QKeySequence> keys{QKeySequence(QString::fromUtf8(entry.Shortcut))};
-      if (id == CommandFullScreen) keys << QKeySequence(Qt::ALT | Qt::Key_Return)
-                                        << QKeySequence(Qt::ALT | Qt::Key_Enter);
+      if (id == CommandFullScreen)
+        keys << QKeySequence(Qt::ALT | Qt::Key_Return) << QKeySequence(Qt::ALT | Qt::Key_Enter);
       action->setShortcuts(keys);
       // Also while the menu bar is hidden in full screen.
       action->setShortcutContext(Qt::ApplicationShortcut);
@@ -448,8 +448,7 @@ bool QtGetWindowPlacement(PlatformWindow, WindowPlacement& placement) {
              (Window->statusBar()->isVisible() ? Window->statusBar()->sizeHint().height() : 0);
   bool special = Window->isMaximized() || Window->isFullScreen();
   placement.ClientWidth = special ? frame.width() - margins.width() : Picture->width();
-  placement.ClientHeight =
-      special ? frame.height() - margins.height() - bars : Picture->height();
+  placement.ClientHeight = special ? frame.height() - margins.height() - bars : Picture->height();
   placement.Maximized = Window->isMaximized() || (Window->isFullScreen() && Maximize);
   return true;
 }
@@ -462,13 +461,15 @@ QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling) {
   switch (scaling) {
     case PictureScaling::OriginalSize: return QRect(QPoint(0, 0), frame);
     case PictureScaling::IntegerScale: {
-      int factor = std::max(1, std::min(area.width() / frame.width(), area.height() / frame.height()));
+      int factor =
+          std::max(1, std::min(area.width() / frame.width(), area.height() / frame.height()));
       size = frame * factor;
       break;
     }
     case PictureScaling::FitWindow: size = frame.scaled(area, Qt::KeepAspectRatio); break;
   }
-  return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
+  return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+               size);
 }
 
 void PlaceBesideMainWindow(QWidget* window) {
@@ -490,7 +491,9 @@ void PlaceBesideMainWindow(QWidget* window) {
   QPoint place = right  ? QPoint(main.right() + 8, main.top())
                  : left ? QPoint(main.left() - 8 - size.width(), main.top())
                         : QPoint(room.right() - size.width(), main.top() + 40);
-  place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
-  place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+  place.setX(
+      std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  place.setY(
+      std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
   window->move(place);
 }

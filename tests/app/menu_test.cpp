@@ -144,7 +144,9 @@ TEST_F(MenuTest, BootFileAloneStartsUncached) {
 // An image with the primary volume descriptor at sector 16, as every ISO9660 image has.
 std::string IsoImageBytes(size_t sectors) {
   std::string image(sectors * 2048, 'D');
-  image.replace(16 * 2048, 6, "\x01" "CD001");
+  image.replace(16 * 2048, 6,
+                "\x01"
+                "CD001");
   return image;
 }
 

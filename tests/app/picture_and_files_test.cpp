@@ -29,7 +29,9 @@ using PictureAndFilesTest = AppTest;
 
 std::string IsoBytes() {
   std::string image(17 * 2048, '\0');
-  image.replace(16 * 2048, 6, "\x01" "CD001");
+  image.replace(16 * 2048, 6,
+                "\x01"
+                "CD001");
   return image;
 }
 
@@ -104,7 +106,7 @@ TEST_F(PictureAndFilesTest, ScreenshotHoldsTheFrame) {
   EXPECT_EQ(SaveScreenshot(), "");
   EXPECT_EQ(StatusTexts(0).back(), "Screenshot not saved - no frame shown yet");
 
-  *SystemRegisterCell(0xA05F8044) = 0x5;                // display on, RGB 5-6-5
+  *SystemRegisterCell(0xA05F8044) = 0x5;              // display on, RGB 5-6-5
   *SystemRegisterCell(0xA05F805C) = 239 << 10 | 159;  // 320 x 240
   *SystemRegisterCell(0xA05F8050) = 0;
   for (uint32_t i = 0; i < 320 * 240; ++i) {
@@ -187,7 +189,10 @@ TEST_F(PictureAndFilesTest, DroppedFilesOpenByWhatTheyHold) {
   WriteFile("game/header.iso", IpBin("DROPPED GAME"));
   WriteFile("game/1ST_READ.BIN", ExitProgram(6));
   WriteFile("game/prog.iso", ExitProgram(8));
-  WriteFile("game/prog.elf", std::string("\x7F" "ELF\x01\x01\x01", 7) + std::string(64, '\0'));
+  WriteFile("game/prog.elf", std::string("\x7F"
+                                         "ELF\x01\x01\x01",
+                                         7) +
+                                 std::string(64, '\0'));
   const MainWindowEvents& events = HeadlessMainWindowEvents();
   ASSERT_NE(events.FileDropped, nullptr);
 

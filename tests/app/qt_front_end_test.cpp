@@ -2,33 +2,32 @@
 // its menus and status bar, modal dialogs, frames drawn into the window, keys into
 // the plug-in, and the debug list view under a flood of lines.
 #include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QScreen>
-#include <QSettings>
-#include <QUrl>
-#include <QCheckBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -39,6 +38,7 @@
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
 #include "media/images.h"
+#include "platform/qt/qt_internal.h"
 #include "plugins/host/controller_host.h"
 #include "resources/resources.h"
 #include "shell/application.h"
@@ -96,8 +96,8 @@ TEST_F(QtFrontEndTest, MainWindowMenusAndStatusBar) {
   EXPECT_TRUE(Main()->isVisible());
   QStringList menus;
   for (QAction* menu : Main()->menuBar()->actions()) menus << menu->text();
-  EXPECT_EQ(menus, (QStringList{"&File", "&Debug", "&View", "&Emulation", "&Settings", "VMU",
-                                "&Help"}));
+  EXPECT_EQ(menus,
+            (QStringList{"&File", "&Debug", "&View", "&Emulation", "&Settings", "VMU", "&Help"}));
   ASSERT_NE(MenuAction("Rese&t"), nullptr);
   EXPECT_FALSE(MenuAction("Rese&t")->isEnabled());
   EXPECT_FALSE(MenuAction("Help Contents...")->isEnabled());
@@ -372,8 +372,7 @@ TEST_F(QtFrontEndTest, ScreenshotIsTheFrameAtItsOwnSize) {
   ASSERT_EQ(saved.size(), QSize(320, 240));
   EXPECT_EQ(saved.pixelColor(0, 0), QColor(255, 0, 0));
   EXPECT_EQ(saved.pixelColor(319, 239), QColor(0, 0, 255));
-  EXPECT_NE(Child<QLabel>(Main()->statusBar(),
-                          "Screenshot saved as " + folder.filePath(files[0])),
+  EXPECT_NE(Child<QLabel>(Main()->statusBar(), "Screenshot saved as " + folder.filePath(files[0])),
             nullptr);
 }
 
@@ -388,7 +387,9 @@ TEST_F(QtFrontEndTest, RecentMenuAndDroppedFiles) {
 
   // A file dropped onto the window is loaded by what it holds, and remembered.
   std::string image(17 * 2048, '\0');
-  image.replace(16 * 2048, 6, "\x01" "CD001");
+  image.replace(16 * 2048, 6,
+                "\x01"
+                "CD001");
   WriteFile("dropped.iso", image);
   WriteFile("prog.bin", ExitProgram(5));
   for (const char* name : {"dropped.iso", "prog.bin"}) {
@@ -426,9 +427,10 @@ TEST_F(QtFrontEndTest, WindowFrameOnTheScreen) {
 
   MainWindowCommand(CommandExit);
   ResetKestrovaState();
-  WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n"
-                "ShowUnspecifiedPluginErrors=0\nControllerPlugin=\nWindowPositionX=-1\n"
-                "WindowPositionY=-20\n");
+  WriteSettings(
+      "[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n"
+      "ShowUnspecifiedPluginErrors=0\nControllerPlugin=\nWindowPositionX=-1\n"
+      "WindowPositionY=-20\n");
   StartUp();
   ProcessUntil([] { return false; }, 40);
   EXPECT_TRUE(room.contains(Main()->frameGeometry().topLeft()))

@@ -24,9 +24,9 @@
 #include <thread>
 
 #include "debugger/control_ids.h"
-#include "debugger/memory_viewer.h"
 #include "debugger/debugger_windows.h"
 #include "debugger/header_viewer.h"
+#include "debugger/memory_viewer.h"
 #include "resources/resources.h"
 #include "shell/application.h"
 #include "shell/settings.h"
@@ -378,7 +378,8 @@ TEST_F(QtWindowsTest, MemoryViewerControls) {
   Click(window, MemoryDisplayButton);
   const Strings rows = ListLines(window, MemoryRowList);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[1].substr(0, 62), "H'8C010002:   H'00  H'01  H'02  H'03    H'04  H'05  H'06  H'07");
+  EXPECT_EQ(rows[1].substr(0, 62),
+            "H'8C010002:   H'00  H'01  H'02  H'03    H'04  H'05  H'06  H'07");
   EXPECT_EQ(rows[1].substr(MemoryViewerAsciiColumn), "........");
   EXPECT_EQ(rows[3].substr(0, 12), "H'8C010012: ");
 
@@ -402,7 +403,8 @@ TEST_F(QtWindowsTest, MemoryViewerControls) {
   Click(window, MemoryDisplayButton);
   Strings vram = ListLines(window, MemoryRowList);
   ASSERT_EQ(vram.size(), 3u);
-  EXPECT_EQ(vram[1].substr(0, 62), "H'A5000010:   H'1F  H'F8  H'E0  H'07    H'56  H'52  H'41  H'4D");
+  EXPECT_EQ(vram[1].substr(0, 62),
+            "H'A5000010:   H'1F  H'F8  H'E0  H'07    H'56  H'52  H'41  H'4D");
   EXPECT_EQ(vram[1].substr(MemoryViewerAsciiColumn), "....VRAM");
 
   // Dump writes the bytes displayed into the program directory.
@@ -567,8 +569,8 @@ TEST_F(QtWindowsTest, WindowsOpenBesideTheMainWindow) {
   OpenDisassemblyWindow();
   const QRect room = main.screen()->availableGeometry();
   std::set<std::pair<int, int>> places;
-  for (QWidget* window : {NewestMemoryViewerWidget(), NewestRegisterSheetWidget(),
-                          NewestDisassemblyWidget()}) {
+  for (QWidget* window :
+       {NewestMemoryViewerWidget(), NewestRegisterSheetWidget(), NewestDisassemblyWidget()}) {
     ASSERT_NE(window, nullptr);
     const QRect frame = window->frameGeometry();
     SCOPED_TRACE(window->windowTitle().toStdString());

@@ -76,7 +76,7 @@ TEST_F(DisassemblyWindowTest, JumpSelectsOrListsTheAddress) {
       {"8C000008", true, "SRAM", 0x8C000000, 5},  // in the listing: selected
       {"0x8c00000A", true, "SRAM", 0x8C000000, 6},
       {" 8C000009 ", true, "SRAM", 0x8C000000, 5},  // words are at even addresses
-      {"8C123456", true, "SRAM", 0x8C123456, 1},   // outside: listed from there
+      {"8C123456", true, "SRAM", 0x8C123456, 1},    // outside: listed from there
       {"AC010000", true, "SRAM", 0x8C010000, 1},
       {"A0000100", true, "BIOS", 0x80000100, 1},
       {"8C12345G", false, "SRAM", 0x8C000000, -1},
@@ -298,10 +298,10 @@ TEST_F(MemoryViewerTest, RowsShowEightBytesInAddressOrder) {
   for (uint32_t i = 0; i < 16; ++i) WriteByte(0x8C010002 + i, 0xA0 + i);
   const Strings lines = Display("16", "8C010002");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], Row("H'8C010002:   H'A0  H'A1  H'A2  H'A3    H'A4  H'A5  H'A6  H'A7",
-                          "........"));
-  EXPECT_EQ(lines[2], Row("H'8C01000A:   H'A8  H'A9  H'AA  H'AB    H'AC  H'AD  H'AE  H'AF",
-                          "........"));
+  EXPECT_EQ(lines[1],
+            Row("H'8C010002:   H'A0  H'A1  H'A2  H'A3    H'A4  H'A5  H'A6  H'A7", "........"));
+  EXPECT_EQ(lines[2],
+            Row("H'8C01000A:   H'A8  H'A9  H'AA  H'AB    H'AC  H'AD  H'AE  H'AF", "........"));
   // The ASCII column under its heading shows printable bytes as they are.
   const char text[] = "Kestrova 0.03!\x7F\x1F";
   for (uint32_t i = 0; i < 16; ++i) WriteByte(0x8C010002 + i, uint8_t(text[i]));

@@ -344,7 +344,8 @@ TEST_F(DisplayTest, BlitStretchesTheBackSurfaceOverTheFrame) {
 // shown pixel for pixel, not squeezed out of the whole surface.
 TEST_F(DisplayTest, NarrowFrameIsBlittedFromItsOwnPart) {
   SetUpQuietly(640, 480);
-  for (uint32_t i = 0; i < 320 * 3 * 240; ++i) MachineMemory.VideoRam[i] = uint8_t(i * 13 + i / 960);
+  for (uint32_t i = 0; i < 320 * 3 * 240; ++i)
+    MachineMemory.VideoRam[i] = uint8_t(i * 13 + i / 960);
   SetFrame(2, 239 << 10 | 239, 0);  // 240 long words a line: 320 packed pixels
   ASSERT_EQ(CurrentFrameSize().Width, 320);
   PresentFrame(nullptr);

@@ -33,8 +33,8 @@ class RunToolTest : public testing::Test {
 
   // The exit status of kestrova-run run in the test folder with these arguments.
   int Run(const std::string& arguments, std::string* output = nullptr) const {
-    std::string command = "cd '" + dir_.string() + "' && " KESTROVA_RUN " " + arguments +
-                          " 2>/dev/null";
+    std::string command =
+        "cd '" + dir_.string() + "' && " KESTROVA_RUN " " + arguments + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return -1;
     std::string text;

@@ -2,6 +2,8 @@
 // through the same emulation thread as the emulator. Debug lines go to standard
 // output, message boxes to standard error.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "cpu/cpu_state.h"
