@@ -274,11 +274,16 @@ TEST_F(QtFrontEndTest, PictureScalesByTheViewChoice) {
     const int redSide = f.left() + f.width() / 4;
     EXPECT_EQ(shown.pixelColor(redSide, f.top() + 1), QColor(255, 0, 0));
     EXPECT_EQ(shown.pixelColor(redSide, f.bottom() - 1), QColor(255, 0, 0));
-    if (f.left() > 2) EXPECT_EQ(shown.pixelColor(f.left() - 2, f.center().y()), QColor(0, 0, 0));
-    if (f.right() < 757)
+    // Black around the frame, where there is room.
+    if (f.left() > 2) {
+      EXPECT_EQ(shown.pixelColor(f.left() - 2, f.center().y()), QColor(0, 0, 0));
+    }
+    if (f.right() < 757) {
       EXPECT_EQ(shown.pixelColor(f.right() + 3, f.center().y()), QColor(0, 0, 0));
-    if (f.bottom() < 497 && f.top() > 0)
+    }
+    if (f.bottom() < 497 && f.top() > 0) {
       EXPECT_EQ(shown.pixelColor(redSide, f.bottom() + 3), QColor(0, 0, 0));
+    }
   }
   EXPECT_EQ(ReadSettingText("Settings", "PictureScaling", ""), "Original Size");
 

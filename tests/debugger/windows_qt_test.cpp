@@ -576,10 +576,11 @@ TEST_F(QtWindowsTest, WindowsOpenBesideTheMainWindow) {
     SCOPED_TRACE(window->windowTitle().toStdString());
     EXPECT_TRUE(room.contains(frame.topLeft()));
     // Right of the main window, unless it is too wide for the room left there.
-    if (frame.width() < room.right() - main.frameGeometry().right() - 40)
+    if (frame.width() < room.right() - main.frameGeometry().right() - 40) {
       EXPECT_GT(frame.left(), main.frameGeometry().right());
-    else
+    } else {
       EXPECT_GE(frame.right(), room.right() - 8 * 28 - 1);
+    }
     places.insert({frame.left(), frame.top()});
   }
   EXPECT_EQ(places.size(), 3u) << "each window in a place of its own";

@@ -94,7 +94,9 @@ TEST_F(DisassemblyWindowTest, JumpSelectsOrListsTheAddress) {
     EXPECT_EQ(window.LocationText, c.Location);
     EXPECT_EQ(window.FirstAddress, c.First);
     EXPECT_EQ(window.Selection, c.Selection);
-    if (c.First != 0x8C000000) EXPECT_EQ(window.WordCount, DisassemblyJumpLines);
+    if (c.First != 0x8C000000) {
+      EXPECT_EQ(window.WordCount, DisassemblyJumpLines);
+    }
   }
 }
 
