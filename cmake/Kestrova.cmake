@@ -74,7 +74,7 @@ endfunction()
 # (they call one another, so they are linked as one group).
 function(kestrova_define_core)
   set(libs kestrova_machine kestrova_cpu kestrova_media kestrova_display kestrova_plugin_host
-           kestrova_shell)
+           kestrova_shell kestrova_services)
   string(JOIN "," group ${libs})
   add_library(kestrova_core INTERFACE)
   target_link_libraries(kestrova_core INTERFACE "$<LINK_GROUP:RESCAN,${group}>" kestrova-platform)

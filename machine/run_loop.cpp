@@ -13,8 +13,8 @@
 #include "media/images.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/shell_state.h"
 
 std::atomic<uint32_t> EmulationRunning{0};

@@ -6,8 +6,8 @@
 #include "machine/memory.h"
 #include "media/boot_file.h"
 #include "media/media_file.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 IpBinHeaderRecord IpBinHeader = {};
 GameProfileRecord GameProfile;

@@ -14,10 +14,10 @@
 #include "plugins/host/controller_host.h"
 #include "plugins/host/controller_plugin.h"
 #include "resources/resources.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
 #include "shell/shell_state.h"
 
 namespace {

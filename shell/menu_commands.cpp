@@ -11,10 +11,10 @@
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "resources/resources.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/window_services.h"
 

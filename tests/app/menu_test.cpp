@@ -11,9 +11,9 @@
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/settings.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/settings.h"
+#include "services/settings.h"
 
 std::string MediaTest::Caption;
 
