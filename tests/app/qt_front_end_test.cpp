@@ -1,7 +1,7 @@
 // The Qt front end with real widgets on the offscreen platform: the main window with
 // its menus and status bar, modal dialogs, frames drawn into the window, keys into
 // the plug-in, and the debug list view under a flood of lines.
-#include "platform/qt/qt_front_end.h"
+#include "frontend/qt/qt_front_end.h"
 
 #include <QAction>
 #include <QApplication>
