@@ -10,6 +10,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/images.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "plugins/host/controller_plugin.h"
@@ -18,7 +19,6 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/shell_state.h"
 
 namespace {
 

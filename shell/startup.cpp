@@ -10,6 +10,7 @@
 #include "media/boot_file.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "resources/resources.h"
@@ -17,7 +18,6 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
-#include "shell/shell_state.h"
 #include "shell/window_services.h"
 
 namespace {

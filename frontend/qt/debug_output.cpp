@@ -17,6 +17,7 @@
 
 #include "frontend/qt/qt_front_end.h"
 #include "frontend/qt/qt_internal.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "frontend/qt/qt_front_end.h"
 #include "frontend/qt/qt_internal.h"
 #include "platform/display_surface.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 

@@ -9,6 +9,7 @@
 #include "shell/window_services.h"
 #ifdef KESTROVA_DEBUGGER_WINDOWS
 #include "debugger/debugger_windows.h"
+#include "platform/host.h"
 #endif
 
 namespace {

@@ -10,6 +10,7 @@
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
+#include "platform/host.h"
 #include "resources/resources.h"
 #include "services/settings.h"
 #include "shell/application.h"

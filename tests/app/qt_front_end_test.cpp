@@ -26,12 +26,12 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "platform/host.h"
 #include "plugins/host/controller_host.h"
 #include "resources/resources.h"
 #include "services/message_output.h"
 #include "services/settings.h"
 #include "shell/application.h"
-#include "shell/shell_state.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 

@@ -15,6 +15,7 @@
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
 #include "media/ip_bin.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "services/message_output.h"
 #include "tests/support/test_machine.h"

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/host.h"
 #include "services/settings.h"
 
 std::string MediaTest::Caption;
