@@ -6,7 +6,8 @@
 # machine/ media/ display/ plugins/host/) also the core. None of them includes Qt.
 # Links: a fresh configure of SOURCE_DIR in GRAPH_DIR writes the target graph
 # (cmake --graphviz); the platform, services and core targets must not reach the
-# shell, the debugger, the front ends or Qt, directly or through another target.
+# shell, the debugger, the front ends or Qt, directly or through another target, and
+# no target reaches itself.
 set -u
 src=$1 graph=$2 cmake=$3 generator=$4 gui=$5
 failures=0
@@ -77,6 +78,13 @@ for t in $ground; do
       kestrova_shell* | kestrova_debugger* | kestrova_qt* | Qt6::* | Qt::*)
         fail "$t links $dep" ;;
     esac
+  done
+done
+
+# No cycle: no target of the program reaches itself.
+for t in $(awk '$1 ~ /^kestrova/ { print $1 }' <<<"$edges" | sort -u); do
+  for first in $(awk -v t="$t" '$1 == t { print $2 }' <<<"$edges"); do
+    [[ $(reach "$first") == *" $t "* ]] && fail "cycle: $t -> $first -> ... -> $t"
   done
 done
 
