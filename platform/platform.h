@@ -2,7 +2,8 @@
 // list, threads, clock, files, settings files and dynamic libraries.
 //
 // Every function here works with the headless backend (the default). A user-interface
-// backend (the Qt front end) installs its own routines with PlatformInstallUiBackend;
+// backend (the Qt front end) installs its own routines with PlatformInstallUiBackend
+// (platform/host.h, with every other table and hook a front end installs);
 // the rest of the program never knows which backend is active.
 #pragma once
 
