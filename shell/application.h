@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "resources/resource_types.h"
 #include "shell/window_services.h"
 
@@ -79,16 +80,7 @@ bool KestrovaShutDown();
 // unchecked, the window destroyed, and debug lines are lost until it opens again.
 void CloseDebugConsole();
 
-// The debugger windows the Debug menu opens (kestrova-debug sets them once the
-// debugger provides them; unset ones only print their echo line).
-struct DebuggerWindowHooks {
-  void (*OpenDisassemblyWindow)();
-  void (*OpenMemoryViewer)();
-  void (*OpenRegisterViews)();
-  void (*OpenHeaderViewer)();  // modal
-  void (*OpenTranslator)();    // modal
-};
-extern DebuggerWindowHooks DebuggerWindows;
+// DebuggerWindowHooks and DebuggerWindows: platform/host.h.
 
 // The configuration dialogs of the "&Settings" menu and the About box; each returns
 // 1 for OK and 2 for Cancel.

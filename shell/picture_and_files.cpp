@@ -16,9 +16,9 @@
 #include "resources/resources.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
+#include "services/message_output.h"
+#include "services/settings.h"
+#include "platform/host.h"
 #include "shell/window_services.h"
 
 namespace fs = std::filesystem;

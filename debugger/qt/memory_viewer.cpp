@@ -14,7 +14,7 @@
 
 #include "debugger/control_ids.h"
 #include "debugger/qt/widgets.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 
 namespace {
 
