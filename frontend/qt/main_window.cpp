@@ -376,6 +376,9 @@ void QtDestroyMainWindow() {
   Picture = nullptr;
   delete Window;
   Window = nullptr;
+  // A repaint waiting for the old picture went with it.
+  RepaintPending = false;
+  LastRepaint.invalidate();
   PictureWidth = 0;
   PictureHeight = 0;
 }
