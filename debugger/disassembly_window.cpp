@@ -201,3 +201,31 @@ bool ParseJumpAddress(const std::string& text, uint32_t& address) {
   address = value;
   return true;
 }
+
+bool DumpDisassemblyListing(const DisassemblyWindowRecord& window, const std::string& folder,
+                            std::string& path) {
+  if (window.NoImage || !window.Heading || window.WordCount == 0) {
+    SetStatusText(0, "%s", "Nothing to dump - list some lines first");
+    return false;
+  }
+  char name[64];
+  snprintf(name, sizeof name, "disassembly-%08X-%u.txt", window.FirstAddress, window.WordCount);
+  path = folder + "/" + name;
+  FILE* file = std::fopen(path.c_str(), "w");
+  bool written = file != nullptr;
+  char line[DisassemblyLineSize];
+  for (int i = 0; written && i < DisassemblyLineCount(window); ++i) {
+    DisassemblyLineText(window, i, line);
+    written = std::fputs(line, file) >= 0 && std::fputc('\n', file) != EOF;
+  }
+  if (file && std::fclose(file) != 0) written = false;
+  if (!written) {
+    DebugPrint("*disassembly could not be written to %s", path.c_str());
+    SetStatusText(0, "Disassembly could not be written to %s", path.c_str());
+    return false;
+  }
+  DebugPrint("disassembly of H'%08X to H'%08X dumped to %s", window.FirstAddress,
+             window.FirstAddress + 2 * (window.WordCount - 1), path.c_str());
+  SetStatusText(0, "Disassembly dumped to %s", path.c_str());
+  return true;
+}

@@ -78,5 +78,10 @@ constexpr uint32_t DisassemblyJumpLines = 256;
 // ROM or system RAM from there (location, From and To change). Returns false when a
 // message box was shown.
 bool DisassemblyJump(DisassemblyWindowRecord& window);
+// "Dump": the lines listed now, as text, into `folder`, named by the first address and
+// the number of lines; reported in the status bar. False when nothing is listed or the
+// file cannot be written.
+bool DumpDisassemblyListing(const DisassemblyWindowRecord& window, const std::string& folder,
+                            std::string& path);
 // Up to eight hexadecimal digits, 0x optional, blanks around them allowed.
 bool ParseJumpAddress(const std::string& text, uint32_t& address);

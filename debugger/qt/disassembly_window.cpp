@@ -13,6 +13,7 @@
 
 #include "debugger/control_ids.h"
 #include "debugger/qt/widgets.h"
+#include "services/settings.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ QDialog* CreateDisassemblyDialog(QWidget* owner) {
   location->addWidget(view->Location, 0, 0);
 
   QGridLayout* dumpGroup = group("Dump to File");
-  dumpGroup->addWidget(MakeButton("Dump", DisassemblyDumpButton, box), 0, 0);
+  QPushButton* dump = MakeButton("Dump", DisassemblyDumpButton, box);
+  dumpGroup->addWidget(dump, 0, 0);
 
   QGridLayout* amount = group("Amount to Proccess");
   view->FullRange = WithId(new QRadioButton("Full AddressRange", box), DisassemblyFullRange);
@@ -160,6 +162,10 @@ QDialog* CreateDisassemblyDialog(QWidget* owner) {
       ShowListing(*view);
     }
     if (r.Selection >= 0) SelectLine(view->List, r.Selection);
+  });
+  QObject::connect(dump, &QPushButton::clicked, dialog, [view] {
+    std::string path;
+    DumpDisassemblyListing(view->Record, Settings.ProgramDirectory, path);
   });
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
   CloseWith(dialog, [view] { CloseDisassemblyRecord(view->Record); });

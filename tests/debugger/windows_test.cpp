@@ -1,6 +1,9 @@
 // The disassembly window's listings and the memory viewer's rows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "debugger/disassembly_window.h"
 #include "debugger/memory_viewer.h"
 #include "tests/debugger/debugger_fixture.h"
@@ -64,6 +67,24 @@ TEST_F(DisassemblyWindowTest, WithoutAnImageOnlyTheNotice) {
 
 // "&Jump" selects the address in the listing, or lists the boot ROM or system RAM from
 // it; text that is no address, or an address in neither, is refused with a message.
+// "Dump" writes the lines listed now as text.
+TEST_F(DisassemblyWindowTest, DumpWritesTheListing) {
+  std::string path;
+  BootFileLoaded = 0;
+  OpenDisassemblyRecord(window);
+  EXPECT_FALSE(DumpDisassemblyListing(window, TestDirectory(), path));
+  BootFileLoaded = 1;
+  List("SRAM", AmountFromTo, "00000002", "00000006");
+  ASSERT_TRUE(DumpDisassemblyListing(window, TestDirectory(), path));
+  EXPECT_EQ(path, TestDirectory() + "/disassembly-8C000002-3.txt");
+  std::ifstream file(path);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string expected;
+  for (const std::string& line : AllLines(window)) expected += line + "\n";
+  EXPECT_EQ(text, expected);
+  EXPECT_FALSE(DumpDisassemblyListing(window, TestDirectory() + "/missing", path));
+}
+
 TEST_F(DisassemblyWindowTest, JumpSelectsOrListsTheAddress) {
   struct Case {
     const char* Text;
