@@ -24,6 +24,15 @@ extern OpcodeHandler FpuGroupFDTable[16];
 // One entry per instruction word, derived from the tree.
 extern OpcodeHandler FlatOpcodeTable[65536];
 
+// One bit per instruction word: set for the words the SH-4 does not allow in a delay
+// slot (JMP, JSR, BRA, BRAF, BSR, BSRF, RTS, RTE, BT, BF, BT/S, BF/S, TRAPA, LDC Rm,SR,
+// LDC.L @Rm+,SR), derived from the tree with the flat table.
+extern uint32_t SlotIllegalWords[65536 / 32];
+
+inline bool IsSlotIllegal(uint32_t opcode) {
+  return (SlotIllegalWords[opcode >> 5] >> (opcode & 31)) & 1;
+}
+
 // Fills the tree from its pattern lists and derives the flat table. Idempotent.
 void BuildDecodeTables();
 // The handler the tree assigns to `opcode` (walks the tables; for tests and checks).
@@ -34,10 +43,23 @@ inline void ExecuteCurrentInstruction() {
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
 
-// Runs the instruction at PC + 2 while PC still holds the branch's address.
-inline void ExecuteDelaySlot() {
-  CpuState.CurrentOpcode = ReadWord(CpuState.PC + 2);
-  FlatOpcodeTable[CpuState.CurrentOpcode]();
+// A slot-illegal word met in the delay slot of the branch at `branchAddress`; the word is
+// not executed. Reported like an unhandled word. Returns true when the branch goes on with
+// the word skipped (AdvancePCOnUnhandled), false when the branch must end at once without
+// writing PC or PR: the run stops with PC on the branch.
+bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode);
+
+// Runs the instruction at PC + 2 while PC still holds the branch's address. A branch in
+// the slot would run itself again from there, so slot-illegal words go to
+// SlotIllegalInstruction instead; its result is returned (true: go on with the branch).
+inline bool ExecuteDelaySlot() {
+  uint32_t branch = CpuState.PC;
+  uint32_t opcode = ReadWord(branch + 2);
+  if (IsSlotIllegal(opcode)) [[unlikely]]
+    return SlotIllegalInstruction(branch, uint16_t(opcode));
+  CpuState.CurrentOpcode = opcode;
+  FlatOpcodeTable[opcode]();
+  return true;
 }
 
 // The handler of every word the tree does not assign.

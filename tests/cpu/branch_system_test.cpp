@@ -267,26 +267,37 @@ TEST_F(BranchSystemTest, LdcSrBankChangeTakesEffectAtTheNextStep) {
 
 // LDC.L @Rm+,SR increments register m of the newly selected bank; for R8-R15 that
 // increment survives the next step's bank copy.
-TEST_F(BranchSystemTest, LdcLSrWithABankChange) {
+// The increment goes to Rm of the bank that supplied the address; R8-R15 carry it into
+// the new bank as well, R0-R7 of the new bank keep their values.
+TEST_F(BranchSystemTest, LdcLSrIncrementsTheRegisterThatGaveTheAddress) {
+  struct Case {
+    const char* Name;
+    uint16_t Word;
+    uint32_t M, BankBefore, LoadedSr, BankAfter;
+  } cases[] = {
+      {"R15, bank 1 to 0", 0x4F07, 15, 1, 0x40000000, 0},
+      {"R15, bank 0 to 1", 0x4F07, 15, 0, 0x60000000, 1},
+      {"R8, bank 1 to 0", 0x4807, 8, 1, 0x40000000, 0},
+      {"R1, bank 1 to 0", 0x4107, 1, 1, 0x40000000, 0},
+      {"R1, bank 0 to 1", 0x4107, 1, 0, 0x60000000, 1},
+      {"R7, bank 1 to 0", 0x4707, 7, 1, 0x40000000, 0},
+      {"R1, no change", 0x4107, 1, 1, 0x60000000, 1},
+  };
   CpuStateRecord& c = CpuState;
-  UseBank(1);
-  WriteLongWord(DataAddress, 0x40000000);  // MD = 1, RB = 0
-  c.R[1][15] = DataAddress;
-  c.R[0][15] = 0x1111;
-  LoadProgram(CodeAddress, {0x4F07, 0x0009});  // LDC.L @R15+,SR; NOP
-  StepInstruction();
-  EXPECT_EQ(c.RB, 0u);
-  StepInstruction();
-  EXPECT_HEX(c.R[0][15], DataAddress + 4);
-  EXPECT_HEX(c.R[1][15], DataAddress + 4);
-
-  UseBank(1);
-  c.R[1][1] = DataAddress;
-  c.R[0][1] = 0x500;
-  LoadProgram(CodeAddress, {0x4107, 0x0009});  // LDC.L @R1+,SR; NOP
-  StepInstructions(2);
-  EXPECT_HEX(c.R[0][1], 0x504);
-  EXPECT_HEX(c.R[1][1], DataAddress);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    UseBank(k.BankBefore);
+    WriteLongWord(DataAddress, k.LoadedSr);
+    c.R[k.BankBefore ^ 1][k.M] = 0x500;
+    c.R[k.BankBefore][k.M] = DataAddress;
+    LoadProgram(CodeAddress, {k.Word, 0x0009});  // LDC.L @Rm+,SR; NOP
+    StepInstructions(2);                        // the NOP's step syncs the banks
+    EXPECT_HEX(c.RB, k.BankAfter);
+    EXPECT_HEX(c.R[k.BankBefore][k.M], DataAddress + 4);
+    if (k.BankAfter != k.BankBefore) {
+      EXPECT_HEX(c.R[k.BankAfter][k.M], k.M >= 8 ? DataAddress + 4 : 0x500);
+    }
+  }
 }
 
 TEST_F(BranchSystemTest, BankedRegisterTransfersReachTheInactiveBank) {
