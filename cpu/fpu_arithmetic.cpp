@@ -177,7 +177,6 @@ void CheckDoubleResult(uint32_t* pair, uint64_t result) {
 inline FpuClass Classify(const uint32_t* r, bool pair) {
   return pair ? ClassifyOperand(r[0], r[1]) : ClassifyOperand(r[0]);
 }
-inline uint64_t Load(const uint32_t* r, bool pair) { return pair ? ReadPair(r, 0) : r[0]; }
 // What the operand counts as (OperandValue): a denormal is a zero with DN = 1.
 inline uint64_t Value(const uint32_t* r, bool pair) {
   return pair ? OperandValue(ReadPair(r, 0)) : OperandValue(r[0]);
