@@ -135,15 +135,16 @@ void DispatchFpuGroupFD();
 // FPU group D (0xFxxD), by bits 7-4.
 const Pattern FpuGroupDPatterns[] = {
     {"0000", Fsts}, {"0001", Flds}, {"0010", Float}, {"0011", Ftrc},
-    {"0100", Fneg}, {"0101", Fabs}, {"0110", Fsqrt}, {"0111", Fsrra}, {"1000", Fldi0},
-    {"1001", Fldi1}, {"1010", Fcnvsd}, {"1011", Fcnvds}, {"1110", Fipr},
-    {"1111", DispatchFpuGroupFD},
+    {"0100", Fneg}, {"0101", Fabs}, {"0110", Fsqrt}, {"0111", Fsrra},
+    {"1000", Fldi0}, {"1001", Fldi1}, {"1010", Fcnvsd}, {"1011", Fcnvds},
+    {"1110", Fipr}, {"1111", DispatchFpuGroupFD},
 };
 
 // FPU group FD (0xFxFD), by bits 11-8.
 const Pattern FpuGroupFDPatterns[] = {
     {"0001", Ftrv}, {"0101", Ftrv}, {"1001", Ftrv}, {"1101", Ftrv},
-    {"0011", Fschg}, {"1011", Frchg}, {"xxx0", Fsca},
+    {"0011", Fschg}, {"1011", Frchg},
+    {"xxx0", Fsca},
 };
 
 // The handlers of the slot-illegal words.

@@ -95,8 +95,8 @@ inline uint32_t OperandValue(uint32_t word) {
   return flushed ? word & 0x80000000 : word;
 }
 inline uint64_t OperandValue(uint64_t pair) {
-  bool flushed = (pair & 0x7FFFFFFFFFFFFFFFull) < 0x0010000000000000ull &&
-                 (CpuState.FPSCR & FpscrDn);
+  bool flushed =
+      (pair & 0x7FFFFFFFFFFFFFFFull) < 0x0010000000000000ull && (CpuState.FPSCR & FpscrDn);
   return flushed ? pair & 0x8000000000000000ull : pair;
 }
 

@@ -106,17 +106,21 @@ TEST_F(BranchSystemTest, SlotIllegalWordsStopTheBranch) {
   };
   // R1 = 0x40, R2 = 0x8C012000, T = 1, PR = OldPr, SPC = 0x8C016000, SSR = the SR.
   const Branch branches[] = {
-      {"BRA", 0xA010, A + 4 + 0x20, OldPr},      {"BSR", 0xB010, A + 4 + 0x20, A + 4},
-      {"BRAF R1", 0x0123, A + 4 + 0x40, OldPr},  {"BSRF R1", 0x0103, A + 4 + 0x40, A + 4},
-      {"JMP @R2", 0x422B, 0x8C012000, OldPr},    {"JSR @R2", 0x420B, 0x8C012000, A + 4},
-      {"RTS", 0x000B, OldPr, OldPr},             {"RTE", 0x002B, 0x8C016000, OldPr},
-      {"BT/S taken", 0x8D10, A + 4 + 0x20, OldPr}, {"BF/S not taken", 0x8F10, A + 4, OldPr},
+      {"BRA", 0xA010, A + 4 + 0x20, OldPr},
+      {"BSR", 0xB010, A + 4 + 0x20, A + 4},
+      {"BRAF R1", 0x0123, A + 4 + 0x40, OldPr},
+      {"BSRF R1", 0x0103, A + 4 + 0x40, A + 4},
+      {"JMP @R2", 0x422B, 0x8C012000, OldPr},
+      {"JSR @R2", 0x420B, 0x8C012000, A + 4},
+      {"RTS", 0x000B, OldPr, OldPr},
+      {"RTE", 0x002B, 0x8C016000, OldPr},
+      {"BT/S taken", 0x8D10, A + 4 + 0x20, OldPr},
+      {"BF/S not taken", 0x8F10, A + 4, OldPr},
   };
   // BRA (and BRA to itself), BSR, BRAF, BSRF, JMP, JSR, RTS (bits 11-8 ignored), RTE, BT,
   // BF, BT/S, BF/S, TRAPA, LDC R1,SR, LDC.L @R1+,SR.
-  const uint16_t slots[] = {0xA000, 0xAFFE, 0xB000, 0x0123, 0x0F03, 0x412B, 0x410B, 0x000B,
-                            0x0F0B, 0x002B, 0x8900, 0x8B00, 0x8DFE, 0x8F00, 0xC320, 0x410E,
-                            0x4107};
+  const uint16_t slots[] = {0xA000, 0xAFFE, 0xB000, 0x0123, 0x0F03, 0x412B, 0x410B, 0x000B, 0x0F0B,
+                            0x002B, 0x8900, 0x8B00, 0x8DFE, 0x8F00, 0xC320, 0x410E, 0x4107};
   CpuStateRecord& c = CpuState;
   for (uint32_t advance : {0u, 1u}) {
     Settings.AdvancePCOnUnhandled = advance;
@@ -172,8 +176,12 @@ TEST_F(BranchSystemTest, WordsBesideTheSlotIllegalOnesRunInTheSlot) {
     const char* Name;
     uint16_t Slot;
   } cases[] = {
-      {"LDC R1,GBR", 0x411E}, {"LDC.L @R1+,GBR", 0x4117}, {"STC SR,R3", 0x0302},
-      {"BSRF's neighbour: PREF @R3", 0x0383}, {"SLEEP", 0x001B},  {"CMP/EQ #0,R0", 0x8800},
+      {"LDC R1,GBR", 0x411E},
+      {"LDC.L @R1+,GBR", 0x4117},
+      {"STC SR,R3", 0x0302},
+      {"BSRF's neighbour: PREF @R3", 0x0383},
+      {"SLEEP", 0x001B},
+      {"CMP/EQ #0,R0", 0x8800},
       {"MOV.B R0,@(0,R3)", 0x8030},
   };
   for (const Case& k : cases) {
@@ -422,7 +430,7 @@ TEST_F(BranchSystemTest, LdcLSrIncrementsTheRegisterThatGaveTheAddress) {
     c.R[k.BankBefore ^ 1][k.M] = 0x500;
     c.R[k.BankBefore][k.M] = DataAddress;
     LoadProgram(CodeAddress, {k.Word, 0x0009});  // LDC.L @Rm+,SR; NOP
-    StepInstructions(2);                        // the NOP's step syncs the banks
+    StepInstructions(2);                         // the NOP's step syncs the banks
     EXPECT_HEX(c.RB, k.BankAfter);
     EXPECT_HEX(c.R[k.BankBefore][k.M], DataAddress + 4);
     if (k.BankAfter != k.BankBefore) {

@@ -685,10 +685,10 @@ TEST_F(FpuArithmeticTest, FlushedResultsKeepTheirSign) {
 TEST_F(FpuArithmeticTest, DenormalSourcesKeepTheirBits) {
   constexpr uint32_t NegDenormalA = 0x800B38AA, PosDenormalB = 0x00400000;
   // FR0-FR15 and XF0-XF15 before every case, FPUL a negative denormal.
-  const uint32_t registers[16] = {NegDenormalA, Two,         Denormal, Three,  //
-                                  0x00000123,   One,         NegDenormal, Two,  //
-                                  NegDenormalA, PosDenormalB, One,     Two,   //
-                                  0x00080000,   0x80000001,  One,      One};
+  const uint32_t registers[16] = {NegDenormalA, Two,          Denormal,    Three,  //
+                                  0x00000123,   One,          NegDenormal, Two,    //
+                                  NegDenormalA, PosDenormalB, One,         Two,    //
+                                  0x00080000,   0x80000001,   One,         One};
   constexpr uint32_t Fpul = 0x80000005;
   struct Case {
     const char* Name;

@@ -293,9 +293,7 @@ TEST_F(FpuReferenceTest, FtrvRoundsEachElementOnce) {
 
 // Distance in units in the last place between two finite singles.
 uint32_t UlpDistance(uint32_t a, uint32_t b) {
-  auto ordered = [](uint32_t x) {
-    return x >> 31 ? -int64_t(x & 0x7FFFFFFF) : int64_t(x);
-  };
+  auto ordered = [](uint32_t x) { return x >> 31 ? -int64_t(x & 0x7FFFFFFF) : int64_t(x); };
   int64_t d = ordered(a) - ordered(b);
   return uint32_t(d < 0 ? -d : d);
 }
