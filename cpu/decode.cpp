@@ -18,7 +18,7 @@ OpcodeHandler GroupFTable[16];
 OpcodeHandler FpuGroupDTable[16];
 OpcodeHandler FpuGroupFDTable[16];
 OpcodeHandler FlatOpcodeTable[65536];
-uint32_t SlotIllegalWords[65536 / 32];
+OpcodeHandler SlotOpcodeTable[65536];
 
 namespace {
 
@@ -223,12 +223,12 @@ void BuildDecodeTables() {
   FillTable("FpuGroupD", FpuGroupDTable, FpuGroupDPatterns);
   FillTable("FpuGroupFD", FpuGroupFDTable, FpuGroupFDPatterns);
 
-  for (auto& bits : SlotIllegalWords) bits = 0;
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
     OpcodeHandler h = DecodeThroughTree(uint16_t(opcode));
     FlatOpcodeTable[opcode] = h;
     for (OpcodeHandler illegal : SlotIllegalHandlers)
-      if (h == illegal) SlotIllegalWords[opcode >> 5] |= 1u << (opcode & 31);
+      if (h == illegal) h = nullptr;
+    SlotOpcodeTable[opcode] = h;
   }
 }
 

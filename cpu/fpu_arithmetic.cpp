@@ -436,8 +436,8 @@ inline void SingleMultiplyAdd(uint32_t f0, uint32_t fm, uint32_t addend, uint32_
 // FR0 and FRm come as values: only FRn is written.
 [[gnu::noinline]] void FmacSpecialCase(uint32_t f0, uint32_t fm, uint32_t& fn) {
   // Zeros among normal numbers, common in real code, before the full classification.
-  if (IsZeroOrNormal(f0) & IsZeroOrNormal(fm) & IsZeroOrNormal(fn)) {
-    if (!(IsZeroSingle(f0) | IsZeroSingle(fm))) return SingleMultiplyAdd(f0, fm, fn, fn);
+  if (IsZeroOrNormal(f0) && IsZeroOrNormal(fm) && IsZeroOrNormal(fn)) {
+    if (!(IsZeroSingle(f0) || IsZeroSingle(fm))) return SingleMultiplyAdd(f0, fm, fn, fn);
     if (IsZeroSingle(fn)) fn = (f0 ^ fm ^ fn) & SingleSign;
     return;
   }
