@@ -9,7 +9,7 @@
 #include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/cpu/cpu_test_fixture.h"
 
 namespace {
