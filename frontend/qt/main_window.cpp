@@ -302,9 +302,11 @@ PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
 
 void QtShowMainWindow(PlatformWindow) {
   if (!Window) return;
-  if (Options.FullScreen)
+  if (Options.FullScreen) {
+    Window->menuBar()->hide();
+    Window->statusBar()->hide();
     Window->showFullScreen();
-  else if (Maximize)
+  } else if (Maximize)
     Window->showMaximized();
   else
     Window->show();

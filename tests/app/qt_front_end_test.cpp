@@ -359,6 +359,17 @@ TEST_F(QtFrontEndTest, FullScreenByF11AltEnterAndEscape) {
   full->trigger();
   ASSERT_TRUE(ProcessUntil([] { return !Main()->isFullScreen(); }));
   EXPECT_EQ(ReadSettingInt("Settings", "FullScreen", -1), 0);
+
+  // A program left in full screen starts in it again, without its bars.
+  MainWindowCommand(CommandExit);
+  ResetKestrovaState();
+  WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n"
+                "ShowUnspecifiedPluginErrors=0\nControllerPlugin=\nFullScreen=1\n");
+  StartUp();
+  ASSERT_TRUE(ProcessUntil([] { return Main()->isFullScreen(); }));
+  EXPECT_FALSE(Main()->menuBar()->isVisible());
+  EXPECT_FALSE(Main()->statusBar()->isVisible());
+  EXPECT_TRUE(MenuAction("F&ull Screen")->isChecked());
 }
 
 // F12 saves the frame at its own size, whatever the window shows.
