@@ -89,7 +89,7 @@ void LoadIpBinCommand() {
   StopEmulationForWrite();
   if (!LoadIpBin(path.c_str())) return;
   if (Settings.AutoLoadBootFile) {
-    if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
+    if (!LoadHeaderBootFile(path.c_str(), IpBinHeader.bootFileName, ResolveGameScrambleMode()))
       DebugPrint("*warning: bootfile not loaded");
   }
   CpuState.PC = IpBinStartAddress;

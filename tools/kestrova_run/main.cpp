@@ -274,14 +274,8 @@ bool LoadMedia(const Options& o) {
                                : Settings.DefaultScrambleMode;
     if (!o.Boot.empty()) {
       if (!LoadBootFile(o.Boot.c_str(), mode)) return false;
-    } else {
-      // The header names the file relative to the IP.BIN's folder.
-      std::string saved = PlatformGetWorkingDirectory();
-      size_t slash = o.IpBin.rfind('/');
-      std::string folder = slash == std::string::npos ? "." : o.IpBin.substr(0, slash + 1);
-      bool moved = PlatformSetWorkingDirectory(folder.c_str());
-      if (!LoadBootFile(headerBootFile.c_str(), mode)) DebugPrint("*warning: bootfile not loaded");
-      if (moved) PlatformSetWorkingDirectory(saved.c_str());
+    } else if (!LoadHeaderBootFile(o.IpBin.c_str(), headerBootFile.c_str(), mode)) {
+      DebugPrint("*warning: bootfile not loaded");
     }
   }
   if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
@@ -341,7 +335,10 @@ int main(int argc, char** argv) {
   if (!options.SettingsFile.empty()) Settings.SettingsFile = options.SettingsFile;
   SetSettingsReadOnly(true);
   ReadSettings();
-  Settings.DumpOnLimit = 0;  // the lines are on standard output already
+  // The lines are on standard output already: the list is never dumped, and it is
+  // emptied at the limit so that a long run keeps no more than that many.
+  Settings.DumpOnLimit = 0;
+  Settings.LimitDebugOutput = 1;
   if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
 
   BuildDecodeTables();
