@@ -118,9 +118,10 @@ int main(int argc, char** argv) {
 
   std::printf("image            %ld MB (sparse)\n", megabytes);
   std::printf("load             %.3f ms\n", loadSeconds * 1e3);
-  std::printf("resident memory  %ld MB before, %ld MB after the load, %ld MB after the reads,"
-              " %ld MB peak\n",
-              rssBefore / 1024, rssLoaded / 1024, rssRead / 1024, peak / 1024);
+  std::printf(
+      "resident memory  %ld MB before, %ld MB after the load, %ld MB after the reads,"
+      " %ld MB peak\n",
+      rssBefore / 1024, rssLoaded / 1024, rssRead / 1024, peak / 1024);
   std::printf("sector reads     2048 sectors in %.3f ms (%.1f us each)%s\n", readSeconds * 1e3,
               readSeconds * 1e6 / 2048, same ? "" : ", WRONG DATA");
   std::error_code error;

@@ -38,7 +38,8 @@ bool CopySectors(const IsoImageRecord& image, uint64_t discAddress, uint32_t cou
   // Disc addresses before the data track hold no image sectors.
   size_t before = 0;
   if (discAddress < FirstDataSectorAddress) {
-    before = size_t(std::min<uint64_t>(count, FirstDataSectorAddress - discAddress)) * IsoSectorSize;
+    before =
+        size_t(std::min<uint64_t>(count, FirstDataSectorAddress - discAddress)) * IsoSectorSize;
     std::memset(to, 0, before);
     discAddress = FirstDataSectorAddress;
   }

@@ -306,7 +306,8 @@ bool PlatformProfileWriteText(const char* file, const char* section, const char*
   // Read again under the lock, so that what another process wrote meanwhile stays.
   std::string content;
   bool ok = MayWrite(target, info) && ReadFileText(target.c_str(), content) >= 0;
-  if (ok) ok = ReplaceFile(target, EditedContent(content, wantSection, wantKey, value), info.st_mode);
+  if (ok)
+    ok = ReplaceFile(target, EditedContent(content, wantSection, wantKey, value), info.st_mode);
   close(held);
   return ok;
 }

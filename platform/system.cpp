@@ -102,10 +102,12 @@ bool LooksLikeSharedLibrary(const char* path, std::string& reason) {
     got = pread(fd, header, sizeof header, 0);
   } while (got < 0 && errno == EINTR);
   close(fd);
-  bool elf = got == ssize_t(sizeof header) && std::memcmp(header, "\x7f" "ELF", 4) == 0;
+  static const unsigned char magic[4] = {0x7F, 'E', 'L', 'F'};
+  bool elf = got == ssize_t(sizeof header) && std::memcmp(header, magic, 4) == 0;
   // e_type is little- or big-endian as byte 5 (EI_DATA) says; 3 is ET_DYN.
-  unsigned type = !elf ? 0 : header[5] == 2 ? unsigned(header[16]) << 8 | header[17]
-                                            : unsigned(header[17]) << 8 | header[16];
+  unsigned type = !elf             ? 0
+                  : header[5] == 2 ? unsigned(header[16]) << 8 | header[17]
+                                   : unsigned(header[17]) << 8 | header[16];
   if (type != 3) {
     reason = "not a shared library";
     return false;

@@ -306,10 +306,12 @@ TEST(ProfileWrite, WritersInSeveralProcessesLoseNoUpdate) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       std::string key = "Key" + std::to_string(p);
-      bool ok = true;
-      for (int i = 1; i <= writes; ++i)
-        ok = PlatformProfileWriteText(file.c_str(), "Settings", key.c_str(),
-                                      std::to_string(i).c_str()) && ok;
+      int failed = 0;
+      for (int i = 1; i <= writes; ++i) {
+        std::string value = std::to_string(i);
+        failed += !PlatformProfileWriteText(file.c_str(), "Settings", key.c_str(), value.c_str());
+      }
+      bool ok = failed == 0;
       _exit(ok ? 0 : 1);
     }
     children.push_back(child);
