@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "machine/run_loop.h"
+#include "shell/message_output.h"
 #include "shell/settings.h"
 #include "tests/media/media_test.h"
 
@@ -202,16 +203,17 @@ TEST_F(ImagesTest, ImagesSwapWhileTheEmulationThreadReadsThem) {
   WriteLongWord(block + 4, 32);
   WriteLongWord(block + 8, 0x8C200000);
   PendingDiscCommand = {GdCommandReadSectors, block};
-  // PlatformDebugListSetOpen(false);  // no need to keep thousands of lines
   //  loop: jsr 0x8C001000 with R6 = 0, R7 = 2 (gdGdcExecServer); count the calls at 0x8C0F0100.
   LoadProgram(0x8C010000, {0xE600, 0xE702, 0xD104, 0xD205, 0x410B, 0x0009, 0x6322, 0x7301, 0x2232,
                            0xAFF9, 0x0009, 0x0009, 0x1000, 0x8C00, 0x0100, 0x8C0F});
-  volatile uint32_t* calls = reinterpret_cast<volatile uint32_t*>(Ram(0x8C0F0100));
-  auto runOn = [&](uint32_t count) {
-    uint32_t until = *calls + count;
-    for (int wait = 0; wait < 10000 && *calls < until && EmulationRunning; ++wait)
+  // Each call prints its "$gdGdcExecServer" line: the line count (kept under a lock,
+  // unlike emulated RAM) tells how far the thread has come.
+  Settings.LimitDebugOutput = 0;
+  auto runOn = [&](int32_t count) {
+    int32_t until = DebugLineCount() + count;
+    for (int wait = 0; wait < 10000 && DebugLineCount() < until && EmulationRunning; ++wait)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
-    return *calls >= until;
+    return DebugLineCount() >= until;
   };
   PlatformDebugListSetOpen(false);  // no need to keep thousands of lines
   StartEmulation(false);
