@@ -20,7 +20,8 @@ namespace {
 // end; whether this one does is probed once, in a child process, at start-up.
 bool SlotIllegal(uint16_t w) {
   switch (w & 0xF000) {
-    case 0xA000: case 0xB000: return true;  // BRA, BSR
+    case 0xA000:
+    case 0xB000: return true;  // BRA, BSR
     case 0x8000: {
       uint16_t op = w & 0xFF00;
       return op == 0x8900 || op == 0x8B00 || op == 0x8D00 || op == 0x8F00;  // BT BF BT/S BF/S
