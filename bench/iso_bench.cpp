@@ -25,7 +25,7 @@
 #include "media/bios_services.h"
 #include "media/images.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "machine/run_loop.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "tests/media/media_test.h"
 
 namespace {
