@@ -219,11 +219,16 @@ std::string PlatformResolveFileName(const char* name) {
 }
 
 int OpenRegularFile(const char* path, int flags, unsigned mode) {
-  // O_NONBLOCK makes open() return at once for a FIFO without a writer; the type
-  // is then checked on the descriptor itself, so nothing can be swapped in between.
+  // A device is never opened at all (opening some has effects of its own). Should the
+  // name change between the two looks, O_NONBLOCK still makes open() return at once
+  // for a FIFO, and the type is checked again on the descriptor itself.
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
   int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     errno = EINVAL;
