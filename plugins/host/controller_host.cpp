@@ -38,7 +38,8 @@ void Bind(std::atomic<Export>& binding, const char* name, const char* missing) {
 
 // A refused load: the quoted debug line, then the loader's reason on a line of its own;
 // the box gives the text and the reason, the status bar the text alone.
-void ReportRefusedLoad(const char* debugLine, const std::string& text, const std::string& reason) {
+void ReportRefusedLoad([[maybe_unused]] const char* debugLine, const std::string& text,
+                       const std::string& reason) {
   DebugPrint("%s", debugLine);
   DebugPrint("*reason: %s", reason.c_str());
   ShowMessage(LoadErrorCaption, MessageBoxIconStop, "%s\n%s", text.c_str(), reason.c_str());
