@@ -37,19 +37,16 @@ void Bind(std::atomic<Export>& binding, const char* name, const char* missing) {
 }
 
 // A refused load: the quoted debug line, then the loader's reason on a line of its own;
-// the box gives the text and the reason, the status bar the text alone.
-void ReportRefusedLoad([[maybe_unused]] const char* debugLine, const std::string& text,
-                       const std::string& reason) {
-  DebugPrint("%s", debugLine);
+// the box gives the text and the reason, the status bar the text alone. The formats
+// are the fixed texts below, each with the path as its one argument.
+void ReportRefusedLoad([[maybe_unused]] const char* debugFormat, const char* textFormat,
+                       const char* path, const std::string& reason) {
+  DebugPrint(debugFormat, path);
   DebugPrint("*reason: %s", reason.c_str());
-  ShowMessage(LoadErrorCaption, MessageBoxIconStop, "%s\n%s", text.c_str(), reason.c_str());
-  SetStatusText(0, "%s", text.c_str());
-}
-
-std::string Format(const char* format, const char* path) {
   char text[MessageTextSize];
-  std::snprintf(text, sizeof text, format, path);
-  return text;
+  std::snprintf(text, sizeof text, textFormat, path);
+  ShowMessage(LoadErrorCaption, MessageBoxIconStop, "%s\n%s", text, reason.c_str());
+  SetStatusText(0, "%s", text);
 }
 
 }  // namespace
@@ -76,16 +73,15 @@ void LoadControllerPlugin(const char* path) {
   std::string file = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
   Library = PlatformLoadLibrary(file.c_str());
   if (!Library) {
-    ReportRefusedLoad(Format("*Controller Plugin \" %s \" not loaded", path).c_str(),
-                      Format("Controller Plugin '%s' not loaded", path), PlatformLibraryError());
+    ReportRefusedLoad("*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
+                      path, PlatformLibraryError());
     return;
   }
 
   auto getPluginInfo = FindExport<GetPluginInfoExport>("GetPluginInfo");
   if (!getPluginInfo) {
-    ReportRefusedLoad(Format("*Plugin '%s' is not a valid Kestrova Plugin", path).c_str(),
-                      Format("Plugin '%s' is not a valid Kestrova Plugin", path),
-                      "GetPluginInfo missing");
+    ReportRefusedLoad("*Plugin '%s' is not a valid Kestrova Plugin",
+                      "Plugin '%s' is not a valid Kestrova Plugin", path, "GetPluginInfo missing");
     return;
   }
 
@@ -93,8 +89,8 @@ void LoadControllerPlugin(const char* path) {
   std::memset(&info, 0, sizeof info);
   getPluginInfo(&info);
   if (info.Type != ControllerPluginType) {
-    ReportRefusedLoad(Format("*Plugin '%s' is not a Controller Plugin", path).c_str(),
-                      Format("Plugin '%s' is not a Controller plugin", path),
+    ReportRefusedLoad("*Plugin '%s' is not a Controller Plugin",
+                      "Plugin '%s' is not a Controller plugin", path,
                       "plug-in type " + std::to_string(info.Type) + ", a controller plug-in is " +
                           std::to_string(ControllerPluginType));
     return;
