@@ -1,9 +1,11 @@
 // Random instruction streams run step by step from system RAM: every word, every
 // address a stream computes, no crash and no access outside the machine's buffers.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+//
+// Right after the program stand a delayed branch and the word in its delay slot, both
+// picked by the first input bytes: every delayed branch with every word the SH-4 does
+// not allow in a slot (a branch there once ran itself again until the host stack
+// overflowed) and with the words that read PC or the branch's register in a slot. A
+// short input reaches the pair at once; a longer one falls into it at its end.
 #include <cstring>
 
 #include "cpu/cpu_state.h"
@@ -15,75 +17,60 @@
 
 namespace {
 
-// A delayed branch whose slot holds a slot-illegal word (a branch, RTE, TRAPA, LDC to
-// SR). An interpreter that runs such a slot as an ordinary instruction recurses without
-// end; whether this one does is probed once, in a child process, at start-up.
-bool SlotIllegal(uint16_t w) {
-  switch (w & 0xF000) {
-    case 0xA000:
-    case 0xB000: return true;  // BRA, BSR
-    case 0x8000: {
-      uint16_t op = w & 0xFF00;
-      return op == 0x8900 || op == 0x8B00 || op == 0x8D00 || op == 0x8F00;  // BT BF BT/S BF/S
-    }
-    case 0xC000: return (w & 0xFF00) == 0xC300;  // TRAPA
-    case 0x4000: {
-      uint16_t op = w & 0xF0FF;
-      return op == 0x402B || op == 0x400B || op == 0x400E || op == 0x4007;  // JMP JSR LDC(.L) SR
-    }
-    case 0x0000: {
-      uint16_t op = w & 0xF0FF;
-      return op == 0x0023 || op == 0x0003 || w == 0x000B || w == 0x002B;  // BRAF BSRF RTS RTE
-    }
-    default: return false;
-  }
-}
+struct Form {
+  uint16_t Word, OperandMask;  // the operand bits are filled from the input
+};
 
-bool HasDelaySlot(uint16_t w) {
-  uint16_t op = w & 0xF0FF;
-  return (w & 0xE000) == 0xA000 || (w & 0xFD00) == 0x8D00 || op == 0x402B || op == 0x400B ||
-         op == 0x0023 || op == 0x0003 || w == 0x000B || w == 0x002B;
-}
+const Form DelayedBranches[] = {
+    {0xA000, 0x0FFF}, {0xB000, 0x0FFF}, {0x0023, 0x0F00}, {0x0003, 0x0F00},  // BRA BSR BRAF BSRF
+    {0x402B, 0x0F00}, {0x400B, 0x0F00}, {0x000B, 0x0F00}, {0x002B, 0x0F00},  // JMP JSR RTS RTE
+    {0x8D00, 0x00FF}, {0x8F00, 0x00FF},                                      // BT/S BF/S
+};
 
-// True when BRA; BRA runs without bringing the process down.
-bool SlotIllegalWordsAreHandled() {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);  // the sanitizer's report of the overflow
-    WriteWord(0x8C010000, 0xA000);
-    WriteWord(0x8C010002, 0xA000);
-    CpuState.PC = 0x8C010000;
-    PerformCpuStep();
-    _exit(0);
-  }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Slot-illegal: the delayed branches, BT, BF, TRAPA, LDC Rm,SR, LDC.L @Rm+,SR. Then words
+// that may stand in a slot and use what the branch reads: PC (MOV.W, MOV.L, MOVA), a
+// register (MOV #imm), T, PR; a NOP and an unassigned word.
+const Form SlotWords[] = {
+    {0xA000, 0x0FFF}, {0xB000, 0x0FFF}, {0x0023, 0x0F00}, {0x0003, 0x0F00},  // BRA BSR BRAF BSRF
+    {0x402B, 0x0F00}, {0x400B, 0x0F00}, {0x000B, 0x0F00}, {0x002B, 0x0F00},  // JMP JSR RTS RTE
+    {0x8D00, 0x00FF}, {0x8F00, 0x00FF}, {0x8900, 0x00FF}, {0x8B00, 0x00FF},  // BT/S BF/S BT BF
+    {0xC300, 0x00FF}, {0x400E, 0x0F00}, {0x4007, 0x0F00},                    // TRAPA LDC LDC.L
+    {0x9000, 0x0FFF}, {0xD000, 0x0FFF}, {0xC700, 0x00FF}, {0xE000, 0x0FFF},  // MOV.W MOV.L MOVA
+    {0x0008, 0x0000}, {0x0018, 0x0000}, {0x402A, 0x0F00}, {0x4026, 0x0F00},  // CLRT SETT LDS
+    {0x0009, 0x0000}, {0xFFFD, 0x0000},                                      // NOP, unassigned
+};
+
+template <size_t N>
+uint16_t Pick(const Form (&forms)[N], uint8_t index, uint16_t operands) {
+  const Form& f = forms[index % N];
+  return uint16_t(f.Word | (operands & f.OperandMask));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetUpFuzzMachine();
-  static const bool slotsHandled = SlotIllegalWordsAreHandled();
-  Settings.AdvancePCOnUnhandled = 1;  // unassigned words are skipped, not fatal
   constexpr uint32_t Start = 0x8C010000;
   size_t n = size < 4096 ? size : 4096;
+  uint8_t pick[4] = {};
+  std::memcpy(pick, data, n < 4 ? n : 4);
+  // Unassigned and slot-illegal words are skipped, or they end the run as they end the
+  // emulation thread.
+  Settings.AdvancePCOnUnhandled = !(pick[0] & 0x80);
   // The first 64 bytes seed the registers, the rest is the program.
   size_t seed = n < 64 ? n : 64;
   std::memcpy(CpuState.R[0], data, seed / 2);
   std::memcpy(CpuState.R[1], data + seed / 2, seed - seed / 2);
-  std::memcpy(MachineMemory.SystemRam + (Start - 0x8C000000), data + seed, n - seed);
+  uint8_t* ram = MachineMemory.SystemRam + (Start - 0x8C000000);
+  std::memcpy(ram, data + seed, n - seed);
+  uint16_t operands = uint16_t(pick[2] | pick[3] << 8);
+  uint16_t pair[2] = {Pick(DelayedBranches, pick[0], operands),
+                      Pick(SlotWords, pick[1], uint16_t(operands << 4 | operands >> 12))};
+  std::memcpy(ram + ((n - seed + 1) & ~size_t(1)), pair, sizeof pair);
   CpuState.PC = Start;
   CpuState.FPSCR &= 0x003FFFFF;
-  for (int i = 0; i < 1000; ++i) {
-    // Known to crash until the interpreter refuses slot-illegal words; the input ends.
-    if (!slotsHandled && HasDelaySlot(ReadWord(CpuState.PC)) &&
-        SlotIllegal(ReadWord(CpuState.PC + 2)))
-      break;
-    PerformCpuStep();
-  }
+  LastStopReason = StopReason::None;
+  for (int i = 0; i < 1000 && LastStopReason != StopReason::Unhandled; ++i) PerformCpuStep();
   HeadlessClearMessageBoxes();
   return 0;
 }
