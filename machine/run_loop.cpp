@@ -18,7 +18,7 @@
 #include "services/settings.h"
 
 std::atomic<uint32_t> EmulationRunning{0};
-uint32_t BreakpointAddress = NoBreakpoint;
+std::atomic<uint32_t> BreakpointAddress{NoBreakpoint};
 uint32_t FrameStepCounter = 0;
 uint32_t LastScreenLook = 0;
 uint32_t FrameStartTime = 0;
@@ -31,6 +31,7 @@ namespace {
 PlatformThread* EmulationThreadHandle = nullptr;
 std::mutex ControlMutex;  // Start/Stop from the GUI thread
 std::atomic<bool> StopRequested{false};
+std::atomic<uint32_t> PcSnapshot{0};
 thread_local bool IsEmulationThread = false;
 
 // While the loop runs it counts steps in LoopSteps and derives FrameStepCounter and
@@ -93,6 +94,7 @@ void FrameBlock() {
 
 // Returns true when the loop must end before the step.
 bool HandleEvents() {
+  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   if (StopRequested.load(std::memory_order_relaxed)) {
     LastStopReason = StopReason::Requested;
     return true;
@@ -143,6 +145,13 @@ uint32_t CurrentWrapCounter() {
 }
 
 bool OnEmulationThread() { return IsEmulationThread; }
+
+uint32_t CurrentPcSnapshot() {
+  // Only the GUI thread starts a thread, so a clear flag stays clear during the read;
+  // a thread that ended by itself published its last PC before clearing it.
+  if (EmulationRunning.load(std::memory_order_acquire) == 0) return CpuState.PC;
+  return PcSnapshot.load(std::memory_order_relaxed);
+}
 
 void FollowScreenLook() {
   uint32_t look = ScreenLookCell();
@@ -216,9 +225,9 @@ void EmulationThread() {
   for (;;) {
     SyncRegisterBanks();
 #ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress) {
+    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
       DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress = NoBreakpoint;
+      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
       LastStopReason = StopReason::Breakpoint;
       ReportStopped();
       break;
@@ -259,6 +268,7 @@ void StartEmulation(bool report) {
   JoinFinishedThread();  // a thread that ended by itself
   StopRequested = false;
   LastStopReason = StopReason::None;
+  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   EmulationRunning.store(1);
   EmulationThreadHandle = PlatformCreateThread(EmulationThread);
   if (!EmulationThreadHandle) EmulationRunning.store(0);

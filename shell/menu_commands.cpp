@@ -395,7 +395,7 @@ bool LoadIpBinFile(const char* file) {
   if (!LoadIpBin(path.c_str())) return false;
   NoteRecentFile(path.c_str());
   if (Settings.AutoLoadBootFile) {
-    if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
+    if (!LoadHeaderBootFile(path.c_str(), IpBinHeader.bootFileName, ResolveGameScrambleMode()))
       DebugPrint("*warning: bootfile not loaded");
   }
   CpuState.PC = IpBinStartAddress;

@@ -30,7 +30,7 @@ void SetCaption(const char* caption) { SetMainWindowCaption(MainWindow, caption)
 void LoadAndExecute() {
   DebugPrint("command-line option -> load and execute mode");
   LoadIpBin("IP.BIN");
-  LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode());
+  LoadHeaderBootFile("IP.BIN", IpBinHeader.bootFileName, ResolveGameScrambleMode());
   // Without a BIOS the boot ROM is empty, so the IP.BIN bootstrap is where the
   // software starts, as after "&Load IP.BIN...".
   if (!BiosLoaded) CpuState.PC = IpBinStartAddress;

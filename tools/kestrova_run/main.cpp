@@ -3,6 +3,7 @@
 // output, message boxes to standard error.
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -244,6 +245,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// A settings file that is not there, a folder, or one that cannot be read is refused.
+// A special file (/dev/null, a FIFO) is never opened here: the settings reader takes
+// it as an empty file.
+bool SettingsFileReadable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  PlatformFile* file = PlatformOpenFileForReading(path.c_str());
+  if (!file) return false;
+  PlatformCloseFile(file);
+  return true;
+}
+
 void EchoDebugLine(const char* line) {
   std::fputs(line, stdout);
   std::fputc('\n', stdout);
@@ -291,14 +305,8 @@ bool LoadMedia(const Options& o) {
                                : Settings.DefaultScrambleMode;
     if (!o.Boot.empty()) {
       if (!LoadBootFile(o.Boot.c_str(), mode)) return false;
-    } else {
-      // The header names the file relative to the IP.BIN's folder.
-      std::string saved = PlatformGetWorkingDirectory();
-      size_t slash = o.IpBin.rfind('/');
-      std::string folder = slash == std::string::npos ? "." : o.IpBin.substr(0, slash + 1);
-      bool moved = PlatformSetWorkingDirectory(folder.c_str());
-      if (!LoadBootFile(headerBootFile.c_str(), mode)) DebugPrint("*warning: bootfile not loaded");
-      if (moved) PlatformSetWorkingDirectory(saved.c_str());
+    } else if (!LoadHeaderBootFile(o.IpBin.c_str(), headerBootFile.c_str(), mode)) {
+      DebugPrint("*warning: bootfile not loaded");
     }
   }
   if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
@@ -356,15 +364,16 @@ int main(int argc, char** argv) {
 
   SetProgramDirectory();
   if (!options.SettingsFile.empty()) {
-    FILE* file = std::fopen(options.SettingsFile.c_str(), "rb");
-    bool readable = file && (std::fgetc(file) != EOF || !std::ferror(file));
-    if (file) std::fclose(file);
-    if (!readable) return Fail("cannot read settings file '%s'", options.SettingsFile.c_str());
+    if (!SettingsFileReadable(options.SettingsFile))
+      return Fail("cannot read settings file '%s'", options.SettingsFile.c_str());
     Settings.SettingsFile = options.SettingsFile;
   }
   SetSettingsReadOnly(true);
   ReadSettings();
-  Settings.DumpOnLimit = 0;  // the lines are on standard output already
+  // The lines are on standard output already: the list is never dumped, and it is
+  // emptied at the limit so that a long run keeps no more than that many.
+  Settings.DumpOnLimit = 0;
+  Settings.LimitDebugOutput = 1;
   if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
 
   BuildDecodeTables();
