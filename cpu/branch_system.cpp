@@ -6,6 +6,7 @@
 #include "cpu/decode.h"
 #include "cpu/handlers.h"
 #include "cpu/operands.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "shell/message_output.h"
@@ -360,7 +361,11 @@ void Ldtlb() {
 // ---- Cache instructions: no cache or store queue is modelled ----------------------
 
 void Pref() {
-  DebugPrint("@Cache instruction PREF called");
+  // On the console PREF to the store-queue area writes a queue out.
+  if (ConsoleHardware() && StoreQueueAddress(Rn()))
+    FlushStoreQueue(Rn());
+  else
+    DebugPrint("@Cache instruction PREF called");
   NextInstruction();
 }
 
