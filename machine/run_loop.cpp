@@ -158,8 +158,12 @@ void FollowScreenLook() {
   LastScreenLook = look;
 }
 
-void ResetMachine() {
+void ApplyHardwareModelSetting() {
   ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
+}
+
+void ResetMachine() {
+  ApplyHardwareModelSetting();
   ResetHardwareRegisters();
   ResetSerialPort();
   BreakpointAddress = NoBreakpoint;

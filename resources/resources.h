@@ -1,4 +1,6 @@
 // The menu, dialog templates and bitmap numbers shared by both emulator programs.
+// The menu differs in one place: "Serial Console..." sits in the Debug menu of
+// kestrova-debug and in the Emulation menu of kestrova-release.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +59,8 @@ constexpr int CommandVmuStop = 40048;
 constexpr int CommandHelpContents = 40011;
 constexpr int CommandReadme = 40029;
 constexpr int CommandAbout = 40003;
+constexpr int CommandConsoleHardware = 40052;
+constexpr int CommandSerialConsole = 40053;
 
 inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Popup, 0, "&File", 0},
@@ -76,6 +80,10 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandMemoryViewer, "&Memory Viewer...", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandTranslate, "Translate Instruction...", 0},
+#ifndef KESTROVA_RELEASE
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&Emulation", 0},
     {MenuEntryKind::Item, CommandStart, "&Start", 0},
     {MenuEntryKind::Item, CommandStop, "S&top", 0},
@@ -84,6 +92,11 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandRunBios, "Run &BIOS", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandUpdateFrame, "&Update Frame", 0},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandConsoleHardware, "Console Hardware", 0},
+#ifdef KESTROVA_RELEASE
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&Settings", 0},
     {MenuEntryKind::Item, CommandPreferences, "Preferences...", 0},
     {MenuEntryKind::Item, CommandVideo, "&Video...", 0},

@@ -3,6 +3,7 @@
 
 #include "cpu/cpu_state.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -14,6 +15,7 @@
 #include "shell/application.h"
 #include "shell/menu_state.h"
 #include "shell/message_output.h"
+#include "shell/serial_console.h"
 #include "shell/settings.h"
 #include "shell/shell_state.h"
 #include "shell/window_services.h"
@@ -87,6 +89,7 @@ void LoadIpBinCommand() {
   if (slash != std::string::npos)
     PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
   StopEmulationForWrite();
+  ApplyHardwareModelSetting();
   if (!LoadIpBin(path.c_str())) return;
   if (Settings.AutoLoadBootFile) {
     if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
@@ -107,6 +110,7 @@ void LoadBootFileCommand() {
   if (!ChooseFile(command, path)) return;
   int mode = ResolveGameScrambleMode();
   StopEmulationForWrite();
+  ApplyHardwareModelSetting();
   if (LoadBootFile(path.c_str(), mode) && !IpBinLoaded) CpuState.PC = BootFileStartAddress;
 }
 
@@ -163,6 +167,25 @@ void RunBiosCommand() {
 }
 
 void UpdateFrameCommand() { PresentFrame(MainWindow); }
+
+// The machine model in the settings; the machine takes it at the next reset or load.
+void ConsoleHardwareCommand() {
+  bool console = ParseHardwareModel(Settings.HardwareModel.c_str()) != HardwareModelKind::Console;
+  Settings.HardwareModel = HardwareModelName(console ? HardwareModelKind::Console
+                                                     : HardwareModelKind::Simple);
+  WriteSettingText("Settings", "HardwareModel", Settings.HardwareModel.c_str());
+  SetMenuItemChecked(CommandConsoleHardware, console);
+  SetStatusText(0, console ? "Console Hardware on: takes effect at the next reset or load"
+                           : "Console Hardware off: takes effect at the next reset or load");
+}
+
+void SerialConsoleCommand() {
+  if (!SerialPtyPath().empty()) {
+    SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
+    return;
+  }
+  ShowSerialConsoleWindow();
+}
 
 // ---------------------------------------------------------------------------
 // Debug menu (nothing in kestrova-release)
@@ -272,6 +295,8 @@ constexpr CommandEntry Commands[] = {
     {CommandReset, ResetCommand},
     {CommandRunBios, RunBiosCommand},
     {CommandUpdateFrame, UpdateFrameCommand},
+    {CommandConsoleHardware, ConsoleHardwareCommand},
+    {CommandSerialConsole, SerialConsoleCommand},
     {CommandPreferences, PreferencesCommand},
     {CommandVideo, VideoCommand},
     {CommandBios, BiosCommand},
@@ -366,6 +391,7 @@ void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
   ShutdownEmulator();
+  DisconnectSerialPort();
   SetCaptionHook = nullptr;
 }
 

@@ -40,3 +40,6 @@ void QtDebugListChanged();
 bool QtCreateDebugConsole(PlatformWindow owner, void (*closedByUser)());
 void QtShowDebugConsole();
 void QtDestroyDebugConsole();
+
+// Serial console (serial_console.cpp).
+void QtShowSerialConsole();
