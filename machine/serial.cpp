@@ -7,16 +7,17 @@
 #include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
+#include "machine/run_loop.h"
 #include "platform/platform.h"
 #include "platform/serial_line.h"
 
 namespace {
 
 // Offsets in the SCIF block.
-constexpr uint32_t ControlOffset = 0x08;   // SCSCR2
-constexpr uint32_t TransmitOffset = 0x0C;  // SCFTDR2
-constexpr uint32_t StatusOffset = 0x10;    // SCFSR2
-constexpr uint32_t ReceiveOffset = 0x14;   // SCFRDR2
+constexpr uint32_t ControlOffset = 0x08;      // SCSCR2
+constexpr uint32_t TransmitOffset = 0x0C;     // SCFTDR2
+constexpr uint32_t StatusOffset = 0x10;       // SCFSR2
+constexpr uint32_t ReceiveOffset = 0x14;      // SCFRDR2
 constexpr uint32_t FifoControlOffset = 0x18;  // SCFCR2
 constexpr uint32_t FifoCountOffset = 0x1C;    // SCFDR2
 
@@ -79,16 +80,18 @@ void FillReceive() {
 
 uint32_t ReceiveTrigger() { return ReceiveTriggers[(Cell16(FifoControlOffset) >> 6) & 3]; }
 
-// SCFSR2 and SCFDR2 as the FIFOs stand (console model). The error flags are never
-// raised, so what a program clears stays clear.
+// SCFSR2 and SCFDR2 as the FIFOs stand (console model). A flag a program clears by
+// writing 0 comes back while its condition holds; the error flags (ER, BRK, FER,
+// PER) are never raised, and writing 1 sets no flag.
 void UpdateStatusCells() {
-  uint32_t status = Cell16(StatusOffset) & ~(TransmitEnd | TransmitFifoEmpty | ReceiveFull | DataReady);
-  status &= 0x9C;  // ER, BRK, FER, PER as written (cleared by writing 0)
+  uint32_t status = 0;
   size_t sent = s_transmit.size(), received = s_receive.size();
   if (sent == 0) status |= TransmitEnd;
   if (sent < SerialFifoDepth) status |= TransmitFifoEmpty;
-  if (received >= ReceiveTrigger()) status |= ReceiveFull;
-  else if (received > 0) status |= DataReady;
+  if (received >= ReceiveTrigger())
+    status |= ReceiveFull;
+  else if (received > 0)
+    status |= DataReady;
   SetCell16(StatusOffset, status);
   uint32_t inFifo = sent < SerialFifoDepth ? uint32_t(sent) : SerialFifoDepth;
   SetCell16(FifoCountOffset, inFifo << 8 | uint32_t(received));
@@ -96,6 +99,19 @@ void UpdateStatusCells() {
 
 bool Covers(uint32_t offset, uint32_t width, uint32_t cell) {
   return offset <= cell && cell < offset + width;
+}
+
+uint32_t CellBytes(uint32_t offset, uint32_t width) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < width && offset + i < RegisterBlocks[BlockScif].Size; ++i)
+    value |= uint32_t(Block()[offset + i]) << (8 * i);
+  return value;
+}
+
+// The debugger's viewers read the block from the GUI thread while the machine runs:
+// they see the cells, and take nothing from the FIFOs.
+bool OtherThreadWhileRunning() {
+  return EmulationRunning.load(std::memory_order_relaxed) && !OnEmulationThread();
 }
 
 }  // namespace
@@ -113,6 +129,7 @@ void SetSerialFileEnds(int outFd, int inFd) {
 }
 
 void SerialWrite(uint32_t offset, uint32_t width) {
+  if (OtherThreadWhileRunning()) return;  // stored in the cells only
   if (Covers(offset, width, TransmitOffset) && (Cell16(ControlOffset) & TransmitEnable)) {
     s_transmit.push_back(Block()[TransmitOffset]);
     FlushTransmit();
@@ -127,6 +144,7 @@ void SerialWrite(uint32_t offset, uint32_t width) {
 }
 
 uint32_t SerialRead(uint32_t offset, uint32_t width) {
+  if (OtherThreadWhileRunning()) return CellBytes(offset, width);
   FlushTransmit();
   FillReceive();
   if (Covers(offset, width, ReceiveOffset) && !s_receive.empty()) {
@@ -135,10 +153,7 @@ uint32_t SerialRead(uint32_t offset, uint32_t width) {
     FillReceive();
   }
   UpdateStatusCells();
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < width && offset + i < RegisterBlocks[BlockScif].Size; ++i)
-    value |= uint32_t(Block()[offset + i]) << (8 * i);
-  return value;
+  return CellBytes(offset, width);
 }
 
 void ResetSerialPort() {

@@ -1,5 +1,7 @@
 // The "Serial Console" window: what the emulated serial port sends, as it arrives,
 // and a line to type what it receives.
+#include "shell/serial_console.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontDatabase>
@@ -12,7 +14,6 @@
 
 #include "platform/qt/qt_front_end.h"
 #include "platform/qt/qt_internal.h"
-#include "shell/serial_console.h"
 
 namespace {
 

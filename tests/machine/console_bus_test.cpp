@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <ctime>
+#include <string>
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
@@ -54,7 +54,7 @@ struct WriteReadCase {
   const char* Name;
   int Width;
   uint32_t Address, Value;
-  uint32_t Simple;  // what the simple model reads back
+  uint32_t Simple;      // what the simple model reads back
   bool SimpleUnmapped;  // and whether it reports an unmapped access
   uint32_t Console;
 };
@@ -103,7 +103,8 @@ TEST(ConsoleBus, TheViewsMeetInTheSameBuffers) {
   // 64-bit offset o is 32-bit offset (o & 0x7FFFF8) / 2, plus 4 MB for the odd long word.
   const struct {
     uint32_t Offset64, Offset32;
-  } views[] = {{0, 0}, {4, 0x400000}, {8, 4}, {0xC, 0x400004}, {0x7FFFF8, 0x3FFFFC}, {0x7FFFFC, 0x7FFFFC}};
+  } views[] = {{0, 0},          {4, 0x400000},        {8, 4},
+               {0xC, 0x400004}, {0x7FFFF8, 0x3FFFFC}, {0x7FFFFC, 0x7FFFFC}};
   for (const auto& v : views) {
     WriteLongWord(0xA4000000 + v.Offset64, 0xA0000000 | v.Offset64);
     EXPECT_EQ(ReadLongWord(0xA5000000 + v.Offset32), 0xA0000000 | v.Offset64) << v.Offset64;

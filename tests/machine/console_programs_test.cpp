@@ -97,8 +97,10 @@ std::string ReadUntil(int fd, const std::string& until) {
     if (poll(&p, 1, 100) <= 0) continue;
     char buffer[4096];
     ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, size_t(n));
-    else if (n == 0) break;
+    if (n > 0)
+      text.append(buffer, size_t(n));
+    else if (n == 0)
+      break;
   }
   return text;
 }
@@ -127,7 +129,7 @@ TEST(SerialPrograms, TextSentInBothModelsReachesStandardOutputOrAFile) {
       SCOPED_TRACE(std::string(model) + (toFile ? " to a file" : " to standard output"));
       std::string file = TestDirectory() + "/serial-" + model + ".txt";
       Runner run(Arguments({"--hardware", model, "--serial-out", toFile ? file : "-", "--load",
-                         Program("serial_lines"), "--pc", "0x8C010000"}));
+                            Program("serial_lines"), "--pc", "0x8C010000"}));
       std::string out = run.ReadAll();
       std::string err = Runner::ReadAllFrom(run.Err);
       EXPECT_EQ(run.Wait(), 0) << err;
@@ -150,8 +152,8 @@ TEST(SerialPrograms, EchoesWhatItReceivesFromAFileOrStandardInput) {
   for (bool fromStdin : {false, true}) {
     SCOPED_TRACE(fromStdin ? "standard input" : "file");
     Runner run(Arguments({"--hardware", "console", "--serial-out", "-", "--serial-in",
-                       fromStdin ? "-" : input, "--load", Program("serial_echo"), "--pc",
-                       "0x8C010000"}));
+                          fromStdin ? "-" : input, "--load", Program("serial_echo"), "--pc",
+                          "0x8C010000"}));
     if (fromStdin) {
       // Received only as it arrives: the program waits on its status flags meanwhile.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -194,7 +196,7 @@ std::thread DrainErrors(Runner& run) {
 TEST(SerialPrograms, PseudoTerminalCarriesBothDirections) {
   SetUpTestMachine();
   Runner run(Arguments({"--hardware", "console", "--serial-pty", "--load", Program("serial_echo"),
-                     "--pc", "0x8C010000"}));
+                        "--pc", "0x8C010000"}));
   int terminal = OpenPrintedTerminal(run);
   ASSERT_GE(terminal, 0);
   std::thread drain = DrainErrors(run);
@@ -210,7 +212,7 @@ TEST(SerialPrograms, PseudoTerminalCarriesBothDirections) {
 TEST(SerialPrograms, SlowTerminalLosesNothing) {
   SetUpTestMachine();
   Runner run(Arguments({"--hardware", "console", "--serial-pty", "--load", Program("serial_lines"),
-                     "--pc", "0x8C010000"}));
+                        "--pc", "0x8C010000"}));
   int terminal = OpenPrintedTerminal(run);
   ASSERT_GE(terminal, 0);
   std::thread drain = DrainErrors(run);
@@ -235,7 +237,7 @@ std::string Field(const std::string& report, const std::string& name) {
 TEST(ConsolePrograms, StartUpChecksSeeTheConsoleHardware) {
   SetUpTestMachine();
   Runner run(Arguments({"--hardware", "console", "--plugin", KEYPADIN_PLUGIN, "--serial-out", "-",
-                     "--load", Program("console_checks"), "--pc", "0x8C010000"}));
+                        "--load", Program("console_checks"), "--pc", "0x8C010000"}));
   std::thread drain = DrainErrors(run);
   std::string report = run.ReadAll();
   EXPECT_EQ(run.Wait(), 0);
