@@ -171,8 +171,8 @@ void UpdateFrameCommand() { PresentFrame(MainWindow); }
 // The machine model in the settings; the machine takes it at the next reset or load.
 void ConsoleHardwareCommand() {
   bool console = ParseHardwareModel(Settings.HardwareModel.c_str()) != HardwareModelKind::Console;
-  Settings.HardwareModel = HardwareModelName(console ? HardwareModelKind::Console
-                                                     : HardwareModelKind::Simple);
+  Settings.HardwareModel =
+      HardwareModelName(console ? HardwareModelKind::Console : HardwareModelKind::Simple);
   WriteSettingText("Settings", "HardwareModel", Settings.HardwareModel.c_str());
   SetMenuItemChecked(CommandConsoleHardware, console);
   SetStatusText(0, console ? "Console Hardware on: takes effect at the next reset or load"
