@@ -358,7 +358,7 @@ void Ldtlb() {
   NextInstruction();
 }
 
-// ---- Cache instructions: no cache or store queue is modelled ----------------------
+// ---- Cache instructions: no cache is modelled; the console has store queues ------
 
 void Pref() {
   // On the console PREF to the store-queue area writes a queue out.
