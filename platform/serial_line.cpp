@@ -6,8 +6,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Master descriptor -> the terminal side held open.
+std::mutex s_heldLock;
+std::map<int, int> s_heldTerminals;
+
+}  // namespace
 
 int PlatformOpenPseudoTerminal(std::string& path) {
   int fd = posix_openpt(O_RDWR | O_NOCTTY);
@@ -30,6 +42,11 @@ int PlatformOpenPseudoTerminal(std::string& path) {
     tcsetattr(fd, TCSANOW, &mode);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  int held = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (held >= 0) {
+    std::lock_guard<std::mutex> lock(s_heldLock);
+    s_heldTerminals[fd] = held;
+  }
   return fd;
 }
 
@@ -62,6 +79,23 @@ int PlatformOpenSerialFile(const char* name, bool forOutput) {
   return open(name, flags | O_CLOEXEC, 0644);
 }
 
+size_t PlatformSerialUnread(int fd) {
+  std::lock_guard<std::mutex> lock(s_heldLock);
+  auto held = s_heldTerminals.find(fd);
+  int waiting = 0;
+  if (held == s_heldTerminals.end() || ioctl(held->second, FIONREAD, &waiting) != 0) return 0;
+  return waiting > 0 ? size_t(waiting) : 0;
+}
+
 void PlatformCloseSerialFile(int fd) {
-  if (fd >= 0) close(fd);
+  if (fd < 0) return;
+  {
+    std::lock_guard<std::mutex> lock(s_heldLock);
+    auto held = s_heldTerminals.find(fd);
+    if (held != s_heldTerminals.end()) {
+      close(held->second);
+      s_heldTerminals.erase(held);
+    }
+  }
+  close(fd);
 }

@@ -219,8 +219,12 @@ TEST(SerialPrograms, SlowTerminalLosesNothing) {
   // The pseudo-terminal fills up long before the program is done; its
   // transmitter waits until the terminal reads again.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::string got = ReadUntil(terminal, "line 8999\n");
   std::string expected = ExpectedLines();
-  EXPECT_EQ(ReadUntil(terminal, "line 8999\n"), expected);
+  size_t same = 0;
+  while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
+  EXPECT_TRUE(got == expected) << got.size() << " of " << expected.size()
+                               << " bytes, the same up to " << same;
   EXPECT_EQ(run.Wait(), 0);
   close(terminal);
   drain.join();

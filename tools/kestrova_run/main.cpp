@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "cpu/cpu_state.h"
@@ -295,8 +296,19 @@ bool OpenSerialEnds(const Options& o, SerialEnds& ends) {
 }
 
 void CloseSerialEnds(SerialEnds& ends) {
-  // A terminal may still be reading what the program sent last.
-  DrainSerialOutput(ends.Pty >= 0 ? 2000 : 0);
+  // A terminal may still be reading what the program sent last: closing the
+  // pseudo-terminal would throw away what it has not read. The kernel passes
+  // written bytes on to the terminal side a little later, so the terminal side
+  // must stay empty for a while.
+  constexpr uint32_t kTerminalGrace = 5000, kQuietTime = 200;
+  uint32_t start = PlatformMilliseconds();
+  DrainSerialOutput(ends.Pty >= 0 ? kTerminalGrace : 0);
+  uint32_t quietSince = PlatformMilliseconds();
+  while (ends.Pty >= 0 && PlatformMilliseconds() - start < kTerminalGrace &&
+         PlatformMilliseconds() - quietSince < kQuietTime) {
+    if (PlatformSerialUnread(ends.Pty) > 0) quietSince = PlatformMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   SetSerialHostEnd(nullptr);
   if (ends.OutOwned) PlatformCloseSerialFile(ends.Out);
   if (ends.InOwned) PlatformCloseSerialFile(ends.In);
