@@ -5,8 +5,8 @@
 
 #include "machine/serial.h"
 #include "platform/serial_line.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 namespace {
 

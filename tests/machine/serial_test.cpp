@@ -9,7 +9,7 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {

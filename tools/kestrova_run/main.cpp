@@ -33,8 +33,8 @@
 #include "platform/platform.h"
 #include "platform/serial_line.h"
 #include "plugins/host/controller_host.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #ifdef KESTROVA_HAVE_DEBUGGER
 #include "debugger/listing.h"
 #endif

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
+#include "frontend/qt/qt_front_end.h"
+#include "frontend/qt/qt_internal.h"
 
 namespace {
 
