@@ -8,17 +8,9 @@
 
 #include <cstdint>
 
-// The host end of the cable, installed by the front end. Both routines are called on
-// the emulation thread (or on the thread that owns the stopped machine).
-struct SerialHostEnd {
-  // Takes one byte; false when the host side cannot take it now (it is offered again).
-  bool (*Send)(uint8_t byte);
-  // The next byte from the host; false when none is waiting.
-  bool (*Receive)(uint8_t& byte);
-};
-// Copies the routines; null members (or null) mean nothing is connected: sent bytes
-// wait in the port, nothing is received.
-void SetSerialHostEnd(const SerialHostEnd* end);
+#include "platform/host.h"
+
+// The host end of the cable (SerialHostEnd, SetSerialHostEnd) is in platform/host.h.
 
 // File-descriptor ends: bytes go to `outFd` and come from `inFd` (-1: none). A
 // descriptor in non-blocking mode (a pseudo-terminal) makes the transmitter wait
