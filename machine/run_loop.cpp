@@ -9,6 +9,7 @@
 #include "machine/maple.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
+#include "machine/serial.h"
 #include "media/bios_services.h"
 #include "media/images.h"
 #include "platform/host.h"
@@ -103,6 +104,7 @@ bool HandleEvents() {
     LastStopReason = StopReason::StepLimit;
     return true;
   }
+  if (SerialOutputWaiting()) ServiceSerialPort();  // the host end was full
   uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
   if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
   ScheduleNextEvent(LoopSteps + 1);
@@ -112,7 +114,7 @@ bool HandleEvents() {
 void ServicePeripheralWrites() {
   StepAttention &= ~AttentionPeripheral;
   if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) RunMapleDma();
-  SerialTransmitReady();
+  if (!ConsoleHardware()) SerialTransmitReady();  // the console's status tells the truth
 }
 
 void EndLoop() {
@@ -165,9 +167,14 @@ void FollowScreenLook() {
   LastScreenLook = look;
 }
 
-void ResetMachine() {
+void ApplyHardwareModelSetting() {
   ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
+}
+
+void ResetMachine() {
+  ApplyHardwareModelSetting();
   ResetHardwareRegisters();
+  ResetSerialPort();
   BreakpointAddress = NoBreakpoint;
   if (BiosLoaded) return;
   uint8_t* ram = MachineMemory.SystemRam;
@@ -189,11 +196,23 @@ void ResetMachine() {
   word(0x8C001002, 0x000B);
   word(0x8C001004, 0x0009);
   word(0x8C003B80, 0xD002);  // MOV.L @(8,PC),R0
-  word(0x8C003B82, 0x000B);
-  word(0x8C003B84, 0x0009);
+  if (ConsoleHardware()) {
+    // The font vector's function in R1: 0 gives the font's address, the others
+    // (1 lock, 2 unlock) succeed with 0.
+    word(0x8C003B82, 0x2118);  // TST R1,R1
+    word(0x8C003B84, 0x8900);  // BT 0x8C003B88
+    word(0x8C003B86, 0xE000);  // MOV #0,R0
+    word(0x8C003B88, 0x000B);  // RTS
+    word(0x8C003B8A, 0x0009);  // NOP
+  } else {
+    word(0x8C003B82, 0x000B);
+    word(0x8C003B84, 0x0009);
+  }
   longWord(0x8C003B8C, 0xA0100020);
   CpuState.GBR = 0x8C000000;
   CpuState.VBR = 0x8C000000;
+  // The boot ROM enters the bootstrap with its stack here.
+  if (ConsoleHardware()) CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
 }
 
 void PerformCpuStep() {

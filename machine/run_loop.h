@@ -30,6 +30,8 @@ extern uint64_t StepLimit;
 uint32_t CurrentWrapCounter();
 
 void ResetMachine();
+// Takes the model of Settings.HardwareModel (ResetMachine and the load commands).
+void ApplyHardwareModelSetting();
 void StartEmulation(bool report);
 void StopEmulation(bool report);
 void EmulationThread();

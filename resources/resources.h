@@ -1,4 +1,6 @@
 // The menu, dialog templates and bitmap numbers shared by both emulator programs.
+// The menu differs in one place: "Serial Console..." sits in the Debug menu of
+// kestrova-debug and in the Emulation menu of kestrova-release.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +69,8 @@ constexpr int CommandFullScreen = 40106;
 // File > Recent: the entries' commands, newest first.
 constexpr int CommandRecentFile0 = 40110;
 constexpr int RecentFileCount = 10;
+constexpr int CommandConsoleHardware = 40052;
+constexpr int CommandSerialConsole = 40053;
 
 inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Popup, 0, "&File", 0},
@@ -89,6 +93,10 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandMemoryViewer, "&Memory Viewer...", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandTranslate, "Translate Instruction...", 0},
+#ifndef KESTROVA_RELEASE
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&View", 0},
     {MenuEntryKind::Item, CommandFitWindow, "&Fit Window", MenuItemChecked},
     {MenuEntryKind::Item, CommandIntegerScale, "&Integer Scale", 0},
@@ -105,6 +113,11 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandRunBios, "Run &BIOS", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandUpdateFrame, "&Update Frame", 0},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandConsoleHardware, "Console Hardware", 0},
+#ifdef KESTROVA_RELEASE
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&Settings", 0},
     {MenuEntryKind::Item, CommandPreferences, "Preferences...", 0},
     {MenuEntryKind::Item, CommandVideo, "&Video...", 0},

@@ -3,6 +3,7 @@
 
 #include "cpu/cpu_state.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -16,6 +17,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 
 DebuggerWindowHooks DebuggerWindows = {};
@@ -138,6 +140,25 @@ void RunBiosCommand() {
 
 void UpdateFrameCommand() { PresentFrame(MainWindow); }
 
+// The machine model in the settings; the machine takes it at the next reset or load.
+void ConsoleHardwareCommand() {
+  bool console = ParseHardwareModel(Settings.HardwareModel.c_str()) != HardwareModelKind::Console;
+  Settings.HardwareModel =
+      HardwareModelName(console ? HardwareModelKind::Console : HardwareModelKind::Simple);
+  WriteSettingText("Settings", "HardwareModel", Settings.HardwareModel.c_str());
+  SetMenuItemChecked(CommandConsoleHardware, console);
+  SetStatusText(0, console ? "Console Hardware on: takes effect at the next reset or load"
+                           : "Console Hardware off: takes effect at the next reset or load");
+}
+
+void SerialConsoleCommand() {
+  if (!SerialPtyPath().empty()) {
+    SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
+    return;
+  }
+  ShowSerialConsoleWindow();
+}
+
 // ---------------------------------------------------------------------------
 // Debug menu (nothing in kestrova-release)
 
@@ -251,6 +272,8 @@ constexpr CommandEntry Commands[] = {
     {CommandReset, ResetCommand},
     {CommandRunBios, RunBiosCommand},
     {CommandUpdateFrame, UpdateFrameCommand},
+    {CommandConsoleHardware, ConsoleHardwareCommand},
+    {CommandSerialConsole, SerialConsoleCommand},
     {CommandPreferences, PreferencesCommand},
     {CommandVideo, VideoCommand},
     {CommandBios, BiosCommand},
@@ -367,6 +390,7 @@ void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
   ShutdownEmulator();
+  DisconnectSerialPort();
   SetCaptionHook = nullptr;
 }
 
@@ -392,6 +416,7 @@ bool LoadIpBinFile(const char* file) {
   if (slash != std::string::npos)
     PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
   StopEmulationForWrite();
+  ApplyHardwareModelSetting();
   if (!LoadIpBin(path.c_str())) return false;
   NoteRecentFile(path.c_str());
   if (Settings.AutoLoadBootFile) {
@@ -405,6 +430,7 @@ bool LoadIpBinFile(const char* file) {
 bool LoadBootFileFromPath(const char* path) {
   int mode = ResolveGameScrambleMode();
   StopEmulationForWrite();
+  ApplyHardwareModelSetting();
   if (!LoadBootFile(path, mode)) return false;
   NoteRecentFile(path);
   if (!IpBinLoaded) CpuState.PC = BootFileStartAddress;

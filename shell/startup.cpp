@@ -6,6 +6,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -19,6 +20,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 
 namespace {
@@ -105,12 +107,15 @@ void StartUpKestrova(const char* commandLine) {
   }
   BindRegisterCells();
   ResetMachine();
+  SetMenuItemChecked(CommandConsoleHardware, ConsoleHardware());
+  ConnectSerialPort();
   LoadBiosImage(Settings.BiosImage.c_str(), BiosLoadVerbose);
 
   if (splash) CloseSplashScreen();
   if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0) LoadAndExecute();
 
   SetStatusText(0, "Ready");
+  if (!SerialPtyPath().empty()) SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
   if (MainWindow) ShowMainWindowObject(MainWindow);
 #ifndef KESTROVA_RELEASE
   if (DebugConsoleOpen()) ShowDebugConsoleWindow();

@@ -52,6 +52,17 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].Text, "You must load an image first!");
 
+  // The serial console sits in the Emulation menu here.
+  const char* popup = nullptr;
+  for (const MenuEntry& entry : MainMenu) {
+    if (entry.Kind == MenuEntryKind::Popup) popup = entry.Text;
+    if (entry.Id == CommandSerialConsole) break;
+  }
+  EXPECT_STREQ(popup, "&Emulation");
+  ResetHeadlessWindows();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(HeadlessWindows().Events, Strings{"show serial console"});
+
   ClearRecords();
   MainWindowCommand(CommandExit);
   EXPECT_TRUE(Lines().empty());

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cpu/cpu_state.h"
@@ -24,12 +26,14 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "machine/serial.h"
 #include "media/boot_file.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
+#include "platform/serial_line.h"
 #include "plugins/host/controller_host.h"
 #include "services/message_output.h"
 #include "services/settings.h"
@@ -70,6 +74,11 @@ const char Usage[] =
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
+    "  --serial-out FILE         bytes the serial port sends go to FILE ('-': standard\n"
+    "                            output, unbuffered; debug lines then go to standard error)\n"
+    "  --serial-in FILE          the serial port receives FILE ('-': standard input)\n"
+    "  --serial-pty              connect the serial port to a new pseudo-terminal (raw)\n"
+    "                            and print its path on standard error\n"
     "  --help                    print this text and exit\n"
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
@@ -104,6 +113,8 @@ struct Options {
   bool AcceptInvalidHeader = false;
   int Scramble = -1;  // -1: from the profile and the settings
   std::string Hardware;  // "simple" or "console"; empty: from the settings
+  std::string SerialOut, SerialIn;  // "-": the standard stream
+  bool SerialPty = false;
 };
 
 // The options whose value is a file name (or FILE@ADDR); only --settings may be empty.
@@ -121,6 +132,8 @@ const FileOption FileOptions[] = {
     {"--ipbin", &Options::IpBin, "a file name", false},
     {"--boot", &Options::Boot, "a file name", false},
     {"--iso", &Options::Iso, "a file name", false},
+    {"--serial-out", &Options::SerialOut, "a file name or -", false},
+    {"--serial-in", &Options::SerialIn, "a file name or -", false},
     {"--settings", &Options::SettingsFile, "a file name", true},
 };
 
@@ -188,6 +201,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("%s needs %s", name, file->Needs);
     } else if (arg == "--quiet") {
       o.Quiet = true;
+    } else if (arg == "--serial-pty") {
+      o.SerialPty = true;
     } else if (arg == "--accept-invalid-header") {
       o.AcceptInvalidHeader = true;
     } else if (arg == "--load") {
@@ -245,6 +260,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// Standard output, unless the serial port's output goes there.
+FILE* s_debugStream = stdout;
+
 // A settings file that is not there, a folder, or one that cannot be read is refused.
 // A special file (/dev/null, a FIFO) is never opened here: the settings reader takes
 // it as an empty file.
@@ -259,8 +277,72 @@ bool SettingsFileReadable(const std::string& path) {
 }
 
 void EchoDebugLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
+  std::fputs(line, s_debugStream);
+  std::fputc('\n', s_debugStream);
+}
+
+// The serial port's host end: the files named, standard streams, or a
+// pseudo-terminal for both directions (a file named as well takes its direction).
+struct SerialEnds {
+  int Out = -1, In = -1, Pty = -1;
+  bool OutOwned = false, InOwned = false;
+};
+
+bool OpenSerialEnds(const Options& o, SerialEnds& ends) {
+  if (o.SerialPty) {
+    std::string path;
+    ends.Pty = PlatformOpenPseudoTerminal(path);
+    if (ends.Pty < 0) {
+      Fail("cannot open a pseudo-terminal: %s", path.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "kestrova-run: serial port on %s\n", path.c_str());
+    std::fflush(stderr);
+    ends.Out = ends.In = ends.Pty;
+  }
+  if (o.SerialOut == "-") {
+    ends.Out = 1;
+    s_debugStream = stderr;
+  } else if (!o.SerialOut.empty()) {
+    ends.Out = PlatformOpenSerialFile(o.SerialOut.c_str(), true);
+    if (ends.Out < 0) {
+      Fail("cannot write '%s'", o.SerialOut.c_str());
+      return false;
+    }
+    ends.OutOwned = true;
+  }
+  if (o.SerialIn == "-") {
+    ends.In = 0;
+  } else if (!o.SerialIn.empty()) {
+    ends.In = PlatformOpenSerialFile(o.SerialIn.c_str(), false);
+    if (ends.In < 0) {
+      Fail("cannot read '%s'", o.SerialIn.c_str());
+      return false;
+    }
+    ends.InOwned = true;
+  }
+  if (ends.Out >= 0 || ends.In >= 0) SetSerialFileEnds(ends.Out, ends.In);
+  return true;
+}
+
+void CloseSerialEnds(SerialEnds& ends) {
+  // A terminal may still be reading what the program sent last: closing the
+  // pseudo-terminal would throw away what it has not read. The kernel passes
+  // written bytes on to the terminal side a little later, so the terminal side
+  // must stay empty for a while.
+  constexpr uint32_t kTerminalGrace = 5000, kQuietTime = 200;
+  uint32_t start = PlatformMilliseconds();
+  DrainSerialOutput(ends.Pty >= 0 ? kTerminalGrace : 0);
+  uint32_t quietSince = PlatformMilliseconds();
+  while (ends.Pty >= 0 && PlatformMilliseconds() - start < kTerminalGrace &&
+         PlatformMilliseconds() - quietSince < kQuietTime) {
+    if (PlatformSerialUnread(ends.Pty) > 0) quietSince = PlatformMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SetSerialHostEnd(nullptr);
+  if (ends.OutOwned) PlatformCloseSerialFile(ends.Out);
+  if (ends.InOwned) PlatformCloseSerialFile(ends.In);
+  PlatformCloseSerialFile(ends.Pty);
 }
 
 void EchoMessageBox(const HeadlessMessageBoxRecord& box) {
@@ -357,6 +439,11 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // A reader of the serial output that goes away must not end the run.
+  signal(SIGPIPE, SIG_IGN);
+  SerialEnds serialEnds;
+  if (!OpenSerialEnds(options, serialEnds)) return ExitBadArguments;
+
   PlatformMarkGuiThread();
   HeadlessSetMessageBoxEcho(EchoMessageBox);
   if (!options.Quiet) PlatformDebugListSetEcho(EchoDebugLine);
@@ -406,6 +493,7 @@ int main(int argc, char** argv) {
   WaitForEmulationEnd();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
+  CloseSerialEnds(serialEnds);
 
   bool dumped = true;
   for (const DumpRequest& d : options.Dumps) dumped = WriteDump(d) && dumped;
