@@ -30,13 +30,13 @@ void BuildDecodeTables();
 OpcodeHandler DecodeThroughTree(uint16_t opcode);
 
 inline void ExecuteCurrentInstruction() {
-  CpuState.CurrentOpcode = ReadWord(CpuState.PC);
+  CpuState.CurrentOpcode = FetchWord(CpuState.PC);
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
 
 // Runs the instruction at PC + 2 while PC still holds the branch's address.
 inline void ExecuteDelaySlot() {
-  CpuState.CurrentOpcode = ReadWord(CpuState.PC + 2);
+  CpuState.CurrentOpcode = FetchWord(CpuState.PC + 2);
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
 

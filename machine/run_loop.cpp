@@ -5,6 +5,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/debug_points.h"
 #include "machine/hardware_model.h"
 #include "machine/maple.h"
 #include "machine/memory.h"
@@ -187,18 +188,31 @@ void ResetMachine() {
   CpuState.VBR = 0x8C000000;
 }
 
-void PerformCpuStep() {
+bool PerformCpuStep() {
+  ArmWatchHitsOnThisThread(true);
   ComposeStatusRegister();
   SyncRegisterBanks();
   if (CpuState.PC == BiosCallAddress)
     ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
   ExecuteCurrentInstruction();
   TimerTick();
-  StepAttention &= ~AttentionEndThread;
+  ArmWatchHitsOnThisThread(false);
+  const bool watched = (StepAttention & AttentionWatchpoint) != 0;
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
+  if (watched) ReportWatchHit();
+  return watched;
+}
+
+void ReportWatchHit() {
+  const WatchHitRecord& hit = LastWatchHit;
+  DebugPrint("Watchpoint (%s 0x%08X) hit by 0x%08X: %s of %u bytes at 0x%08X, old 0x%X, new 0x%X",
+             WatchKindName(hit.Kind), hit.WatchAddress, hit.Pc, hit.Write ? "write" : "read",
+             hit.Size, hit.Address, hit.OldValue, hit.NewValue);
 }
 
 void EmulationThread() {
   IsEmulationThread = true;
+  ArmWatchHitsOnThisThread(true);
   CpuState.PreviousBank = CpuState.RB;
   LastScreenLook = ScreenLookCell();
   PlatformRequestHighProcessPriority();
@@ -223,6 +237,13 @@ void EmulationThread() {
       ReportStopped();
       break;
     }
+    // A thread started at a set address executes it: that is how it goes on from there.
+    if (BreakpointSetCount && LoopSteps != 0 && BreakpointSetContains(cpu.PC)) {
+      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
+      LastStopReason = StopReason::BreakpointSet;
+      ReportStopped();
+      break;
+    }
     if (cpu.PC == ProgramExitAddress) {
       DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
       PresentFrame(MainWindow);
@@ -238,14 +259,24 @@ void EmulationThread() {
       if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
       TimerTickIfRunning();
       ServicePeripheralWrites();
+      if (StepAttention & AttentionWatchpoint) {
+        // The access has completed: the step is finished, then the loop stops.
+        StepAttention &= ~AttentionWatchpoint;
+        ++LoopSteps;
+        ReportWatchHit();
+        LastStopReason = StopReason::Watchpoint;
+        ReportStopped();
+        break;
+      }
     } else {
       TimerTickIfRunning();
     }
     ++LoopSteps;
   }
-  StepAttention &= ~AttentionEndThread;
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
   EndLoop();
   EmulationRunning.store(0, std::memory_order_release);
+  ArmWatchHitsOnThisThread(false);
   IsEmulationThread = false;
 }
 
