@@ -386,8 +386,11 @@ std::string FrameGdbPacket(const std::string& body) {
   return out;
 }
 
+// R8-R15 are one set in both banks; the step copies them when RB changed, and so
+// does every register access here, so that gdb sees and writes the live ones.
 bool ReadGdbRegister(int n, uint32_t& value) {
   if (n < 0 || n >= GdbRegisterCount) return false;
+  SyncRegisterBanks();
   if (n == kStatusRegister) {
     value = ComposedStatusRegister();
     return true;
@@ -398,9 +401,11 @@ bool ReadGdbRegister(int n, uint32_t& value) {
 
 bool WriteGdbRegister(int n, uint32_t value) {
   if (n < 0 || n >= GdbRegisterCount) return false;
+  SyncRegisterBanks();
   if (n == kStatusRegister) {
     LoadStatusRegister(value);
     ComposeStatusRegister();
+    SyncRegisterBanks();
     return true;
   }
   *RegisterCell(n) = value;
