@@ -1,6 +1,7 @@
 #include "machine/debug_points.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
@@ -8,6 +9,8 @@
 uint32_t BreakpointSetCount = 0;
 uint32_t WatchpointCount = 0;
 WatchHitRecord LastWatchHit{};
+uint64_t BreakpointFilter[1024];
+uint64_t WatchPageFilter[2048];
 
 namespace {
 
@@ -18,7 +21,31 @@ thread_local bool s_watchArmed = false;
 // The P0-P3 views of one physical location compare equal.
 constexpr uint32_t kPhysicalMask = 0x1FFFFFFF;
 
+void RebuildBreakpointFilter() {
+  std::fill(std::begin(BreakpointFilter), std::end(BreakpointFilter), 0);
+  for (uint32_t i = 0; i < BreakpointSetCount; ++i) {
+    const uint32_t bit = (s_breakpoints[i] >> 1) & 0xFFFF;
+    BreakpointFilter[bit >> 6] |= uint64_t(1) << (bit & 63);
+  }
+}
+
+void RebuildWatchPageFilter() {
+  std::fill(std::begin(WatchPageFilter), std::end(WatchPageFilter), 0);
+  for (uint32_t i = 0; i < WatchpointCount; ++i) {
+    const WatchpointRecord& w = s_watchpoints[i];
+    const uint32_t first = (w.Address & kPhysicalMask) >> 12;
+    const uint32_t last = ((w.Address + w.Length - 1) & kPhysicalMask) >> 12;
+    // A range that wraps past the top of the address space watches every page.
+    const uint32_t pages = last >= first ? last - first + 1 : 0x20000;
+    for (uint32_t p = 0; p < pages && p < 0x20000; ++p) {
+      const uint32_t page = (first + p) & 0x1FFFF;
+      WatchPageFilter[page >> 6] |= uint64_t(1) << (page & 63);
+    }
+  }
+}
+
 void UpdateBusLimits() {
+  RebuildWatchPageFilter();
   const bool watching = WatchpointCount != 0;
   BusFastLimit.Byte = watching ? 0 : SystemRamSize;
   BusFastLimit.Word = watching ? 0 : SystemRamSize - 1;
@@ -51,6 +78,7 @@ int AddBreakpoint(uint32_t address) {
   std::copy_backward(at, end, end + 1);
   *at = address;
   ++BreakpointSetCount;
+  RebuildBreakpointFilter();
   return 1;
 }
 
@@ -60,12 +88,17 @@ int RemoveBreakpoint(uint32_t address) {
   if (at == end || *at != address) return 0;
   std::copy(at + 1, end, at);
   --BreakpointSetCount;
+  RebuildBreakpointFilter();
   return 1;
 }
 
-void ClearBreakpointSet() { BreakpointSetCount = 0; }
+void ClearBreakpointSet() {
+  BreakpointSetCount = 0;
+  RebuildBreakpointFilter();
+}
 
 bool BreakpointSetContains(uint32_t address) {
+  if (!BreakpointSetMayContain(address)) return false;
   const uint32_t* begin = s_breakpoints;
   const uint32_t* end = begin + BreakpointSetCount;
   const uint32_t* at = std::lower_bound(begin, end, address);

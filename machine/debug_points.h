@@ -12,6 +12,14 @@ constexpr int WatchpointSetCapacity = 32;
 // Non-zero while the set holds an address.
 extern uint32_t BreakpointSetCount;
 
+// One bit per instruction address modulo 128 KB: a step tests its PC here first, and
+// searches the set only when the bit is on.
+extern uint64_t BreakpointFilter[1024];
+inline bool BreakpointSetMayContain(uint32_t address) {
+  const uint32_t bit = (address >> 1) & 0xFFFF;
+  return (BreakpointFilter[bit >> 6] >> (bit & 63)) & 1;
+}
+
 // 1 when added (or already there), 0 when the set is full.
 int AddBreakpoint(uint32_t address);
 // 1 when removed, 0 when it was not set.
@@ -41,6 +49,17 @@ struct WatchHitRecord {
 
 extern uint32_t WatchpointCount;
 extern WatchHitRecord LastWatchHit;
+
+// One bit per 4 KB page of the physical address space: the bus slow path compares an
+// access with the watchpoints only when one of its pages is watched.
+extern uint64_t WatchPageFilter[2048];
+inline bool WatchedPage(uint32_t address) {
+  const uint32_t page = (address & 0x1FFFFFFF) >> 12;
+  return (WatchPageFilter[page >> 6] >> (page & 63)) & 1;
+}
+inline bool MayBeWatched(uint32_t address, uint32_t size) {
+  return WatchedPage(address) || WatchedPage(address + size - 1);
+}
 
 // 1 when added (an equal one already set counts), 0 when the set is full or the
 // length is 0.

@@ -379,35 +379,35 @@ uint32_t DebuggerValue(uint32_t address, uint32_t size) {
 
 uint8_t ReadByteSlow(uint32_t address) {
   uint8_t value = ReadByteRegion(address);
-  if (WatchpointCount) CheckWatchedRead(address, 1, value);
+  if (WatchpointCount && MayBeWatched(address, 1)) CheckWatchedRead(address, 1, value);
   return value;
 }
 uint16_t ReadWordSlow(uint32_t address) {
   uint16_t value = ReadWordRegion(address);
-  if (WatchpointCount) CheckWatchedRead(address, 2, value);
+  if (WatchpointCount && MayBeWatched(address, 2)) CheckWatchedRead(address, 2, value);
   return value;
 }
 uint32_t ReadLongWordSlow(uint32_t address) {
   uint32_t value = ReadLongWordRegion(address);
-  if (WatchpointCount) CheckWatchedRead(address, 4, value);
+  if (WatchpointCount && MayBeWatched(address, 4)) CheckWatchedRead(address, 4, value);
   return value;
 }
 uint16_t FetchWordSlow(uint32_t address) { return ReadWordRegion(address); }
 
 void WriteByteSlow(uint32_t address, uint8_t value) {
-  if (!WatchpointCount) return WriteByteRegion(address, value);
+  if (!WatchpointCount || !MayBeWatched(address, 1)) return WriteByteRegion(address, value);
   uint32_t old = DebuggerValue(address, 1);
   WriteByteRegion(address, value);
   CheckWatchedWrite(address, 1, old, DebuggerValue(address, 1));
 }
 void WriteWordSlow(uint32_t address, uint16_t value) {
-  if (!WatchpointCount) return WriteWordRegion(address, value);
+  if (!WatchpointCount || !MayBeWatched(address, 2)) return WriteWordRegion(address, value);
   uint32_t old = DebuggerValue(address, 2);
   WriteWordRegion(address, value);
   CheckWatchedWrite(address, 2, old, DebuggerValue(address, 2));
 }
 void WriteLongWordSlow(uint32_t address, uint32_t value) {
-  if (!WatchpointCount) return WriteLongWordRegion(address, value);
+  if (!WatchpointCount || !MayBeWatched(address, 4)) return WriteLongWordRegion(address, value);
   uint32_t old = DebuggerValue(address, 4);
   WriteLongWordRegion(address, value);
   CheckWatchedWrite(address, 4, old, DebuggerValue(address, 4));

@@ -238,7 +238,8 @@ void EmulationThread() {
       break;
     }
     // A thread started at a set address executes it: that is how it goes on from there.
-    if (BreakpointSetCount && LoopSteps != 0 && BreakpointSetContains(cpu.PC)) {
+    if (BreakpointSetCount && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+        BreakpointSetContains(cpu.PC)) {
       DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
       LastStopReason = StopReason::BreakpointSet;
       ReportStopped();

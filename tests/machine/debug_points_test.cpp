@@ -118,7 +118,9 @@ TEST_F(DebugPoints, WatchStopsAfterTheAccessAndReportsIt) {
     EXPECT_EQ(hit.OldValue, c.OldValue);
     EXPECT_EQ(hit.NewValue, c.NewValue);
     EXPECT_EQ(hit.Pc, c.HitPc);
-    if (c.Line) EXPECT_TRUE(DebugListContains(c.Line));
+    if (c.Line) {
+      EXPECT_TRUE(DebugListContains(c.Line));
+    }
     TearDown();
   }
 }
