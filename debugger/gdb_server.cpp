@@ -20,6 +20,7 @@
 #include "machine/debug_points.h"
 #include "machine/run_loop.h"
 #include "shell/message_output.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -262,3 +263,25 @@ void StopGdbServerThread() {
 }
 
 uint16_t GdbServerThreadPort() { return s_threadPort.load(); }
+
+bool StartGdbServerSetting(uint16_t port, std::string& error) {
+  if (!StartGdbServerThread(port, error)) {
+    DebugPrint("*GDB server not started on port %u: %s", unsigned(port), error.c_str());
+    return false;
+  }
+  Settings.GdbPort = GdbServerThreadPort();
+  WriteSettingText("Settings", "GdbPort", std::to_string(Settings.GdbPort).c_str());
+  return true;
+}
+
+void StopGdbServerSetting() {
+  StopGdbServerThread();
+  Settings.GdbPort = 0;
+  WriteSettingText("Settings", "GdbPort", "0");
+}
+
+std::string GdbServerStatusText() {
+  const uint16_t port = GdbServerThreadPort();
+  if (!port) return "Stopped";
+  return std::string("Listening on ") + GdbDefaultAddress + ":" + std::to_string(port);
+}

@@ -37,3 +37,12 @@ bool StartGdbServerThread(uint16_t port, std::string& error);
 void StopGdbServerThread();
 // The port the thread's server listens on, 0 when none runs.
 uint16_t GdbServerThreadPort();
+
+// The Debug menu's "GDB Server..." and kestrova-debug's start-up: the thread's server on
+// `port`, kept as GdbPort in the settings so that the next start listens again. False,
+// with the reason in `error`, when the port cannot be opened.
+bool StartGdbServerSetting(uint16_t port, std::string& error);
+// Stops the thread's server and writes GdbPort 0.
+void StopGdbServerSetting();
+// The status line of the dialog: "Listening on 127.0.0.1:1234" or "Stopped".
+std::string GdbServerStatusText();

@@ -17,6 +17,18 @@ void StartUpKestrova(const char* commandLine);
 // Start-up, then the message loop; returns the program's exit code.
 int RunKestrova(const char* commandLine);
 
+// The usage the programs print for --help (`program` is their name).
+void PrintKestrovaUsage(const char* program);
+
+// A file named on the command line: an ELF program is loaded and started, an ISO9660
+// image (*.iso) put in as the disc, anything else loaded as "&Load IP.BIN..." loads an
+// IP.BIN (with its boot file when AutoLoadBootFile is on). 1 when it was loaded.
+int OpenCommandLineFile(const char* path);
+
+// "&Load IP.BIN..." after the file is chosen: the IP.BIN, its boot file beside it when
+// AutoLoadBootFile is on, PC at the bootstrap. 1 when the IP.BIN was loaded.
+int LoadIpBinWithBootFile(const char* path);
+
 // The main window's events.
 void MainWindowCommand(int id);
 void MainWindowKeyDown();
@@ -47,6 +59,8 @@ struct DebuggerWindowHooks {
   void (*OpenRegisterViews)();
   void (*OpenHeaderViewer)();  // modal
   void (*OpenTranslator)();    // modal
+  void (*OpenGdbServer)();     // modal: port, start and stop
+  void (*StopGdbServer)();     // before the machine is freed at shutdown
 };
 extern DebuggerWindowHooks DebuggerWindows;
 

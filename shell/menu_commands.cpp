@@ -6,6 +6,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/platform.h"
@@ -82,17 +83,7 @@ void LoadIpBinCommand() {
                                       "Load failed - Please specify filename"};
   std::string path;
   if (!ChooseFile(command, path)) return;
-  // The boot file named in the header is looked for beside the IP.BIN.
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos)
-    PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
-  StopEmulationForWrite();
-  if (!LoadIpBin(path.c_str())) return;
-  if (Settings.AutoLoadBootFile) {
-    if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
-      DebugPrint("*warning: bootfile not loaded");
-  }
-  CpuState.PC = IpBinStartAddress;
+  LoadIpBinWithBootFile(path.c_str());
 }
 
 void LoadBootFileCommand() {
@@ -124,6 +115,20 @@ void LoadIsoCommand() {
   LoadIsoImage(path.c_str());
 }
 
+void LoadElfCommand() {
+  DebugPrint(">load elf");
+  static const FileCommand command = {"Load ELF Program",
+                                      {"ELF program (*.elf)", "*.elf"},
+                                      "*load ELF failed",
+                                      "Load ELF failed",
+                                      "*load ELF failed - please specify filename",
+                                      "Load ELF failed - Please specify filename"};
+  std::string path;
+  if (!ChooseFile(command, path)) return;
+  StopEmulationForWrite();
+  LoadElfProgram(path.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Emulation
 
@@ -134,7 +139,7 @@ void ExitCommand() {
 }
 
 void StartCommand() {
-  if (IpBinLoaded || BootFileLoaded) {
+  if (IpBinLoaded || BootFileLoaded || ElfLoaded) {
     StartEmulation(true);
     return;
   }
@@ -211,6 +216,11 @@ void TranslateCommand() {
   DebugPrint(">translate");
   Open(DebuggerWindows.OpenTranslator);
 }
+
+void GdbServerCommand() {
+  DebugPrint(">gdb server");
+  Open(DebuggerWindows.OpenGdbServer);
+}
 #else
 void Nothing() {}
 #define DebuggerCommand Nothing
@@ -220,6 +230,7 @@ void Nothing() {}
 #define RegistersCommand Nothing
 #define MemoryViewerCommand Nothing
 #define TranslateCommand Nothing
+#define GdbServerCommand Nothing
 #endif
 
 // ---------------------------------------------------------------------------
@@ -259,6 +270,7 @@ constexpr CommandEntry Commands[] = {
     {CommandLoadIpBin, LoadIpBinCommand},
     {CommandLoadBootFile, LoadBootFileCommand},
     {CommandLoadIsoImage, LoadIsoCommand},
+    {CommandLoadElf, LoadElfCommand},
     {CommandExit, ExitCommand},
     {CommandDebugger, DebuggerCommand},
     {CommandDebugConsole, DebugConsoleCommand},
@@ -267,6 +279,7 @@ constexpr CommandEntry Commands[] = {
     {CommandRegisters, RegistersCommand},
     {CommandMemoryViewer, MemoryViewerCommand},
     {CommandTranslate, TranslateCommand},
+    {CommandGdbServer, GdbServerCommand},
     {CommandStart, StartCommand},
     {CommandStop, StopCommand},
     {CommandReset, ResetCommand},
@@ -295,6 +308,22 @@ void ConsoleClosedByUser() {
 #endif
 
 }  // namespace
+
+int LoadIpBinWithBootFile(const char* file) {
+  const std::string path = file;
+  // The boot file named in the header is looked for beside the IP.BIN.
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos)
+    PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
+  StopEmulationForWrite();
+  if (!LoadIpBin(path.c_str())) return 0;
+  if (Settings.AutoLoadBootFile) {
+    if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
+      DebugPrint("*warning: bootfile not loaded");
+  }
+  CpuState.PC = IpBinStartAddress;
+  return 1;
+}
 
 // ---------------------------------------------------------------------------
 // Menu state
@@ -365,6 +394,7 @@ void StopEmulationForWrite() {
 void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
+  if (DebuggerWindows.StopGdbServer) DebuggerWindows.StopGdbServer();
   ShutdownEmulator();
   SetCaptionHook = nullptr;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "debugger/console.h"
+#include "debugger/gdb_server.h"
 #include "debugger/qt/widgets.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
@@ -91,7 +92,7 @@ void SetDebuggerOwnerWindow(QWidget* mainWindow) {
 void InstallDebuggerWindows() {
   ConnectCore();
   DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer, OpenRegisterViews, OpenHeaderViewer,
-                     OpenInstructionTranslator};
+                     OpenInstructionTranslator, OpenGdbServerDialog, StopGdbServerThread};
 }
 
 bool CreateDebugConsole(QWidget* owner, void (*closedByUser)()) {

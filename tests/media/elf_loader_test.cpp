@@ -6,46 +6,11 @@
 #include "cpu/cpu_state.h"
 #include "media/elf_loader.h"
 #include "tests/media/media_test.h"
+#include "tests/support/elf_builder.h"
 
 namespace {
 
-void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); }
-void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v) { std::memcpy(&f[at], &v, 2); }
-
-struct Segment {
-  uint32_t Type, Address, FileSize, MemorySize;
-};
-
-// An SH executable with the given program headers; segment i's bytes follow the headers.
-std::vector<uint8_t> BuildElf(const std::vector<Segment>& segments, uint32_t entry) {
-  const size_t headers = 52 + 32 * segments.size();
-  size_t payload = 0;
-  for (const Segment& s : segments) payload += s.FileSize;
-  std::vector<uint8_t> f(headers + payload);
-  std::memcpy(f.data(), "\x7F" "ELF\x01\x01\x01", 7);
-  Put16(f, 16, 2);   // executable
-  Put16(f, 18, 42);  // SH
-  Put32(f, 20, 1);
-  Put32(f, 24, entry);
-  Put32(f, 28, 52);
-  Put16(f, 40, 52);
-  Put16(f, 42, 32);
-  Put16(f, 44, uint16_t(segments.size()));
-  size_t offset = headers;
-  for (size_t i = 0; i < segments.size(); ++i) {
-    const Segment& s = segments[i];
-    size_t ph = 52 + 32 * i;
-    Put32(f, ph, s.Type);
-    Put32(f, ph + 4, uint32_t(offset));
-    Put32(f, ph + 8, s.Address);
-    Put32(f, ph + 12, s.Address);
-    Put32(f, ph + 16, s.FileSize);
-    Put32(f, ph + 20, s.MemorySize);
-    for (uint32_t b = 0; b < s.FileSize; ++b) f[offset + b] = uint8_t(0xA0 + i + b);
-    offset += s.FileSize;
-  }
-  return f;
-}
+using namespace test_elf;
 
 class ElfLoader : public MediaTest {};
 
