@@ -137,9 +137,8 @@ SessionEnd Serve(int fd) {
         case GdbAction::Step: c.Send(GdbStepReply(c.Session, PerformCpuStep())); break;
         case GdbAction::Kill: return SessionEnd::Killed;
         case GdbAction::Detach:
+          // gdb has taken its breakpoints out before it detaches.
           c.Send(reply);
-          ClearBreakpointSet();
-          ClearWatchpointSet();
           StartEmulation(false);
           return SessionEnd::Detached;
       }
