@@ -135,6 +135,59 @@ void JoinFinishedThread() {
   }
 }
 
+// The steps until the loop ends. The breakpoint set is changed only while no thread
+// runs, so a thread started without one never tests it.
+template <bool WithBreakpointSet>
+void RunSteps(CpuStateRecord& cpu) {
+  for (;;) {
+    SyncRegisterBanks();
+#ifndef KESTROVA_RELEASE
+    if (cpu.PC == BreakpointAddress) {
+      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
+      BreakpointAddress = NoBreakpoint;
+      LastStopReason = StopReason::Breakpoint;
+      ReportStopped();
+      return;
+    }
+    // A thread started at a set address executes it: that is how it goes on from there.
+    if (WithBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+        BreakpointSetContains(cpu.PC)) {
+      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
+      LastStopReason = StopReason::BreakpointSet;
+      ReportStopped();
+      return;
+    }
+    if (cpu.PC == ProgramExitAddress) {
+      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
+      PresentFrame(MainWindow);
+      LastStopReason = StopReason::ProgramExit;
+      ReportStopped();
+      return;
+    }
+#endif
+    if (LoopSteps == NextEventStep && HandleEvents()) return;
+    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
+    ExecuteCurrentInstruction();
+    if (StepAttention) {
+      if (StepAttention & AttentionEndThread) return;  // unhandled instruction stopped us
+      TimerTickIfRunning();
+      ServicePeripheralWrites();
+      if (StepAttention & AttentionWatchpoint) {
+        // The access has completed: the step is finished, then the loop stops.
+        StepAttention &= ~AttentionWatchpoint;
+        ++LoopSteps;
+        ReportWatchHit();
+        LastStopReason = StopReason::Watchpoint;
+        ReportStopped();
+        return;
+      }
+    } else {
+      TimerTickIfRunning();
+    }
+    ++LoopSteps;
+  }
+}
+
 }  // namespace
 
 uint32_t CurrentWrapCounter() {
@@ -226,54 +279,10 @@ void EmulationThread() {
   LoopActive.store(true, std::memory_order_release);
   ScheduleNextEvent(0);
 
-  CpuStateRecord& cpu = CpuState;
-  for (;;) {
-    SyncRegisterBanks();
-#ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress) {
-      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress = NoBreakpoint;
-      LastStopReason = StopReason::Breakpoint;
-      ReportStopped();
-      break;
-    }
-    // A thread started at a set address executes it: that is how it goes on from there.
-    if (BreakpointSetCount && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
-        BreakpointSetContains(cpu.PC)) {
-      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
-      LastStopReason = StopReason::BreakpointSet;
-      ReportStopped();
-      break;
-    }
-    if (cpu.PC == ProgramExitAddress) {
-      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
-      PresentFrame(MainWindow);
-      LastStopReason = StopReason::ProgramExit;
-      ReportStopped();
-      break;
-    }
-#endif
-    if (LoopSteps == NextEventStep && HandleEvents()) break;
-    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
-    ExecuteCurrentInstruction();
-    if (StepAttention) {
-      if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
-      TimerTickIfRunning();
-      ServicePeripheralWrites();
-      if (StepAttention & AttentionWatchpoint) {
-        // The access has completed: the step is finished, then the loop stops.
-        StepAttention &= ~AttentionWatchpoint;
-        ++LoopSteps;
-        ReportWatchHit();
-        LastStopReason = StopReason::Watchpoint;
-        ReportStopped();
-        break;
-      }
-    } else {
-      TimerTickIfRunning();
-    }
-    ++LoopSteps;
-  }
+  if (BreakpointSetCount)
+    RunSteps<true>(CpuState);
+  else
+    RunSteps<false>(CpuState);
   StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
   EndLoop();
   EmulationRunning.store(0, std::memory_order_release);
