@@ -112,15 +112,18 @@ struct DebugPointConfig {
   void (*Set)();
 };
 const DebugPointConfig DebugPointConfigs[] = {
-    {"none set", [] {
+    {"none set",
+     [] {
        ClearBreakpointSet();
        ClearWatchpointSet();
      }},
-    {"64 breakpoints", [] {
+    {"64 breakpoints",
+     [] {
        ClearWatchpointSet();
        for (uint32_t i = 0; i < 64; ++i) AddBreakpoint(0x8C900000 + 2 * i);
      }},
-    {"16 watchpoints", [] {
+    {"16 watchpoints",
+     [] {
        ClearBreakpointSet();
        for (uint32_t i = 0; i < 16; ++i) AddWatchpoint(0x8C910000 + 16 * i, 4, WatchAccess);
      }},
@@ -139,7 +142,9 @@ bool RunDebugPointConfigs(const Workload& w, const std::vector<uint8_t>& program
     }
   } while (m[0].Seconds < minSeconds);
   DebugPointConfigs[0].Set();
-  auto mips = [](const Measurement& x) { return x.Seconds > 0 ? double(x.Steps) / x.Seconds / 1e6 : 0; };
+  auto mips = [](const Measurement& x) {
+    return x.Seconds > 0 ? double(x.Steps) / x.Seconds / 1e6 : 0;
+  };
   for (int c = 0; c < DebugPointConfigCount; ++c)
     std::printf("%-16s %-16s %5" PRIu64 " %8.1f %9.1f %8.3f %8.3f\n", w.Name,
                 DebugPointConfigs[c].Name, m[c].Runs, mips(m[c]), m[c].BestMips,

@@ -248,8 +248,7 @@ GdbAction Resume(GdbAction action, const std::string& packet, std::string& reply
   if (packet[0] == 'C' || packet[0] == 'S') {
     uint32_t signal;
     if (!ParseHex(packet, at, signal)) return reply = Error(1), GdbAction::None;
-    if (at < packet.size() && !Expect(packet, at, ';'))
-      return reply = Error(1), GdbAction::None;
+    if (at < packet.size() && !Expect(packet, at, ';')) return reply = Error(1), GdbAction::None;
   }
   if (at < packet.size()) {
     uint32_t address;
@@ -290,7 +289,9 @@ uint32_t WatchStopAddress(const WatchHitRecord& hit) {
 }
 
 std::string WatchReply(const WatchHitRecord& hit) {
-  const char* reason = hit.Kind == WatchWrite ? "watch" : hit.Kind == WatchRead ? "rwatch" : "awatch";
+  const char* reason = hit.Kind == WatchWrite  ? "watch"
+                       : hit.Kind == WatchRead ? "rwatch"
+                                               : "awatch";
   char text[64];
   std::snprintf(text, sizeof text, "T05%s:%08x;thread:1;", reason, WatchStopAddress(hit));
   return text;
@@ -512,8 +513,8 @@ const std::string& GdbTargetDescription() {
     auto reg = [&x](const char* name, int number, const char* type) {
       char line[128];
       std::snprintf(line, sizeof line,
-                    "<reg name=\"%s\" bitsize=\"32\" regnum=\"%d\" type=\"%s\"/>\n", name,
-                    number, type);
+                    "<reg name=\"%s\" bitsize=\"32\" regnum=\"%d\" type=\"%s\"/>\n", name, number,
+                    type);
       x += line;
     };
     char name[8];

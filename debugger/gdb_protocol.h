@@ -43,15 +43,14 @@ enum class GdbAction { None, Continue, Step, Kill, Detach };
 
 struct GdbSessionRecord {
   bool NoAck = false;
-  std::string StopReply = "S05";           // the answer to '?'
+  std::string StopReply = "S05";              // the answer to '?'
   std::vector<uint32_t> HardwareBreakpoints;  // set with Z1: reported as hwbreak
 };
 
 // Answers one packet. `reply` is what to send (also for Continue and Step, where it
 // stays empty: the stop reply follows when the machine stops). Continue and Step with
 // an address have already set PC.
-GdbAction HandleGdbPacket(GdbSessionRecord& session, const std::string& packet,
-                          std::string& reply);
+GdbAction HandleGdbPacket(GdbSessionRecord& session, const std::string& packet, std::string& reply);
 
 // Register `n` of gdb's numbering; false for a number outside the g packet.
 bool ReadGdbRegister(int n, uint32_t& value);

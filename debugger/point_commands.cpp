@@ -59,10 +59,14 @@ void ListWatchpoints() {
 }
 
 bool ParseWatchKind(const std::string& text, WatchKind& kind) {
-  if (text == "w" || text == "write") kind = WatchWrite;
-  else if (text == "r" || text == "read") kind = WatchRead;
-  else if (text == "a" || text == "access") kind = WatchAccess;
-  else return false;
+  if (text == "w" || text == "write")
+    kind = WatchWrite;
+  else if (text == "r" || text == "read")
+    kind = WatchRead;
+  else if (text == "a" || text == "access")
+    kind = WatchAccess;
+  else
+    return false;
   return true;
 }
 
@@ -80,7 +84,8 @@ void BreakCommand(const std::string& text) {
   }
   if ((verb == "add" || verb == "remove") && w.size() == 3 && ParseNumber(w[2], 16, address)) {
     int done = 0;
-    WhileStopped([&] { done = verb == "add" ? AddBreakpoint(address) : RemoveBreakpoint(address); });
+    WhileStopped(
+        [&] { done = verb == "add" ? AddBreakpoint(address) : RemoveBreakpoint(address); });
     if (verb == "add" && done)
       DebugPrint("breakpoint added at 0x%08X", address);
     else if (verb == "add")
@@ -123,8 +128,9 @@ void WatchCommand(const std::string& text) {
       DebugPrint("*no watchpoint at 0x%08X, %u bytes, %s", address, length, WatchKindName(kind));
     return;
   }
-  DebugPrint("*usage: watch list | watch add <address> [<length> [r|w|a]] | "
-             "watch remove <address> [<length> [r|w|a]] | watch clear");
+  DebugPrint(
+      "*usage: watch list | watch add <address> [<length> [r|w|a]] | "
+      "watch remove <address> [<length> [r|w|a]] | watch clear");
 }
 
 void ElfCommand(const std::string& typed) {

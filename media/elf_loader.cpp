@@ -82,7 +82,11 @@ void ReadSymbols(const uint8_t* data, size_t size, uint32_t sections, uint32_t c
 bool ParseElfProgram(const uint8_t* data, size_t size, ElfProgramRecord& program,
                      std::string& error) {
   program = ElfProgramRecord{};
-  if (size < 4 || std::memcmp(data, "\x7F" "ELF", 4) != 0) return Failed(error, "not an ELF file");
+  if (size < 4 || std::memcmp(data,
+                              "\x7F"
+                              "ELF",
+                              4) != 0)
+    return Failed(error, "not an ELF file");
   if (size < kHeaderSize) return Failed(error, "the file ends inside the ELF header");
   if (data[4] != 1) return Failed(error, "not a 32-bit ELF file (class %u)", data[4]);
   if (data[5] != 1) return Failed(error, "not a little-endian ELF file (data %u)", data[5]);
@@ -171,5 +175,8 @@ bool IsElfFile(const char* path) {
   uint8_t magic[4] = {};
   const bool read = MediaFileSize(file) >= 4 && ReadMediaFile(file, magic, 4);
   PlatformCloseFile(file);
-  return read && std::memcmp(magic, "\x7F" "ELF", 4) == 0;
+  return read && std::memcmp(magic,
+                             "\x7F"
+                             "ELF",
+                             4) == 0;
 }

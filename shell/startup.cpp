@@ -1,8 +1,9 @@
 // Start-up: settings, main window, console, status bar, plug-in, display, machine,
 // BIOS, the "-lx" load-and-execute mode, and the message loop.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"

@@ -91,8 +91,9 @@ void SetDebuggerOwnerWindow(QWidget* mainWindow) {
 
 void InstallDebuggerWindows() {
   ConnectCore();
-  DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer, OpenRegisterViews, OpenHeaderViewer,
-                     OpenInstructionTranslator, OpenGdbServerDialog, StopGdbServerThread};
+  DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer,          OpenRegisterViews,
+                     OpenHeaderViewer,      OpenInstructionTranslator, OpenGdbServerDialog,
+                     StopGdbServerThread};
 }
 
 bool CreateDebugConsole(QWidget* owner, void (*closedByUser)()) {

@@ -7,9 +7,9 @@
 
 #include "platform/qt/qt_front_end.h"
 #include "shell/application.h"
-#include "shell/window_services.h"
 #include "shell/message_output.h"
 #include "shell/settings.h"
+#include "shell/window_services.h"
 #ifdef KESTROVA_DEBUGGER_WINDOWS
 #include "debugger/debugger_windows.h"
 #include "debugger/gdb_server.h"

@@ -117,7 +117,8 @@ TEST_F(MenuTest, LoadIpBinLoadsItsBootFileAndSetsPc) {
 TEST_F(MenuTest, LoadElfSetsTheEntryAndStartRunsIt) {
   const std::string exit5 = ExitProgram(5);
   const std::vector<uint8_t> code(exit5.begin(), exit5.end());
-  const auto elf = test_elf::BuildElf({{1, 0x8C020000, uint32_t(code.size()), 0x40}}, 0x8C020000, code);
+  const auto elf =
+      test_elf::BuildElf({{1, 0x8C020000, uint32_t(code.size()), 0x40}}, 0x8C020000, code);
   WriteFile("prog.elf", std::string(elf.begin(), elf.end()));
   HeadlessScriptChooseFile({{true, File("prog.elf")}});
   MainWindowCommand(CommandLoadElf);
@@ -282,9 +283,12 @@ TEST_F(MenuTest, ReadmeAndAbout) {
 TEST_F(MenuTest, DebugMenuEchoesAndOpensTheDebuggerWindows) {
   static Strings opened;
   opened.clear();
-  DebuggerWindows = {[] { opened.push_back("disassembly"); }, [] { opened.push_back("memory"); },
-                     [] { opened.push_back("registers"); }, [] { opened.push_back("header"); },
-                     [] { opened.push_back("translator"); }, [] { opened.push_back("gdb server"); },
+  DebuggerWindows = {[] { opened.push_back("disassembly"); },
+                     [] { opened.push_back("memory"); },
+                     [] { opened.push_back("registers"); },
+                     [] { opened.push_back("header"); },
+                     [] { opened.push_back("translator"); },
+                     [] { opened.push_back("gdb server"); },
                      nullptr};
   for (int id : {CommandDebugger, CommandIpBinHeader, CommandDisassembly, CommandRegisters,
                  CommandMemoryViewer, CommandTranslate})

@@ -178,7 +178,8 @@ TEST_F(StartUpTest, LoadAndExecuteWithBios) {
 TEST_F(StartUpTest, CommandLineFileIsOpenedByItsKind) {
   const std::string exit42 = ExitProgram(42);
   const std::vector<uint8_t> code(exit42.begin(), exit42.end());
-  const auto elf = test_elf::BuildElf({{1, 0x8C010000, uint32_t(code.size()), 0x100}}, 0x8C010000, code);
+  const auto elf =
+      test_elf::BuildElf({{1, 0x8C010000, uint32_t(code.size()), 0x100}}, 0x8C010000, code);
   WriteFile("prog.elf", std::string(elf.begin(), elf.end()));
   WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n");
   StartUp(File("prog.elf").c_str());

@@ -1,6 +1,8 @@
 // The GDB protocol: framing and its faults, answers to malformed packets, registers in
 // gdb's sh4 numbering, side-effect-free memory, the breakpoint and watchpoint packets,
 // and a real socket session with bad clients.
+#include "debugger/gdb_protocol.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,7 +15,6 @@
 #include <thread>
 
 #include "cpu/cpu_state.h"
-#include "debugger/gdb_protocol.h"
 #include "debugger/gdb_server.h"
 #include "machine/debug_points.h"
 #include "machine/memory.h"
@@ -61,13 +62,18 @@ TEST(GdbFraming, PacketsAndFaultsAndRecovery) {
   };
   const Case cases[] = {
       {"a packet", "$g#67", {E::Packet}, {"g"}},
-      {"upper-case checksum and acks around it", "+$m0,4#FD-", {E::Ack, E::Packet, E::Nack}, {"m0,4"}},
+      {"upper-case checksum and acks around it",
+       "+$m0,4#FD-",
+       {E::Ack, E::Packet, E::Nack},
+       {"m0,4"}},
       {"wrong checksum, then a good one", "$g#68$?#3f", {E::BadPacket, E::Packet}, {"?"}},
       {"checksum that is no hex", "$g#zz$?#3f", {E::BadPacket, E::Packet}, {"?"}},
       {"interrupt and noise", "xyz\x03", {E::Interrupt}, {}},
       {"oversized, then a good one", oversized + "$?#3f", {E::Oversized, E::Packet}, {"?"}},
       // 0x4000 times 'a' sums to 0 modulo 256.
-      {"largest body taken", "$" + std::string(GdbMaxPacket, 'a') + "#00", {E::Packet},
+      {"largest body taken",
+       "$" + std::string(GdbMaxPacket, 'a') + "#00",
+       {E::Packet},
        {std::string(GdbMaxPacket, 'a')}},
       {"cut mid-packet", "$m8c01", {}, {}},
   };
@@ -83,7 +89,9 @@ TEST(GdbFraming, PacketsAndFaultsAndRecovery) {
 TEST(GdbFraming, RepliesAreFramedAndEscaped) {
   EXPECT_EQ(FrameGdbPacket("OK"), "$OK#9a");
   EXPECT_EQ(FrameGdbPacket(""), "$#00");
-  EXPECT_EQ(FrameGdbPacket("a#b"), "$a}\x03" "b#43");
+  EXPECT_EQ(FrameGdbPacket("a#b"),
+            "$a}\x03"
+            "b#43");
 }
 
 TEST_F(GdbProtocol, MalformedPacketsGetErrorsOrEmptyReplies) {
@@ -188,7 +196,9 @@ TEST_F(GdbProtocol, MemoryAccessHasNoSideEffects) {
   EXPECT_EQ(Ask("m8cfffffe,4"), "0000");  // stops at the end of system RAM
   EXPECT_EQ(Ask("M8c010001,2:abcd"), "OK");
   EXPECT_EQ(ReadLongWord(0x8C010000), 0x44CDAB11u);
-  EXPECT_EQ(Ask("X8c010000,2:}\x5d" "a"), "OK");  // an escaped '}'
+  EXPECT_EQ(Ask("X8c010000,2:}\x5d"
+                "a"),
+            "OK");  // an escaped '}'
   EXPECT_EQ(ReadWord(0x8C010000), 0x617Du);
   EXPECT_EQ(Ask("M8cfffffe,4:01020304"), "E01");  // nothing written when the end is outside
   EXPECT_EQ(ReadWord(0x8CFFFFFE), 0u);
@@ -269,11 +279,10 @@ TEST_F(GdbProtocol, QueriesAndResumes) {
     if (part[0] == 'l') break;
   }
   EXPECT_EQ(xml, GdbTargetDescription());
-  for (const char* reg : {"name=\"pc\" bitsize=\"32\" regnum=\"16\"",
-                          "name=\"sr\" bitsize=\"32\" regnum=\"22\"",
-                          "name=\"fr15\" bitsize=\"32\" regnum=\"40\"",
-                          "name=\"spc\" bitsize=\"32\" regnum=\"42\"",
-                          "name=\"r7b1\" bitsize=\"32\" regnum=\"58\""})
+  for (const char* reg :
+       {"name=\"pc\" bitsize=\"32\" regnum=\"16\"", "name=\"sr\" bitsize=\"32\" regnum=\"22\"",
+        "name=\"fr15\" bitsize=\"32\" regnum=\"40\"", "name=\"spc\" bitsize=\"32\" regnum=\"42\"",
+        "name=\"r7b1\" bitsize=\"32\" regnum=\"58\""})
     EXPECT_NE(xml.find(reg), std::string::npos) << reg;
 }
 
@@ -289,7 +298,9 @@ struct Client {
     EXPECT_EQ(connect(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   }
   ~Client() { close(Fd); }
-  void Send(const std::string& s) { ASSERT_EQ(send(Fd, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size())); }
+  void Send(const std::string& s) {
+    ASSERT_EQ(send(Fd, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
+  }
   // Everything that arrives until `wanted` has (or two seconds pass).
   std::string Receive(const std::string& wanted) {
     std::string got;
@@ -317,7 +328,8 @@ TEST_F(GdbProtocol, ServerSurvivesBadClientsAndServesTheNext) {
     std::string error;
     end = RunGdbServer(options, error);
   });
-  for (int i = 0; i < 200 && !s_port; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && !s_port; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_NE(s_port.load(), 0);
   {
     Client bad(s_port);

@@ -1,9 +1,10 @@
 // The breakpoint and watchpoint sets: their limits, the run loop's stop at a set
 // address, and watch hits reported after the access with address, size and values.
+#include "machine/debug_points.h"
+
 #include <gtest/gtest.h>
 
 #include "cpu/cpu_state.h"
-#include "machine/debug_points.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "tests/support/test_machine.h"
@@ -99,8 +100,8 @@ TEST_F(DebugPoints, WatchStopsAfterTheAccessAndReportsIt) {
       {"access sees the write", Data, 4, WatchAccess, true, WritePc, 0x12345678, 5, nullptr},
       {"a byte inside the long word", Data + 2, 1, WatchWrite, true, WritePc, 0x12345678, 5,
        nullptr},
-      {"the uncached view of the same RAM", 0xAC020000, 4, WatchWrite, true, WritePc, 0x12345678,
-       5, nullptr},
+      {"the uncached view of the same RAM", 0xAC020000, 4, WatchWrite, true, WritePc, 0x12345678, 5,
+       nullptr},
   };
   for (const WatchCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,10 +1,11 @@
 // ELF programs: a compiled one placed as objcopy would flatten it, a built one with
 // segments in system RAM and video RAM, and every header fault rejected with nothing
 // placed.
+#include "media/elf_loader.h"
+
 #include <cstring>
 
 #include "cpu/cpu_state.h"
-#include "media/elf_loader.h"
 #include "tests/media/media_test.h"
 #include "tests/support/elf_builder.h"
 
@@ -16,8 +17,8 @@ class ElfLoader : public MediaTest {};
 
 TEST_F(ElfLoader, PlacesSegmentsZeroFillsAndStartsAtTheEntry) {
   std::memset(Ram(0x8C010000), 0xEE, 0x44);
-  auto file = BuildElf({{1, 0x8C010000, 0x10, 0x40}, {4, 0, 0, 0}, {1, 0xA5000100, 8, 8}},
-                       0x8C010004);
+  auto file =
+      BuildElf({{1, 0x8C010000, 0x10, 0x40}, {4, 0, 0, 0}, {1, 0xA5000100, 8, 8}}, 0x8C010004);
   std::string path = TestFile("prog.elf");
   WriteTestFile(path, file);
   ASSERT_EQ(LoadElfProgram(path.c_str()), 1);
@@ -62,14 +63,16 @@ TEST_F(ElfLoader, RejectsBadFilesWithTheReasonAndPlacesNothing) {
   };
   const Case cases[] = {
       {"not an ELF file", with([](auto& f) { f[1] = 'X'; })},
-      {"the file ends inside the ELF header", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+      {"the file ends inside the ELF header",
+       std::vector<uint8_t>(good.begin(), good.begin() + 40)},
       {"not a 32-bit ELF file (class 2)", with([](auto& f) { f[4] = 2; })},
       {"not a little-endian ELF file (data 2)", with([](auto& f) { f[5] = 2; })},
       {"not an SH program (machine 40)", with([](auto& f) { Put16(f, 18, 40); })},
       {"not an executable (type 3)", with([](auto& f) { Put16(f, 16, 3); })},
       {"the file is truncated (program headers)", with([](auto& f) { Put16(f, 44, 900); })},
       {"the file is truncated (segment 0)", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"segment 0 holds more file bytes than memory bytes", with([](auto& f) { Put32(f, 52 + 20, 8); })},
+      {"segment 0 holds more file bytes than memory bytes",
+       with([](auto& f) { Put32(f, 52 + 20, 8); })},
       {"segment 0 at 0x80000000 (0x10 bytes) is outside system RAM and video RAM",
        with([](auto& f) { Put32(f, 52 + 8, 0x80000000); })},
       {"segment 0 at 0x8CFFFFF8 (0x10 bytes) is outside system RAM and video RAM",
@@ -77,8 +80,11 @@ TEST_F(ElfLoader, RejectsBadFilesWithTheReasonAndPlacesNothing) {
       {"segment 0 at 0xA57FFFF8 (0x10 bytes) is outside system RAM and video RAM",
        with([](auto& f) { Put32(f, 52 + 8, 0xA57FFFF8); })},
       {"no loadable segment", with([](auto& f) { Put32(f, 52, 4); })},
-      {"the file is truncated (section headers)",
-       with([](auto& f) { Put32(f, 32, 0x40); Put16(f, 46, 40); Put16(f, 48, 3); })},
+      {"the file is truncated (section headers)", with([](auto& f) {
+         Put32(f, 32, 0x40);
+         Put16(f, 46, 40);
+         Put16(f, 48, 3);
+       })},
   };
   const std::string path = TestFile("bad.elf");
   for (const Case& c : cases) {

@@ -22,7 +22,10 @@ inline std::vector<uint8_t> BuildElf(const std::vector<Segment>& segments, uint3
   size_t payload = 0;
   for (const Segment& s : segments) payload += s.FileSize;
   std::vector<uint8_t> f(headers + payload);
-  std::memcpy(f.data(), "\x7F" "ELF\x01\x01\x01", 7);
+  std::memcpy(f.data(),
+              "\x7F"
+              "ELF\x01\x01\x01",
+              7);
   Put16(f, 16, 2);   // executable
   Put16(f, 18, 42);  // SH
   Put32(f, 20, 1);

@@ -2,6 +2,8 @@
 // through the same emulation thread as the emulator. Debug lines go to standard
 // output, message boxes to standard error.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "cpu/cpu_state.h"
