@@ -1,7 +1,7 @@
 /* The program the gdb session test debugs: calls to step through, a global that
    changes, a float, a table to examine and a loop that only an interrupt and a
-   changed variable end. Built with -O0 -g so that every line is a line; the loop bodies stay on lines of their
-   own, for next and step. */
+   changed variable end. Built with -O0 -g so that every line is a line; the loop
+   bodies stay on lines of their own, for next and step. */
 /* clang-format off */
 
 volatile int stop_spinning;
