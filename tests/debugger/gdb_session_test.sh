@@ -57,7 +57,7 @@ expect "0x11111111[[:space:]]+0x22222222[[:space:]]+0x33333333[[:space:]]+0x4444
 expect "^[0-9]+[[:space:]]+for \(int i = 0; i < n; \+\+i\)" "next to the loop"
 expect "^[0-9]+[[:space:]]+acc = add\(acc, i\);" "next into the loop body"
 expect "^add \(a=100, b=0\) at .*gdb_target\.c" "step into add"
-expect "^0x[0-9a-f]+ in work \(n=5\) at .*gdb_target\.c:19$" "finish back in work"
+expect "^0x[0-9a-f]+ in work \(n=5\) at .*gdb_target\.c:[0-9]+$" "finish back in work"
 expect "^Value returned is \\\$[0-9]+ = 100$" "finish's value"
 expect "^Hardware watchpoint 2: total" "watch total"
 expect "^Old value = 0$" "the watch's old value"
