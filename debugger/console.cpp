@@ -13,8 +13,9 @@
 #include "media/boot_file.h"
 #include "media/elf_loader.h"
 #include "media/ip_bin.h"
+#include "platform/host.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

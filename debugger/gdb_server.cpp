@@ -19,8 +19,8 @@
 #include "debugger/gdb_protocol.h"
 #include "machine/debug_points.h"
 #include "machine/run_loop.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "machine/debug_points.h"
 #include "machine/run_loop.h"
 #include "media/elf_loader.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "machine/debug_points.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 MachineMemoryRecord MachineMemory;
 uint32_t BiosLoaded = 0;

@@ -12,11 +12,11 @@
 #include "machine/registers.h"
 #include "media/bios_services.h"
 #include "media/images.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 std::atomic<uint32_t> EmulationRunning{0};
 uint32_t BreakpointAddress = NoBreakpoint;
@@ -257,7 +257,7 @@ bool PerformCpuStep() {
 }
 
 void ReportWatchHit() {
-  const WatchHitRecord& hit = LastWatchHit;
+  [[maybe_unused]] const WatchHitRecord& hit = LastWatchHit;  // no debug lines in release
   DebugPrint("Watchpoint (%s 0x%08X) hit by 0x%08X: %s of %u bytes at 0x%08X, old 0x%X, new 0x%X",
              WatchKindName(hit.Kind), hit.WatchAddress, hit.Pc, hit.Write ? "write" : "read",
              hit.Size, hit.Address, hit.OldValue, hit.NewValue);

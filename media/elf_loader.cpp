@@ -8,7 +8,7 @@
 #include "machine/memory.h"
 #include "media/media_file.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 ElfProgramRecord LoadedElfProgram;
 uint32_t ElfLoaded = 0;

@@ -10,7 +10,7 @@
 
 #include "debugger/debugger_windows.h"
 #include "debugger/gdb_server.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "machine/debug_points.h"
 #include "machine/registers.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/debugger/debugger_fixture.h"
 
 namespace {

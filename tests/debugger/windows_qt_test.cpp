@@ -28,8 +28,8 @@
 #include "debugger/gdb_server.h"
 #include "debugger/header_viewer.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
-#include "shell/settings.h"
 #include "tests/debugger/debugger_fixture.h"
 
 namespace {

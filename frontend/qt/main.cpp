@@ -5,14 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "platform/qt/qt_front_end.h"
+#include "frontend/qt/qt_front_end.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/application.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
 #include "shell/window_services.h"
 #ifdef KESTROVA_DEBUGGER_WINDOWS
 #include "debugger/debugger_windows.h"
 #include "debugger/gdb_server.h"
+#include "platform/host.h"
 #endif
 
 namespace {
