@@ -78,7 +78,7 @@ const char Usage[] =
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
-    "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
+    "  200 breakpoint or watchpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
     "  204 machine error, 2 bad arguments or unreadable file\n";
 
 struct LoadRequest {
