@@ -232,7 +232,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
     } else if (arg == "--gdb") {
       uint64_t port;
-      if (!value(v) || !ParseNumber(v, 65535, port))
+      if (!value(v) || !ParseCount(v, 65535, port))
         return Fail("bad --gdb port '%s' (0-65535)", v.c_str());
       o.GdbPort = uint16_t(port);
     } else if (arg == "--max-steps") {
