@@ -55,10 +55,13 @@ constexpr uint64_t DemoSteps = 20000000;
 
 constexpr uint32_t LoadAddress = 0x8C010000;
 
-// Unmapped-access reports seen in the debug list.
+// Unmapped-access reports seen in the debug list. Every line is also written to a file,
+// as kestrova-run writes them to its standard output.
 std::atomic<uint64_t> LinesSeen{0};
-void CountLine(const char* line) {
-  if (!std::strncmp(line, "UMA:", 4)) LinesSeen.fetch_add(1, std::memory_order_relaxed);
+FILE* LineFile = nullptr;
+void CountLine(const char* text, size_t size) {
+  if (LineFile) fwrite_unlocked(text, 1, size, LineFile);
+  if (!std::strncmp(text, "UMA:", 4)) LinesSeen.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct Measurement {
@@ -87,6 +90,11 @@ bool SetUpMachine(const std::string& directory) {
 
 // Loads the workload into a freshly reset machine.
 bool Load(const Workload& w, const std::vector<uint8_t>& program) {
+  if (LineFile) {
+    std::fflush(LineFile);
+    if (ftruncate(fileno(LineFile), 0) != 0) std::perror("kestrova-bench: line file");
+    std::rewind(LineFile);
+  }
   ClearMachineMemory();
   ResetMachine();
   PlatformDebugListClear();
@@ -212,6 +220,8 @@ int main(int argc, char** argv) {
     std::perror("kestrova-bench: temporary directory");
     return 1;
   }
+  std::string lineFile = std::string(directory) + "/lines.txt";
+  LineFile = std::fopen(lineFile.c_str(), "w");
   if (!SetUpMachine(directory)) {
     std::fprintf(stderr, "kestrova-bench: the machine could not be set up\n");
     return 1;
@@ -299,6 +309,7 @@ int main(int argc, char** argv) {
   }
 
   PlatformDebugListSetEcho(nullptr);
+  if (LineFile) std::fclose(LineFile);
   std::error_code error;
   std::filesystem::remove_all(directory, error);
   return status;

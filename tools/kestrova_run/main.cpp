@@ -227,10 +227,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-void EchoDebugLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-}
+// While the machine runs, everything written to standard output comes through here,
+// under the debug list's lock, so the line goes out in one unlocked write.
+void EchoDebugLine(const char* text, size_t size) { fwrite_unlocked(text, 1, size, stdout); }
 
 void EchoMessageBox(const HeadlessMessageBoxRecord& box) {
   std::fprintf(stderr, "[%s] %s\n", box.Caption.c_str(), box.Text.c_str());
