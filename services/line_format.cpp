@@ -35,17 +35,44 @@ struct Spec {
   int Precision = -1;  // none
 };
 
-// Writes the digits of `value` backwards so that they end at `end`.
-void PutDigits(char* begin, char* end, uint64_t value, bool hex, bool upper) {
+// Pairs of decimal digits, "00" to "99".
+constexpr char DecimalPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The eight hexadecimal digits of a 32-bit value as bytes, the first digit in the low
+// byte: the nibbles spread into bytes, then '0' or 'A' - 10 ('a' - 10) added to each.
+inline uint64_t HexBytes(uint32_t value, bool upper) {
+  uint64_t x = value;
+  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
+  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
+  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  x += 0x3030303030303030ull + letters * (upper ? 7 : 39);
+  return __builtin_bswap64(x);
+}
+
+// Writes the `count` last digits of `value` to [begin, begin + count).
+void PutDigits(char* begin, int count, uint64_t value, bool hex, bool upper) {
+  char* end = begin + count;
   if (hex) {
-    const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (char* d = end; d > begin; value >>= 4) *--d = set[value & 15];
-  } else if (value <= 0xFFFFFFFFu) {
-    uint32_t v = uint32_t(value);
-    for (char* d = end; d > begin; v /= 10) *--d = char('0' + v % 10);
-  } else {
-    for (char* d = end; d > begin; value /= 10) *--d = char('0' + value % 10);
+    while (count > 0) {
+      uint64_t bytes = HexBytes(uint32_t(value), upper);
+      int n = count < 8 ? count : 8;
+      std::memcpy(end - n, reinterpret_cast<const char*>(&bytes) + (8 - n), size_t(n));
+      end -= n;
+      count -= n;
+      value >>= 32;
+    }
+    return;
   }
+  while (end - begin >= 2) {
+    std::memcpy(end - 2, DecimalPairs + 2 * (value % 100), 2);
+    end -= 2;
+    value /= 100;
+  }
+  if (end > begin) *--end = char('0' + value % 10);
 }
 
 void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool hex,
@@ -73,7 +100,7 @@ void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative
       for (int i = 0; i < pad; ++i) *at++ = ' ';
     if (negative) *at++ = '-';
     for (int i = 0; i < zeros; ++i) *at++ = '0';
-    PutDigits(at, at + digits, magnitude, hex, upper);
+    PutDigits(at, digits, magnitude, hex, upper);
     at += digits;
     if (spec.Left)
       for (int i = 0; i < pad; ++i) *at++ = ' ';
@@ -85,7 +112,7 @@ void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative
   if (negative) out.Put("-", 1);
   out.Fill('0', zeros);
   char buffer[24];
-  PutDigits(buffer, buffer + digits, magnitude, hex, upper);
+  PutDigits(buffer, digits, magnitude, hex, upper);
   out.Put(buffer, size_t(digits));
   if (spec.Left) out.Fill(' ', pad);
 }
