@@ -17,6 +17,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "display/frame_rows.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -165,12 +166,51 @@ struct QemuRow {
   uint32_t Result, QemuResult;
 };
 
+// Frame conversion alone: a 640 x 480 frame of random pixels in each format, converted
+// by each row kernel the host has, for about `seconds` each.
+void BenchFrameConversion(double seconds) {
+  const FramePixelFormat formats[] = {FrameRgb555, FramePacked888, FrameRgb0888};
+  const char* const formatNames[] = {"5-5-5", "packed 24-bit", "32-bit"};
+  const RowKernel kernels[] = {RowKernel::Scalar, RowKernel::Sse2, RowKernel::Avx2};
+  const char* const kernelNames[] = {"plain", "SSE2", "AVX2"};
+  constexpr int Width = 640, Height = 480;
+  std::vector<uint8_t> frame(size_t(Width) * Height * 4);
+  uint32_t seed = 1;
+  for (uint8_t& b : frame) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  std::vector<uint16_t> pixels(size_t(Width) * Height);
+  std::printf("\nframe conversion, 640 x 480 (frames per second; the ratio is against the plain code):\n");
+  for (int f = 0; f < 3; ++f) {
+    int bytes = formats[f] == FrameRgb0888 ? 4 : formats[f] == FramePacked888 ? 3 : 2;
+    double plain = 0;
+    std::printf("%-14s", formatNames[f]);
+    for (int k = 0; k < 3; ++k) {
+      if (!RowKernelAvailable(kernels[k])) continue;
+      uint64_t frames = 0;
+      auto start = std::chrono::steady_clock::now();
+      double elapsed = 0;
+      do {
+        for (int y = 0; y < Height; ++y)
+          ConvertFrameRowWith(kernels[k], formats[f], frame.data() + size_t(y) * Width * bytes,
+                              pixels.data() + size_t(y) * Width, Width);
+        ++frames;
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      } while (elapsed < seconds);
+      double rate = double(frames) / elapsed;
+      if (k == 0) plain = rate;
+      std::printf("  %s %8.0f (%5.2fx)", kernelNames[k], rate, rate / plain);
+    }
+    std::printf("\n");
+  }
+  std::printf("the emulator uses %s\n", kernelNames[int(BestRowKernel())]);
+}
+
 void Usage() {
   std::fprintf(stderr,
                "usage: kestrova-bench [--seconds S] [--only NAME] [--steps N]\n"
                "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
                "  --only NAME   run only the named workload\n"
                "  --steps N     run each workload once, for at most N steps (for callgrind)\n"
+               "  --only frames converts frames only, with each row kernel\n"
                "workloads:");
   for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
@@ -203,6 +243,10 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
+  }
+  if (only && !std::strcmp(only, "frames")) {
+    BenchFrameConversion(minSeconds / 3);
+    return 0;
   }
   bool known = !only;
   for (const Workload& w : Workloads) known = known || !std::strcmp(w.Name, only);
@@ -307,6 +351,8 @@ int main(int argc, char** argv) {
     }
     std::printf("* the emulator's instructions per run over qemu's time per run\n");
   }
+
+  if (!only && !fixedSteps) BenchFrameConversion(minSeconds / 3);
 
   PlatformDebugListSetEcho(nullptr);
   if (LineFile) std::fclose(LineFile);
