@@ -172,6 +172,28 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       continue;
     }
 
+    // "%X", "%x" and "%0NX" / "%0Nx" (N up to 8), the forms of addresses and register
+    // values, without the general parse: the digits go out as one eight-byte store.
+    if (out.Room() >= 16) {
+      const char* q = p;
+      int width = 0;
+      if (q[0] == '0' && q[1] >= '1' && q[1] <= '8') {
+        width = q[1] - '0';
+        q += 2;
+      }
+      if (*q == 'X' || *q == 'x') {
+        uint32_t v = va_arg(args, unsigned);
+        int digits = (32 - __builtin_clz(v | 1) + 3) / 4;
+        int zeros = width > digits ? width - digits : 0;
+        std::memcpy(out.At, "00000000", 8);
+        uint64_t bytes = HexBytes(v, *q == 'X') >> (8 * (8 - digits));
+        std::memcpy(out.At + zeros, &bytes, 8);
+        out.At += zeros + digits;
+        p = q + 1;
+        continue;
+      }
+    }
+
     Spec spec;
     for (;; ++p) {
       if (*p == '-')

@@ -42,6 +42,8 @@ TEST(FormatLine, FormatsOfTheMessagesAndTheirEdges) {
   EXPECT_SAME(Size, "UMA: ReadLongWord(): PC: 0x%08X Addr: 0x%08X", 0x8C010010u, 0x05000000u);
   EXPECT_SAME(Size, "UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", 0xFFFFFFFFu, 0u);
   EXPECT_SAME(Size, "Breakpoint encountered at 0x%08X", 0xAC00E0B2u);
+  EXPECT_SAME(Size, "%08X|%x|%X|%01x|%04x|%8X|%09X|%010X|%0X|%08lX", 0u, 0xAu, 0xABCDEF12u, 0u, 0x12345u,
+              0x1u, 0x2u, 0x3u, 0x4u, 0x5ul);
   EXPECT_SAME(Size, "program terminated, return code 0x%x", 0u);
   EXPECT_SAME(Size, "program terminated, return code 0x%x", 0xDEADBEEFu);
   EXPECT_SAME(Size, "%02X %04X %08x %u %d %llu", 7u, 0xABCu, 0x1234abcdu, 4000000000u, -12,
@@ -71,7 +73,7 @@ TEST(FormatLine, FormatsOfTheMessagesAndTheirEdges) {
 }
 
 TEST(FormatLine, CutsAtTheBufferEndLikeTheLibrary) {
-  for (int size : {1, 2, 5, 11, 12, 13, 40})
+  for (int size : {1, 2, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 40})
     EXPECT_SAME(size, "PC: 0x%08X Addr %s %-6d|", 0x8C000000u, "abcdef", -3) << size;
   for (int size : {1, 4, 9}) EXPECT_SAME(size, "%.2f|%08X", 1.25, 1u) << size;
 }
