@@ -6,6 +6,7 @@
 
 #include "cpu/cpu_state.h"
 #include "debugger/disassembly_window.h"
+#include "debugger/gdb_server.h"
 #include "debugger/point_commands.h"
 #include "debugger/register_views.h"
 #include "machine/memory.h"
@@ -24,6 +25,41 @@ std::string s_typed;  // the command as typed, before it is put in lower case
 
 void Call(void (*request)()) {
   if (request) request();
+}
+
+// The console's run buttons hold the control lock that the GDB server's thread takes
+// around each packet, so that the two never drive the machine at the same instant.
+class ControlGuard {
+ public:
+  ControlGuard() : m_held(LockDebugControl()) {
+    if (!m_held) DebugPrint("*the GDB server is busy with the machine; try again");
+  }
+  ~ControlGuard() {
+    if (m_held) UnlockDebugControl();
+  }
+  ControlGuard(const ControlGuard&) = delete;
+  ControlGuard& operator=(const ControlGuard&) = delete;
+  explicit operator bool() const { return m_held; }
+
+ private:
+  bool m_held;
+};
+
+// While gdb holds the program stopped, only gdb resumes or steps it: it would not hear
+// of a run or step made behind its back.
+bool RefusedWhileGdbHolds(const char* what) {
+  if (GdbHold() != GdbHoldKind::Stopped) return false;
+  DebugPrint("*%s refused -> gdb holds the program; continue, step or detach in gdb", what);
+  return true;
+}
+
+void SelectPcInNewestDisassembly() {
+  DisassemblyWindowRecord* window = NewestDisassemblyWindow;
+  if (!window) return;
+  const int line = FindDisassemblyLine(*window, CpuState.PC);
+  if (line < 0) return;
+  window->Selection = line;
+  if (window->SelectionChanged) window->SelectionChanged(*window);
 }
 
 int HexFieldDigit(char c) {
@@ -181,12 +217,14 @@ void SingleStep() {
     return;
   }
   PerformCpuStep();
-  DisassemblyWindowRecord* window = NewestDisassemblyWindow;
-  if (!window) return;
-  const int line = FindDisassemblyLine(*window, CpuState.PC);
-  if (line < 0) return;
-  window->Selection = line;
-  if (window->SelectionChanged) window->SelectionChanged(*window);
+  SelectPcInNewestDisassembly();
+}
+
+void ShowGdbStop() {
+  ControlGuard guard;
+  if (!guard || EmulationRunning.load()) return;  // gone on already: nothing to show
+  SelectPcInNewestDisassembly();
+  RefreshCurrentRegisterPage();
 }
 
 void ConsoleAccept(const DebugConsoleRecord& console) { InterpretCommand(console); }
@@ -197,10 +235,17 @@ void ConsoleStartEmulation() {
     ShowMessage("File Error", MessageBoxIconStop, "%s", "You must load an image first!");
     return;
   }
+  ControlGuard guard;
+  if (!guard || RefusedWhileGdbHolds("emulation start")) return;
   StartEmulation(true);
 }
 
-void ConsoleStopEmulation() { StopEmulation(true); }
+// A program gdb continued is stopped as any other; the GDB server sees the stop and
+// sends gdb its stop reply.
+void ConsoleStopEmulation() {
+  ControlGuard guard;
+  if (guard) StopEmulation(true);
+}
 
 void ConsoleOpenMemoryViewer() {
   DebugPrint(">memory");
@@ -229,12 +274,16 @@ void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
 
 void ConsoleSetPc(const DebugConsoleRecord& console) {
   const std::string text = Head(console.PcText, ConsoleAddressLength);
+  ControlGuard guard;
+  if (!guard) return;
   StopEmulation(false);
   CpuState.PC = ParseHexField(text.c_str(), 8);
   DebugPrint("PC set to 0x%08X", CpuState.PC);
 }
 
 void ConsoleStep() {
+  ControlGuard guard;
+  if (!guard || RefusedWhileGdbHolds("step")) return;
   StopEmulation(false);
   SingleStep();
   RefreshCurrentRegisterPage();
@@ -243,6 +292,8 @@ void ConsoleStep() {
 void ConsoleSkipInstruction() {
   // A running thread would overwrite PC at its next step, so it is stopped around the
   // change and started again.
+  ControlGuard guard;
+  if (!guard) return;
   const bool running = EmulationRunning.load() != 0;
   if (running) StopEmulation(false);
   CpuState.PC += 4;
