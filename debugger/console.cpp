@@ -9,6 +9,7 @@
 #include "debugger/gdb_server.h"
 #include "debugger/point_commands.h"
 #include "debugger/register_views.h"
+#include "debugger/symbols.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -98,9 +99,20 @@ void ShowBreakpoint() {
 
 // The read commands take their address from the 10th to the 17th character, past the
 // keyword and the blank after it.
+// The name of a loaded ELF program's function or object, as typed, stands for its address.
 uint32_t ReadCommandAddress(const std::string& text) {
   constexpr size_t AddressStart = 9;
+  uint32_t address;
+  if (s_typed.size() > AddressStart && SymbolAddress(s_typed.substr(AddressStart), address))
+    return address;
   return ParseHexField(text.size() > AddressStart ? text.c_str() + AddressStart : "", 8);
+}
+
+// An address edit: a loaded symbol's name, or the fixed-width hexadecimal field.
+uint32_t AddressEditValue(const std::string& text) {
+  uint32_t address;
+  if (SymbolAddress(text, address)) return address;
+  return ParseHexField(text.c_str(), 8);
 }
 
 void ReadByteCommand(const std::string& text) {
@@ -156,8 +168,8 @@ constexpr CommandInfo Commands[] = {
     {"readword", ReadWordCommand},
     {"readlong", ReadLongCommand},
     // Beyond the console's own language: the sets of debug_points.h and ELF programs.
-    {"break ", BreakCommand},
-    {"watch ", WatchCommand},
+    {"break ", [](const std::string&) { BreakCommand(s_typed); }},
+    {"watch ", [](const std::string&) { WatchCommand(s_typed); }},
     {"elf ", ElfFileCommand},
 };
 
@@ -263,8 +275,7 @@ void ConsoleOpenDisassembly() {
 }
 
 void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
-  const uint32_t address =
-      ParseHexField(Head(console.BreakpointText, ConsoleAddressLength).c_str(), 8);
+  const uint32_t address = AddressEditValue(Head(console.BreakpointText, ConsoleAddressLength));
   BreakpointAddress.store(address);
   // Written into the list directly: not counted as a debug line and never scrolled to.
   char line[32];
@@ -277,7 +288,7 @@ void ConsoleSetPc(const DebugConsoleRecord& console) {
   ControlGuard guard;
   if (!guard) return;
   StopEmulation(false);
-  CpuState.PC = ParseHexField(text.c_str(), 8);
+  CpuState.PC = AddressEditValue(text);
   DebugPrint("PC set to 0x%08X", CpuState.PC);
 }
 

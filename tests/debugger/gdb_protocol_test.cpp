@@ -365,7 +365,7 @@ std::atomic<int> s_gdbStops{0};
 // gdb on a real socket and the debug console side by side on the real emulation thread:
 // a stop from either side is seen by both, and neither resumes behind the other's back.
 TEST_F(GdbProtocol, ConsoleAndGdbSeeEachOthersStops) {
-  BootFileLoaded = 1;  // the console starts nothing without an image
+  BootFileLoaded = 1;                         // the console starts nothing without an image
   LoadProgram(0x8C010000, {0xAFFE, 0x0009});  // BRA to itself
   CpuState.PC = 0x8C010000;
   s_gdbStops = 0;
@@ -384,10 +384,11 @@ TEST_F(GdbProtocol, ConsoleAndGdbSeeEachOthersStops) {
   ConsoleStartEmulation();
   ConsoleStep();
   const std::vector<std::string> lines = PlatformDebugListLines();
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + long(before), lines.end()),
-            (std::vector<std::string>{
-                "*emulation start refused -> gdb holds the program; continue, step or detach in gdb",
-                "*step refused -> gdb holds the program; continue, step or detach in gdb"}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + long(before), lines.end()),
+      (std::vector<std::string>{
+          "*emulation start refused -> gdb holds the program; continue, step or detach in gdb",
+          "*step refused -> gdb holds the program; continue, step or detach in gdb"}));
   EXPECT_FALSE(EmulationRunning.load());
 
   const struct {

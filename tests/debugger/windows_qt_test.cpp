@@ -306,7 +306,8 @@ TEST_F(QtWindowsTest, GdbStepFollowsInTheDisassemblyWindowAndTheRegisterSheet) {
   QWidget* listing = NewestDisassemblyWidget();
   QWidget* sheet = NewestRegisterSheetWidget();
   ASSERT_TRUE(listing && sheet);
-  auto* pcField = Get<QLineEdit>(DebuggerControl(sheet, RegisterPageDialogId), RegisterFieldBase + 19);
+  auto* pcField =
+      Get<QLineEdit>(DebuggerControl(sheet, RegisterPageDialogId), RegisterFieldBase + 19);
   EXPECT_EQ(pcField->text(), "H'8C000004");
 
   std::string error;
