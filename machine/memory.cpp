@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "cpu/cpu_state.h"
+#include "machine/console.h"
+#include "machine/hardware_model.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
 #include "shell/message_output.h"
@@ -194,6 +196,7 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
 uint8_t ReadByteSlow(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
+  if (uint32_t v; ConsoleHardware() && ConsoleBusRead(address, 1, v)) return uint8_t(v);
   if (InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
   if (a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
   if (InBlock(a, TmuWindow, 0x30, offset)) return uint8_t(LoadBlock(BlockTmu, offset, 1));
@@ -206,6 +209,7 @@ uint16_t ReadWordSlow(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset))
     return uint16_t(LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2));
+  if (uint32_t v; ConsoleHardware() && ConsoleBusRead(address, 2, v)) return uint16_t(v);
   if (InCacheRam(address, offset))
     return uint16_t(LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2));
   if (InVideoRam(address, offset))
@@ -221,6 +225,7 @@ uint16_t ReadWordSlow(uint32_t address) {
 uint32_t ReadLongWordSlow(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
+  if (uint32_t v; ConsoleHardware() && ConsoleBusRead(address, 4, v)) return v;
   if (a <= 0x001FFFFF) return BootRomRead(a, 4);
   if (InVideoRam(address, offset))
     return LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4);
@@ -255,6 +260,7 @@ void WriteByteSlow(uint32_t address, uint8_t value) {
     MachineMemory.SystemRam[offset] = value;
     return;
   }
+  if (ConsoleHardware() && ConsoleBusWrite(address, 1, value)) return;
   if (InCacheRam(address, offset)) {
     MachineMemory.CacheRam[offset] = value;
     return;
@@ -277,6 +283,7 @@ void WriteWordSlow(uint32_t address, uint16_t value) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2, value);
     return;
   }
+  if (ConsoleHardware() && ConsoleBusWrite(address, 2, value)) return;
   if (InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2, value);
     return;
@@ -319,6 +326,7 @@ void WriteLongWordSlow(uint32_t address, uint32_t value) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4, value);
     return;
   }
+  if (ConsoleHardware() && ConsoleBusWrite(address, 4, value)) return;
   if (InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4, value);
     return;

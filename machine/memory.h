@@ -141,10 +141,14 @@ void WriteLongWordSlow(uint32_t address, uint32_t value);
 
 // Work the run loop must do after the current instruction. Writes into the Maple and
 // SCIF blocks set AttentionPeripheral (the loop tests the Maple and serial conditions
-// only then); StopEmulation on the emulation thread sets AttentionEndThread.
+// only then); StopEmulation on the emulation thread sets AttentionEndThread. In the
+// console model, AttentionEvents asks for the event service at the next step (a timed
+// register or SR changed), AttentionException for an exception raised by the step.
 extern uint32_t StepAttention;
 constexpr uint32_t AttentionPeripheral = 1;
 constexpr uint32_t AttentionEndThread = 2;
+constexpr uint32_t AttentionEvents = 4;
+constexpr uint32_t AttentionException = 8;
 
 // Test hook: the allocation with this index (0 = boot ROM ... 17 = Maple block) fails.
 extern int FailMachineAllocationAt;

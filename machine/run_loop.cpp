@@ -1,10 +1,14 @@
 #include "machine/run_loop.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/clock.h"
+#include "machine/console.h"
 #include "machine/hardware_model.h"
 #include "machine/maple.h"
 #include "machine/memory.h"
@@ -25,6 +29,7 @@ uint32_t FrameStartTime = 0;
 std::atomic<StopReason> LastStopReason{StopReason::None};
 std::atomic<uint64_t> ExecutedSteps{0};
 uint64_t StepLimit = 0;
+std::atomic<bool> RealTimeLimit{false};
 
 namespace {
 
@@ -40,8 +45,23 @@ uint64_t LoopSteps = 0;
 uint32_t WrapAtStart = 0;
 uint64_t FrameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
 
-// The loop looks at the slow conditions (stop request, step limit, frame block) only
-// at LoopSteps == NextEventStep.
+// Console model: while the loop runs the cycle count is CycleOffset + LoopSteps (SLEEP
+// moves CycleOffset on); StoredCycle holds it between runs.
+uint64_t CycleOffset = 0;
+uint64_t StoredCycle = 0;
+
+// Pacing and the speed shown in the status bar (console model, emulation thread).
+using HostClock = std::chrono::steady_clock;
+HostClock::time_point PaceStartTime;
+uint64_t PaceStartCycle = 0;
+HostClock::time_point RateStartTime;
+uint64_t RateStartCycle = 0;
+uint32_t RateFrames = 0;
+constexpr auto kRateInterval = std::chrono::milliseconds(500);
+constexpr auto kMostBehind = std::chrono::milliseconds(250);  // not caught up beyond this
+
+// The loop looks at the slow conditions (stop request, step limit, frame block, the
+// console model's events) only at LoopSteps == NextEventStep.
 constexpr uint64_t StopPollInterval = 4096;
 uint64_t NextEventStep = 0;
 
@@ -62,9 +82,16 @@ uint64_t NextFrameCandidate(uint32_t c) {
 }
 
 // Schedules the next look at the slow conditions, at step `from` or later.
+template <bool kConsole>
 void ScheduleNextEvent(uint64_t from) {
-  uint32_t frame = uint32_t(from - FrameOrigin);
-  uint64_t next = from + (NextFrameCandidate(frame) - frame);
+  uint64_t next;
+  if constexpr (kConsole) {
+    uint64_t due = NextConsoleEventCycle(), cycle = CycleOffset + from;
+    next = due == kNoCycle ? kNoCycle : due <= cycle ? from : from + (due - cycle);
+  } else {
+    uint32_t frame = uint32_t(from - FrameOrigin);
+    next = from + (NextFrameCandidate(frame) - frame);
+  }
   uint64_t poll = from + StopPollInterval;
   if (poll < next) next = poll;
   if (StepLimit) {
@@ -91,30 +118,102 @@ void FrameBlock() {
   FrameStartTime = now;
 }
 
-// Returns true when the loop must end before the step.
-bool HandleEvents() {
+// What the loop does after its look at the slow conditions.
+enum class EventOutcome {
+  Step,         // execute the instruction at PC
+  End,          // leave the loop
+  SwitchModel,  // leave the loop and run the other model's
+  Restart,      // an interrupt was accepted: begin the step again at the handler
+  Sleep,        // SLEEP goes on: count the step without executing anything
+};
+
+template <bool kConsole>
+EventOutcome HandleEvents() {
   if (StopRequested.load(std::memory_order_relaxed)) {
     LastStopReason = StopReason::Requested;
-    return true;
+    return EventOutcome::End;
   }
   if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + LoopSteps >= StepLimit) {
     LastStopReason = StopReason::StepLimit;
-    return true;
+    return EventOutcome::End;
   }
-  uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
-  if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
-  ScheduleNextEvent(LoopSteps + 1);
-  return false;
+  if (ConsoleHardware() != kConsole) return EventOutcome::SwitchModel;  // reset meanwhile
+  if constexpr (kConsole) {
+    uint64_t now = CycleOffset + LoopSteps;
+    if (CpuSleeping) {
+      uint64_t due = NextConsoleEventCycle();
+      if (due != kNoCycle && due > now) {
+        CycleOffset += due - now;
+        now = due;
+      }
+    }
+    bool accepted = ServiceConsoleEvents(now);
+    ScheduleNextEvent<true>(LoopSteps + 1);
+    if (accepted) return EventOutcome::Restart;
+    if (CpuSleeping) {
+      NextEventStep = LoopSteps + 1;
+      return EventOutcome::Sleep;
+    }
+  } else {
+    uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
+    if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
+    ScheduleNextEvent<false>(LoopSteps + 1);
+  }
+  return EventOutcome::Step;
 }
 
 void ServicePeripheralWrites() {
   StepAttention &= ~AttentionPeripheral;
-  if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) RunMapleDma();
+  if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) {
+    RunMapleDma();
+    if (ConsoleHardware()) RaiseAsicEvent(AsicMapleDmaEnd);
+  }
   SerialTransmitReady();
+}
+
+// Host time that `cycles` of the console's clock take.
+HostClock::duration HostTimeOf(uint64_t cycles) {
+  return std::chrono::duration_cast<HostClock::duration>(
+      std::chrono::nanoseconds(cycles * (1'000'000'000 / kCpuClockHz)));
+}
+
+void StartPacing(uint64_t cycle) {
+  PaceStartTime = RateStartTime = HostClock::now();
+  PaceStartCycle = RateStartCycle = cycle;
+  RateFrames = 0;
+}
+
+// Waits until the host has caught up with the emulated time (when the speed limit is
+// on), and every half second shows the frame rate and the speed against real time.
+void PaceAndShowSpeed(uint64_t cycle) {
+  HostClock::time_point now = HostClock::now();
+  if (RealTimeLimit.load(std::memory_order_relaxed)) {
+    HostClock::time_point due = PaceStartTime + HostTimeOf(cycle - PaceStartCycle);
+    if (due > now) {
+      std::this_thread::sleep_for(due - now);
+      now = HostClock::now();
+    } else if (now - due > kMostBehind) {
+      PaceStartTime = now;
+      PaceStartCycle = cycle;
+    }
+  } else {
+    PaceStartTime = now;
+    PaceStartCycle = cycle;
+  }
+  ++RateFrames;
+  HostClock::duration elapsed = now - RateStartTime;
+  if (elapsed < kRateInterval) return;
+  double seconds = std::chrono::duration<double>(elapsed).count();
+  double emulated = double(cycle - RateStartCycle) / double(kCpuClockHz);
+  SetStatusText(1, "FPS: %.2f  Speed: %.0f%%", RateFrames / seconds, 100.0 * emulated / seconds);
+  RateStartTime = now;
+  RateStartCycle = cycle;
+  RateFrames = 0;
 }
 
 void EndLoop() {
   ComposeStatusRegister();
+  StoredCycle = CycleOffset + LoopSteps;
   FrameStepCounter = uint32_t(LoopSteps - FrameOrigin);
   MachineMemory.WrapCounter = uint32_t((WrapAtStart + LoopSteps) & 1023);
   ExecutedSteps.fetch_add(LoopSteps, std::memory_order_relaxed);
@@ -135,6 +234,33 @@ void JoinFinishedThread() {
 }
 
 }  // namespace
+
+uint64_t CurrentCycle() {
+  if (LoopActive.load(std::memory_order_acquire)) return CycleOffset + LoopSteps;
+  return StoredCycle;
+}
+
+void SkipToCycle(uint64_t cycle) {
+  uint64_t now = CurrentCycle();
+  if (cycle <= now) return;
+  if (LoopActive.load(std::memory_order_acquire))
+    CycleOffset += cycle - now;
+  else
+    StoredCycle = cycle;
+}
+
+void ResetCycleCount() {
+  StoredCycle = 0;
+  CycleOffset = uint64_t(0) - LoopSteps;
+}
+
+void ConsoleVerticalBlank() {
+  if (DisplayModeConfigCell() & 1) {
+    FollowScreenLook();
+    PresentFrame(MainWindow);
+  }
+  if (IsEmulationThread) PaceAndShowSpeed(CurrentCycle());
+}
 
 uint32_t CurrentWrapCounter() {
   if (LoopActive.load(std::memory_order_acquire))
@@ -159,6 +285,7 @@ void FollowScreenLook() {
 void ResetMachine() {
   ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
   ResetHardwareRegisters();
+  if (ConsoleHardware()) ResetConsoleHardware();
   BreakpointAddress = NoBreakpoint;
   if (BiosLoaded) return;
   uint8_t* ram = MachineMemory.SystemRam;
@@ -190,28 +317,34 @@ void ResetMachine() {
 void PerformCpuStep() {
   ComposeStatusRegister();
   SyncRegisterBanks();
-  if (CpuState.PC == BiosCallAddress)
-    ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
-  ExecuteCurrentInstruction();
-  TimerTick();
-  StepAttention &= ~AttentionEndThread;
+  if (!ConsoleHardware()) {
+    if (CpuState.PC == BiosCallAddress)
+      ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
+    ExecuteCurrentInstruction();
+    TimerTick();
+    StepAttention &= ~AttentionEndThread;
+    return;
+  }
+  // Console model: one cycle per step; a sleeping CPU waits for the next event instead.
+  if (CpuSleeping) {
+    SkipToCycle(NextConsoleEventCycle());
+  } else {
+    if (CpuState.PC == BiosCallAddress)
+      ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
+    ExecuteCurrentInstruction();
+    if (StepAttention & AttentionException) ApplyPendingException();
+    if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
+    StoredCycle = CurrentCycle() + 1;
+  }
+  StepAttention &= ~(AttentionEndThread | AttentionEvents);
+  ServiceConsoleEvents(CurrentCycle());
 }
 
-void EmulationThread() {
-  IsEmulationThread = true;
-  CpuState.PreviousBank = CpuState.RB;
-  LastScreenLook = ScreenLookCell();
-  PlatformRequestHighProcessPriority();
-  PlatformRequestNormalThreadPriority();
-  FrameStartTime = PlatformMilliseconds();
+namespace {
 
-  LoopSteps = 0;
-  WrapAtStart = MachineMemory.WrapCounter;
-  FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
-  StepAttention = AttentionPeripheral;  // memory may have changed while stopped
-  LoopActive.store(true, std::memory_order_release);
-  ScheduleNextEvent(0);
-
+// The step loop of one model; the simple model's has no console work in it at all.
+template <bool kConsole>
+EventOutcome RunSteps() {
   CpuStateRecord& cpu = CpuState;
   for (;;) {
     SyncRegisterBanks();
@@ -221,30 +354,79 @@ void EmulationThread() {
       BreakpointAddress = NoBreakpoint;
       LastStopReason = StopReason::Breakpoint;
       ReportStopped();
-      break;
+      return EventOutcome::End;
     }
     if (cpu.PC == ProgramExitAddress) {
       DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
       PresentFrame(MainWindow);
       LastStopReason = StopReason::ProgramExit;
       ReportStopped();
-      break;
+      return EventOutcome::End;
     }
 #endif
-    if (LoopSteps == NextEventStep && HandleEvents()) break;
+    if (LoopSteps == NextEventStep) {
+      EventOutcome outcome = HandleEvents<kConsole>();
+      if (outcome == EventOutcome::End || outcome == EventOutcome::SwitchModel) return outcome;
+      if constexpr (kConsole) {
+        if (outcome == EventOutcome::Restart) continue;
+        if (outcome == EventOutcome::Sleep) {
+          ++LoopSteps;
+          continue;
+        }
+      }
+    }
     if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
     ExecuteCurrentInstruction();
     if (StepAttention) {
+      if constexpr (kConsole) {
+        if (StepAttention & AttentionException) ApplyPendingException();
+      }
       if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
-      TimerTickIfRunning();
-      ServicePeripheralWrites();
+      if constexpr (!kConsole) TimerTickIfRunning();
+      if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
+      if constexpr (kConsole) {
+        if (StepAttention & AttentionEvents) {
+          StepAttention &= ~AttentionEvents;
+          NextEventStep = LoopSteps + 1;
+        }
+      }
+      if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
     } else {
-      TimerTickIfRunning();
+      if constexpr (!kConsole) TimerTickIfRunning();
     }
     ++LoopSteps;
   }
-  StepAttention &= ~AttentionEndThread;
-  EndLoop();
+  return EventOutcome::End;
+}
+
+}  // namespace
+
+void EmulationThread() {
+  IsEmulationThread = true;
+  CpuState.PreviousBank = CpuState.RB;
+  LastScreenLook = ScreenLookCell();
+  PlatformRequestHighProcessPriority();
+  PlatformRequestNormalThreadPriority();
+  FrameStartTime = PlatformMilliseconds();
+
+  for (;;) {
+    LoopSteps = 0;
+    WrapAtStart = MachineMemory.WrapCounter;
+    FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
+    CycleOffset = StoredCycle;
+    StartPacing(StoredCycle);
+    StepAttention = AttentionPeripheral;  // memory may have changed while stopped
+    LoopActive.store(true, std::memory_order_release);
+    bool console = ConsoleHardware();
+    if (console)
+      NextEventStep = 0;  // a request may be pending already
+    else
+      ScheduleNextEvent<false>(0);
+    EventOutcome outcome = console ? RunSteps<true>() : RunSteps<false>();
+    StepAttention &= ~AttentionEndThread;
+    EndLoop();
+    if (outcome != EventOutcome::SwitchModel) break;
+  }
   EmulationRunning.store(0, std::memory_order_release);
   IsEmulationThread = false;
 }
