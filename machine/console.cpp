@@ -195,11 +195,11 @@ bool ConsoleBusRead(uint32_t address, uint32_t width, uint32_t& value) {
     SyncTimerUnit(CurrentCycle());
     return false;  // the block's cells are up to date; the bus reads them
   }
-  if (width != 4) return false;
-  if (address == SpgStatusAddress) {
-    value = BeamStatus(CurrentCycle());
+  if (address - SpgStatusAddress < 4) {  // also read a byte or half at a time
+    value = BeamStatus(CurrentCycle()) >> 8 * (address - SpgStatusAddress);
     return true;
   }
+  if (width != 4) return false;
   uint32_t offset = (address & 0x1FFFFFFF) - kAsicBase;
   if (offset >= kAsicSize) return false;
   switch (offset) {

@@ -312,6 +312,9 @@ void ResetMachine() {
   longWord(0x8C003B8C, 0xA0100020);
   CpuState.GBR = 0x8C000000;
   CpuState.VBR = 0x8C000000;
+  // The console's boot ROM hands over with exceptions unblocked (an exception with
+  // BL = 1 would reset the SH-4).
+  if (ConsoleHardware()) CpuState.BL = 0;
 }
 
 void PerformCpuStep() {

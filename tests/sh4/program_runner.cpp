@@ -9,6 +9,8 @@
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "shell/settings.h"
 #include "tests/sh4/program.h"
 #include "tests/support/test_machine.h"
 
@@ -23,13 +25,17 @@ std::vector<uint32_t> HostOutcome(uint32_t (*host)()) {
   return outcome;
 }
 
-bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps) {
+bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps, HardwareModelKind model) {
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                              std::istreambuf_iterator<char>());
   EXPECT_FALSE(bytes.empty()) << path;
   if (bytes.empty()) return false;
   SetUpTestMachine();
+  if (model != HardwareModelKind::Simple) {
+    Settings.HardwareModel = HardwareModelName(model);
+    ResetMachine();
+  }
   uint8_t* ram = RegionPointer(ProgramLoadAddress, uint32_t(bytes.size()));
   EXPECT_NE(ram, nullptr) << path;
   if (!ram) return false;
