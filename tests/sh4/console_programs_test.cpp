@@ -119,4 +119,40 @@ TEST(ConsolePrograms, IllegalInstructionsAndTrapaEnterTheHandlerAtVbrPlus0x100) 
   EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x1A0 (slot illegal instruction H'FFFD)"), 1);
 }
 
+// Everything a run leaves: the CPU, the result words, the timer unit, the ASIC's status
+// and the beam's position.
+std::vector<uint32_t> MachineSnapshot() {
+  std::vector<uint32_t> words(sizeof(CpuState) / 4);
+  std::memcpy(words.data(), &CpuState, sizeof(CpuState));
+  const uint8_t* results = RegionPointer(ProgramResultAddress, 1024);
+  words.insert(words.end(), reinterpret_cast<const uint32_t*>(results),
+               reinterpret_cast<const uint32_t*>(results + 1024));
+  for (uint32_t address = 0xFFD80000; address < 0xFFD80030; address += 4)
+    words.push_back(ReadLongWord(address));
+  words.push_back(ReadLongWord(0xA05F6900));
+  words.push_back(ReadLongWord(0xA05F810C));
+  return words;
+}
+
+// The same program and step count give the same machine, whether it ran in one go or
+// was stopped and started again on the way.
+TEST(ConsolePrograms, SameStepCountGivesTheSameState) {
+  constexpr uint64_t kSteps = 23'456;  // in the middle of the interrupt program
+  std::vector<uint32_t> runs[3];
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(LoadProgramImage(ProgramPath("console_interrupts"), HardwareModelKind::Console));
+    uint64_t start = ExecutedSteps.load();
+    if (run == 2) {
+      EXPECT_FALSE(RunUntilProgramExit(10'000));
+    }
+    EXPECT_FALSE(RunUntilProgramExit(kSteps - (ExecutedSteps.load() - start)));
+    EXPECT_EQ(ExecutedSteps.load() - start, kSteps);
+    runs[run] = MachineSnapshot();
+  }
+  EXPECT_GT(runs[0][sizeof(CpuState) / 4], 3u) << "interrupts were taken on the way";
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[0], runs[2]);
+}
+
 }  // namespace

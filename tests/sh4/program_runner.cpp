@@ -25,7 +25,7 @@ std::vector<uint32_t> HostOutcome(uint32_t (*host)()) {
   return outcome;
 }
 
-bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps, HardwareModelKind model) {
+bool LoadProgramImage(const std::string& path, HardwareModelKind model) {
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                              std::istreambuf_iterator<char>());
@@ -41,6 +41,11 @@ bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps, HardwareModel
   if (!ram) return false;
   std::memcpy(ram, bytes.data(), bytes.size());
   CpuState.PC = ProgramLoadAddress;
+  return true;
+}
+
+bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps, HardwareModelKind model) {
+  if (!LoadProgramImage(path, model)) return false;
   bool exited = RunUntilProgramExit(maxSteps);
   EXPECT_TRUE(exited) << path << " stopped at PC 0x" << std::hex << CpuState.PC
                       << " without reaching the program exit";
