@@ -2,11 +2,15 @@
 // and status registers, the beam's frames, and a program without handlers.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "cpu/cpu_state.h"
+#include "display/display.h"
 #include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "platform/display_surface.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
 #include "tests/support/test_machine.h"
@@ -100,6 +104,32 @@ TEST_F(Console, ExceptionWithoutAHandlerIsReportedAndStops) {
       "resets here; emulation stopped"));
   EXPECT_EQ(CpuState.PC, Vectors + 0x100);
   EXPECT_TRUE(HeadlessMessageBoxes().empty()) << "no unhandled-instruction box";
+}
+
+// With the VGA timing the machine starts with, the frame appears at the v-blank of line
+// 520, not after 200,000 steps as in the simple model.
+TEST(ConsoleFrames, FrameIsPresentedAtTheVerticalBlank) {
+  SetUpTestMachine();
+  Settings.HardwareModel = "Console";
+  ResetMachine();
+  HeadlessResetSurfaces();
+  ASSERT_TRUE(SetUpDisplay(nullptr, 640, 480));
+  ScreenLookCell() = LastScreenLook = (479u << 10) | 319;  // 640 x 480, 16-bit
+  DisplayModeConfigCell() = 1;
+  VideoBaseOffset1Cell() = 0;
+  for (uint32_t i = 0; i < 640 * 480; ++i) std::memcpy(MachineMemory.VideoRam + 2 * i, "\x1F\xF8", 2);
+  LoadProgram(Base, Forever);
+  auto firstPixel = [] {
+    PlatformWindowPicture picture;
+    return PlatformCopyWindowPicture(&picture) && !picture.Pixels.empty() ? picture.Pixels[0] : 0;
+  };
+  RunUntilProgramExit(200'001);
+  EXPECT_EQ(firstPixel(), 0u) << "no frame before the v-blank";
+  uint64_t vblankIn = (520 * 858 * 200 + 26) / 27;
+  RunUntilProgramExit(vblankIn - 200'001 + 1);
+  EXPECT_NE(firstPixel(), 0u) << "the frame from video RAM";
+  ReleaseDisplay();
+  HeadlessResetSurfaces();
 }
 
 }  // namespace
