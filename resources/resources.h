@@ -47,6 +47,7 @@ constexpr int CommandStop = 40020;
 constexpr int CommandReset = 40021;
 constexpr int CommandRunBios = 40041;
 constexpr int CommandUpdateFrame = 40039;
+constexpr int CommandLimitSpeed = 40052;
 constexpr int CommandPreferences = 40042;
 constexpr int CommandVideo = 40010;
 constexpr int CommandBios = 40047;
@@ -84,6 +85,7 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandRunBios, "Run &BIOS", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandUpdateFrame, "&Update Frame", 0},
+    {MenuEntryKind::Item, CommandLimitSpeed, "Limit Speed", MenuItemChecked},
     {MenuEntryKind::Popup, 0, "&Settings", 0},
     {MenuEntryKind::Item, CommandPreferences, "Preferences...", 0},
     {MenuEntryKind::Item, CommandVideo, "&Video...", 0},

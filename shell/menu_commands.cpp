@@ -164,6 +164,12 @@ void RunBiosCommand() {
 
 void UpdateFrameCommand() { PresentFrame(MainWindow); }
 
+void LimitSpeedCommand() {
+  bool on = !MenuItemIsChecked(CommandLimitSpeed);
+  ApplySpeedLimit(on);
+  WriteSettingText("Settings", "LimitSpeed", on ? "1" : "0");
+}
+
 // ---------------------------------------------------------------------------
 // Debug menu (nothing in kestrova-release)
 
@@ -272,6 +278,7 @@ constexpr CommandEntry Commands[] = {
     {CommandReset, ResetCommand},
     {CommandRunBios, RunBiosCommand},
     {CommandUpdateFrame, UpdateFrameCommand},
+    {CommandLimitSpeed, LimitSpeedCommand},
     {CommandPreferences, PreferencesCommand},
     {CommandVideo, VideoCommand},
     {CommandBios, BiosCommand},
@@ -318,6 +325,12 @@ void SetMenuItemChecked(int id, bool checked) {
 bool MenuItemIsChecked(int id) {
   const MenuItemState* item = FindItem(id);
   return item && item->Checked;
+}
+
+void ApplySpeedLimit(bool on) {
+  Settings.LimitSpeed = on;
+  RealTimeLimit.store(on);
+  SetMenuItemChecked(CommandLimitSpeed, on);
 }
 
 bool MenuItemIsEnabled(int id) {

@@ -77,6 +77,7 @@ void StartUpKestrova(const char* commandLine) {
     ShowMainWindowObject(MainWindow);
   }
   SetCaptionHook = SetCaption;
+  ApplySpeedLimit(Settings.LimitSpeed);
 
 #ifndef KESTROVA_RELEASE
   OpenDebugConsole();

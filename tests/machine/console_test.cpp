@@ -73,6 +73,26 @@ TEST_F(Console, AsicLevelsReachTheCpuAsIrlCodes) {
   }
 }
 
+// TIE with an empty transmit FIFO (TDFE) requests TXI at the priority IPRC gives the
+// serial port; priority 0 keeps it away.
+TEST_F(Console, SerialTransmitInterruptFollowsTieAndIprc) {
+  for (uint32_t priority : {5u, 0u}) {
+    SCOPED_TRACE(priority);
+    SetUp();
+    CpuState.IMASK = 0;
+    WriteWord(0xFFD0000C, priority << 4);  // IPRC
+    WriteWord(0xFFE80008, 0x00A0);         // SCSCR2: TIE, TE
+    BreakpointAddress = Vectors + 0x600;
+    RunUntilProgramExit(1000);
+    if (!priority) {
+      EXPECT_EQ(LastStopReason.load(), StopReason::StepLimit);
+      continue;
+    }
+    ASSERT_EQ(LastStopReason.load(), StopReason::Breakpoint);
+    EXPECT_EQ(INTEVT.Get(), 0x760u);
+  }
+}
+
 TEST_F(Console, AsicStatusBitsClearWhereOneIsWritten) {
   RunUntilProgramExit(FrameCycles + 1);  // every line of a frame has passed
   uint32_t events = (1u << 3) | (1u << 4) | (1u << 5);
