@@ -1,6 +1,7 @@
 // kestrova-bench: runs compiled SH-4 workloads through the real emulation thread on a
 // headless machine and reports millions of SH-4 instructions per second, and for the
 // unmapped-access flood the debug lines per second it sustains.
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -107,10 +108,11 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console]\n"
+               "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console|both]\n"
                "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
                "  --only NAME   run only the named workload\n"
-               "  --hardware M  the machine model (default simple)\n"
+               "  --hardware M  the machine model (default simple); both: the two models'\n"
+               "                runs taken in turn, one line each, for a side-by-side ratio\n"
                "workloads:");
   for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
@@ -155,14 +157,17 @@ int main(int argc, char** argv) {
     std::perror("kestrova-bench: temporary directory");
     return 1;
   }
-  Settings.HardwareModel = hardware;  // taken by each run's ResetMachine
+  // Each run's ResetMachine takes its model; "both" alternates them run by run, so that
+  // the load of the host weighs on the two alike.
+  std::vector<std::string> models{hardware};
+  if (!strcasecmp(hardware, "both")) models = {"Simple", "Console"};
   if (!SetUpMachine(directory)) {
     std::fprintf(stderr, "kestrova-bench: the machine could not be set up\n");
     return 1;
   }
 
   int status = 0;
-  std::printf("%-16s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
+  std::printf("%-22s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
               "seconds", "MIPS", "best run", "debug lines/s", "result");
   for (const Workload& w : Workloads) {
     if (only && std::strcmp(w.Name, only)) continue;
@@ -172,35 +177,48 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    Measurement m;
-    bool ok = RunOnce(program, m);
-    while (ok && m.Seconds < minSeconds) ok = RunOnce(program, m);
+    std::vector<Measurement> measured(models.size());
+    bool ok = true;
+    for (bool more = true; ok && more;) {
+      more = false;
+      for (size_t k = 0; ok && k < models.size(); ++k) {
+        if (measured[k].Runs && measured[k].Seconds >= minSeconds) continue;
+        Settings.HardwareModel = models[k];
+        ok = RunOnce(program, measured[k]);
+        more = more || measured[k].Seconds < minSeconds;
+      }
+    }
     if (!ok) {
       std::fprintf(stderr, "kestrova-bench: %s stopped at PC 0x%08X without reaching the exit\n",
                    w.Name, CpuState.PC);
       status = 1;
       continue;
     }
-    if (!m.Consistent) {
-      std::fprintf(stderr, "kestrova-bench: %s returned different results\n", w.Name);
-      status = 1;
-    }
-    const char* check = "";
-    if (w.Host) {
-      uint32_t expected = w.Host();
-      check = m.Result == expected ? ", as on the host" : ", WRONG";
-      if (m.Result != expected) {
-        std::fprintf(stderr, "kestrova-bench: %s returned 0x%08X, the host computes 0x%08X\n",
-                     w.Name, m.Result, expected);
+    uint32_t expected = w.Host ? w.Host() : 0;  // once: a host run may leave state behind
+    for (size_t k = 0; k < models.size(); ++k) {
+      const Measurement& m = measured[k];
+      std::string name = models.size() > 1 ? std::string(w.Name) + "/" + models[k] : w.Name;
+      if (!m.Consistent) {
+        std::fprintf(stderr, "kestrova-bench: %s returned different results\n", name.c_str());
         status = 1;
       }
+      const char* check = "";
+      if (w.Host) {
+        check = m.Result == expected ? ", as on the host" : ", WRONG";
+        if (m.Result != expected) {
+          std::fprintf(stderr, "kestrova-bench: %s returned 0x%08X, the host computes 0x%08X\n",
+                       name.c_str(), m.Result, expected);
+          status = 1;
+        }
+      }
+      double mips = m.Seconds > 0 ? double(m.Steps) / m.Seconds / 1e6 : 0;
+      char lines[32] = "-";
+      if (w.Kind == WorkloadKind::DebugLines && m.Seconds > 0)
+        std::snprintf(lines, sizeof lines, "%.0f", double(m.Lines) / m.Seconds);
+      std::printf("%-22s %5" PRIu64 " %13" PRIu64 " %8.3f %8.1f %9.1f %14s  R0 0x%08X%s\n",
+                  name.c_str(), m.Runs, m.Steps, m.Seconds, mips, m.BestMips, lines, m.Result,
+                  check);
     }
-    double mips = m.Seconds > 0 ? double(m.Steps) / m.Seconds / 1e6 : 0;
-    char lines[32] = "-";
-    if (w.Kind == WorkloadKind::DebugLines && m.Seconds > 0)
-      std::snprintf(lines, sizeof lines, "%.0f", double(m.Lines) / m.Seconds);
-    std::printf("%-16s %5" PRIu64 " %13" PRIu64 " %8.3f %8.1f %9.1f %14s  R0 0x%08X%s\n", w.Name,
-                m.Runs, m.Steps, m.Seconds, mips, m.BestMips, lines, m.Result, check);
     std::fflush(stdout);
   }
 
