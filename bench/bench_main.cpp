@@ -107,13 +107,14 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console|both]\n"
-               "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
-               "  --only NAME   run only the named workload\n"
-               "  --hardware M  the machine model (default simple); both: the two models'\n"
-               "                runs taken in turn, one line each, for a side-by-side ratio\n"
-               "workloads:");
+  std::fprintf(
+      stderr,
+      "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console|both]\n"
+      "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
+      "  --only NAME   run only the named workload\n"
+      "  --hardware M  the machine model (default simple); both: the two models'\n"
+      "                runs taken in turn, one line each, for a side-by-side ratio\n"
+      "workloads:");
   for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
 }

@@ -131,8 +131,8 @@ void ResetBeam(uint64_t now) {
   const struct {
     uint32_t Address, Value;
   } defaults[] = {
-      {SpgLoadAddress, kDefaultSpgLoad},         {SpgHblankAddress, kDefaultSpgHblank},
-      {SpgVblankAddress, kDefaultSpgVblank},     {SpgVblankIntAddress, kDefaultSpgVblankInt},
+      {SpgLoadAddress, kDefaultSpgLoad},           {SpgHblankAddress, kDefaultSpgHblank},
+      {SpgVblankAddress, kDefaultSpgVblank},       {SpgVblankIntAddress, kDefaultSpgVblankInt},
       {SpgHblankIntAddress, kDefaultSpgHblankInt}, {SpgControlAddress, kDefaultSpgControl},
   };
   for (const auto& d : defaults) *SystemRegisterCell(d.Address) = d.Value;

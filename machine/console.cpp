@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kAsicBase = 0x005F6900;  // under any of the top three address bits
 constexpr uint32_t kAsicSize = 0x40;
 uint32_t s_istnrm, s_isterr;
-uint32_t s_masks[3][3];  // [level 2, 4, 6][NRM, EXT, ERR]
+uint32_t s_masks[3][3];                         // [level 2, 4, 6][NRM, EXT, ERR]
 constexpr uint32_t kIstnrmEvents = 0x3FFFFFFF;  // bits 30 and 31 summarise ISTEXT, ISTERR
 
 constexpr uint32_t kTmuWindow = 0x0FD80000;  // low 28 bits
@@ -67,11 +67,21 @@ Request MostUrgentRequest() {
   uint32_t scif = (IPRC.Get() >> 4) & 15;
   if (scif) {
     uint32_t control = SCSCR2.Get(), status = SCFSR2.Get();
-    bool receive = control & 0x40, transmit = control & 0x80;
-    if (receive && (status & 0x8C)) offer(scif, 0x700);       // ER, FER, PER
-    else if (receive && (status & 0x03)) offer(scif, 0x720);  // RDF, DR
-    else if (receive && (status & 0x10)) offer(scif, 0x740);  // BRK
-    else if (transmit && (status & 0x20)) offer(scif, 0x760);  // TDFE
+    // The first of the port's requests that its enable bit lets through.
+    const struct {
+      uint32_t Enable, Flags, Code;
+    } kinds[] = {
+        {0x40, 0x8C, 0x700},  // RIE: ER, FER, PER
+        {0x40, 0x03, 0x720},  // RIE: RDF, DR
+        {0x40, 0x10, 0x740},  // RIE: BRK
+        {0x80, 0x20, 0x760},  // TIE: TDFE
+    };
+    for (const auto& kind : kinds) {
+      if ((control & kind.Enable) && (status & kind.Flags)) {
+        offer(scif, kind.Code);
+        break;
+      }
+    }
   }
   return best;
 }
@@ -153,15 +163,20 @@ void EnterSleep() {
 
 void RaiseCpuException(uint32_t code) {
   const CpuStateRecord& c = CpuState;
-  s_exception = {code, c.PC, ComposedStatusRegister(), c.R[c.PreviousBank][15], c.BL,
-                 c.CurrentOpcode};
+  s_exception.Code = code;
+  s_exception.Pc = c.PC;
+  s_exception.Sr = ComposedStatusRegister();
+  s_exception.R15 = c.R[c.PreviousBank][15];
+  s_exception.Blocked = c.BL;
+  s_exception.Opcode = c.CurrentOpcode;
   StepAttention |= AttentionException;
 }
 
 void StopOnBlockedException([[maybe_unused]] uint32_t code, uint32_t pc) {
-  DebugPrint("*Exception 0x%03X (%s) at H'%08X while SR.BL = 1: the SH-4 resets here; "
-             "emulation stopped",
-             code, ExceptionName(code), pc);
+  DebugPrint(
+      "*Exception 0x%03X (%s) at H'%08X while SR.BL = 1: the SH-4 resets here; "
+      "emulation stopped",
+      code, ExceptionName(code), pc);
   CpuState.PC = pc;
   LastStopReason = StopReason::Unhandled;
   StopEmulation(true);
@@ -207,8 +222,9 @@ bool ConsoleBusRead(uint32_t address, uint32_t width, uint32_t& value) {
     case 0x04: value = 0; break;  // no external source is emulated
     case 0x08: value = s_isterr; break;
     default:
-      value = (offset & 0xC) != 0xC && offset >= 0x10 ? s_masks[offset / 0x10 - 1][(offset & 0xC) / 4]
-                                                      : 0;
+      value = (offset & 0xC) != 0xC && offset >= 0x10
+                  ? s_masks[offset / 0x10 - 1][(offset & 0xC) / 4]
+                  : 0;
       break;
   }
   return true;
@@ -242,7 +258,8 @@ bool ConsoleBusWrite(uint32_t address, uint32_t width, uint32_t value) {
     case 0x04: break;
     case 0x08: s_isterr &= ~value; break;
     default:
-      if ((offset & 0xC) != 0xC && offset >= 0x10) s_masks[offset / 0x10 - 1][(offset & 0xC) / 4] = value;
+      if ((offset & 0xC) != 0xC && offset >= 0x10)
+        s_masks[offset / 0x10 - 1][(offset & 0xC) / 4] = value;
       break;
   }
   NeedEventService();

@@ -15,7 +15,7 @@ struct Channel {
 const Channel kChannels[3] = {
     {&TCNT0, &TCOR0, &TCR0}, {&TCNT1, &TCOR1, &TCR1}, {&TCNT2, &TCOR2, &TCR2}};
 
-constexpr uint32_t kUnderflow = 0x100;  // TCR.UNF
+constexpr uint32_t kUnderflow = 0x100;                // TCR.UNF
 constexpr uint32_t kUnderflowInterruptEnable = 0x20;  // TCR.UNIE
 
 // The cell values hold at s_origin[ch]; s_started and s_prescaler are what they were

@@ -44,11 +44,11 @@ class Console : public ::testing::Test {
 
 TEST_F(Console, AsicLevelsReachTheCpuAsIrlCodes) {
   const struct {
-    uint32_t Mask;     // IML6NRM, IML4NRM, IML2NRM
+    uint32_t Mask;  // IML6NRM, IML4NRM, IML2NRM
     uint32_t Imask;
-    uint32_t Intevt;   // 0 when IMASK holds the request back
+    uint32_t Intevt;  // 0 when IMASK holds the request back
   } cases[] = {
-      {0xA05F6930, 5, 0x320}, {0xA05F6930, 6, 0}, {0xA05F6920, 3, 0x360},
+      {0xA05F6930, 5, 0x320}, {0xA05F6930, 6, 0},     {0xA05F6920, 3, 0x360},
       {0xA05F6920, 4, 0},     {0xA05F6910, 1, 0x3A0}, {0xA05F6910, 2, 0},
   };
   for (const auto& c : cases) {
@@ -137,7 +137,8 @@ TEST(ConsoleFrames, FrameIsPresentedAtTheVerticalBlank) {
   ScreenLookCell() = LastScreenLook = (479u << 10) | 319;  // 640 x 480, 16-bit
   DisplayModeConfigCell() = 1;
   VideoBaseOffset1Cell() = 0;
-  for (uint32_t i = 0; i < 640 * 480; ++i) std::memcpy(MachineMemory.VideoRam + 2 * i, "\x1F\xF8", 2);
+  for (uint32_t i = 0; i < 640 * 480; ++i)
+    std::memcpy(MachineMemory.VideoRam + 2 * i, "\x1F\xF8", 2);
   LoadProgram(Base, Forever);
   auto firstPixel = [] {
     PlatformWindowPicture picture;

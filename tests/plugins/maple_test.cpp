@@ -192,7 +192,7 @@ TEST_F(MapleTest, VerticalBlankHandlerReadsTheControllerEachFrame) {
   ASSERT_TRUE(ConsoleHardware());
   LoadControllerPlugin(GOOD_PLUGIN);
   ASSERT_TRUE(LoadBinary(VBLANK_MAPLE_PROGRAM));
-  constexpr uint64_t kFrame = 40 * 858 * 200 / 27;  // cycles of a 40-line frame
+  constexpr uint64_t kFrame = 40 * 858 * 200 / 27;      // cycles of a 40-line frame
   const uint32_t states[3] = {0xFFFB, 0xFFFD, 0xFFFF};  // A, then B, then nothing pressed
   for (int burst = 0; burst < 3; ++burst) {
     Controller_SetDeviceState(states[burst], 0);

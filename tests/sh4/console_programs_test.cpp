@@ -115,7 +115,8 @@ TEST(ConsolePrograms, IllegalInstructionsAndTrapaEnterTheHandlerAtVbrPlus0x100) 
     EXPECT_EQ(r[4 + k], r[7 + k]) << "SPC";
   }
   EXPECT_EQ(r[10], 0u) << "the branch with an illegal slot is not taken";
-  EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x180 (general illegal instruction H'FFFD)"), 1);
+  EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x180 (general illegal instruction H'FFFD)"),
+            1);
   EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x1A0 (slot illegal instruction H'FFFD)"), 1);
 }
 

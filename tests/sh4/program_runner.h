@@ -16,8 +16,7 @@ constexpr uint32_t ProgramResultAddress = 0x8C800000;
 std::vector<uint32_t> HostOutcome(uint32_t (*host)());
 
 // Loads the image at `path` to 0x8C010000 on a fresh test machine of `model`, PC there.
-bool LoadProgramImage(const std::string& path,
-                      HardwareModelKind model = HardwareModelKind::Simple);
+bool LoadProgramImage(const std::string& path, HardwareModelKind model = HardwareModelKind::Simple);
 // Loads the image at `path` to 0x8C010000 on a fresh test machine of `model` and runs
 // the emulation thread for at most `maxSteps` steps. True when it reached the program
 // exit; a missing image or a program that stops elsewhere is a test failure.
