@@ -10,7 +10,7 @@
 #include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "machine/hardware_model.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 CpuStateRecord CpuState;
 

@@ -9,9 +9,9 @@
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/settings.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 
