@@ -7,7 +7,7 @@
 #include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "machine/timer_unit.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 uint32_t CpuSleeping = 0;
 

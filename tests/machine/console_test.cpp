@@ -12,7 +12,7 @@
 #include "machine/run_loop.h"
 #include "platform/display_surface.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/sh4/program_runner.h"
 #include "tests/support/test_machine.h"
 

@@ -10,7 +10,7 @@
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/sh4/program.h"
 #include "tests/support/test_machine.h"
 
