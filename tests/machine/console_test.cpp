@@ -2,10 +2,12 @@
 // and status registers, the beam's frames, and a program without handlers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "cpu/cpu_state.h"
 #include "display/display.h"
+#include "machine/clock.h"
 #include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
@@ -124,6 +126,28 @@ TEST_F(Console, ExceptionWithoutAHandlerIsReportedAndStops) {
       "resets here; emulation stopped"));
   EXPECT_EQ(CpuState.PC, Vectors + 0x100);
   EXPECT_TRUE(HeadlessMessageBoxes().empty()) << "no unhandled-instruction box";
+}
+
+// SLEEP with nothing to wake it lets time jump from event to event (three a frame), and
+// with the speed limit on each frame waits for the host's clock; the status bar shows
+// the frame rate and the speed.
+TEST_F(Console, SleepJumpsAheadAndTheSpeedLimitKeepsRealTime) {
+  LoadProgram(Base, {0x001B, 0xAFFD, 0x0009});  // SLEEP; BRA back to it; NOP
+  RealTimeLimit = true;
+  auto start = std::chrono::steady_clock::now();
+  RunUntilProgramExit(3000);
+  double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  RealTimeLimit = false;
+  ASSERT_EQ(LastStopReason.load(), StopReason::StepLimit);
+  uint64_t frames = CurrentCycle() / FrameCycles;
+  EXPECT_GT(frames, 900u) << "3,000 steps of SLEEP span about 1,000 frames";
+  double emulated = double(CurrentCycle()) / double(kCpuClockHz);
+  EXPECT_GE(host, 0.9 * emulated) << "the run kept to real time";
+  bool shown = false;
+  for (const auto& s : HeadlessStatusHistory())
+    shown = shown || (s.Pane == 1 && s.Text.rfind("FPS: ", 0) == 0 &&
+                      s.Text.find("  Speed: ") != std::string::npos && s.Text.back() == '%');
+  EXPECT_TRUE(shown);
 }
 
 // With the VGA timing the machine starts with, the frame appears at the v-blank of line
