@@ -45,18 +45,18 @@ uint64_t LoopSteps = 0;
 uint32_t WrapAtStart = 0;
 uint64_t FrameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
 
-// Console model: while the loop runs the cycle count is CycleOffset + LoopSteps (SLEEP
-// moves CycleOffset on); StoredCycle holds it between runs.
-uint64_t CycleOffset = 0;
-uint64_t StoredCycle = 0;
+// Console model: while the loop runs the cycle count is s_cycleOffset + LoopSteps (SLEEP
+// moves s_cycleOffset on); s_storedCycle holds it between runs.
+uint64_t s_cycleOffset = 0;
+uint64_t s_storedCycle = 0;
 
 // Pacing and the speed shown in the status bar (console model, emulation thread).
 using HostClock = std::chrono::steady_clock;
-HostClock::time_point PaceStartTime;
-uint64_t PaceStartCycle = 0;
-HostClock::time_point RateStartTime;
-uint64_t RateStartCycle = 0;
-uint32_t RateFrames = 0;
+HostClock::time_point s_paceStartTime;
+uint64_t s_paceStartCycle = 0;
+HostClock::time_point s_rateStartTime;
+uint64_t s_rateStartCycle = 0;
+uint32_t s_rateFrames = 0;
 constexpr auto kRateInterval = std::chrono::milliseconds(500);
 constexpr auto kMostBehind = std::chrono::milliseconds(250);  // not caught up beyond this
 
@@ -86,7 +86,7 @@ template <bool kConsole>
 void ScheduleNextEvent(uint64_t from) {
   uint64_t next;
   if constexpr (kConsole) {
-    uint64_t due = NextConsoleEventCycle(), cycle = CycleOffset + from;
+    uint64_t due = NextConsoleEventCycle(), cycle = s_cycleOffset + from;
     next = due == kNoCycle ? kNoCycle : due <= cycle ? from : from + (due - cycle);
   } else {
     uint32_t frame = uint32_t(from - FrameOrigin);
@@ -139,11 +139,11 @@ EventOutcome HandleEvents() {
   }
   if (ConsoleHardware() != kConsole) return EventOutcome::SwitchModel;  // reset meanwhile
   if constexpr (kConsole) {
-    uint64_t now = CycleOffset + LoopSteps;
+    uint64_t now = s_cycleOffset + LoopSteps;
     if (CpuSleeping) {
       uint64_t due = NextConsoleEventCycle();
       if (due != kNoCycle && due > now) {
-        CycleOffset += due - now;
+        s_cycleOffset += due - now;
         now = due;
       }
     }
@@ -178,9 +178,9 @@ HostClock::duration HostTimeOf(uint64_t cycles) {
 }
 
 void StartPacing(uint64_t cycle) {
-  PaceStartTime = RateStartTime = HostClock::now();
-  PaceStartCycle = RateStartCycle = cycle;
-  RateFrames = 0;
+  s_paceStartTime = s_rateStartTime = HostClock::now();
+  s_paceStartCycle = s_rateStartCycle = cycle;
+  s_rateFrames = 0;
 }
 
 // Waits until the host has caught up with the emulated time (when the speed limit is
@@ -188,32 +188,32 @@ void StartPacing(uint64_t cycle) {
 void PaceAndShowSpeed(uint64_t cycle) {
   HostClock::time_point now = HostClock::now();
   if (RealTimeLimit.load(std::memory_order_relaxed)) {
-    HostClock::time_point due = PaceStartTime + HostTimeOf(cycle - PaceStartCycle);
+    HostClock::time_point due = s_paceStartTime + HostTimeOf(cycle - s_paceStartCycle);
     if (due > now) {
       std::this_thread::sleep_for(due - now);
       now = HostClock::now();
     } else if (now - due > kMostBehind) {
-      PaceStartTime = now;
-      PaceStartCycle = cycle;
+      s_paceStartTime = now;
+      s_paceStartCycle = cycle;
     }
   } else {
-    PaceStartTime = now;
-    PaceStartCycle = cycle;
+    s_paceStartTime = now;
+    s_paceStartCycle = cycle;
   }
-  ++RateFrames;
-  HostClock::duration elapsed = now - RateStartTime;
+  ++s_rateFrames;
+  HostClock::duration elapsed = now - s_rateStartTime;
   if (elapsed < kRateInterval) return;
   double seconds = std::chrono::duration<double>(elapsed).count();
-  double emulated = double(cycle - RateStartCycle) / double(kCpuClockHz);
-  SetStatusText(1, "FPS: %.2f  Speed: %.0f%%", RateFrames / seconds, 100.0 * emulated / seconds);
-  RateStartTime = now;
-  RateStartCycle = cycle;
-  RateFrames = 0;
+  double emulated = double(cycle - s_rateStartCycle) / double(kCpuClockHz);
+  SetStatusText(1, "FPS: %.2f  Speed: %.0f%%", s_rateFrames / seconds, 100.0 * emulated / seconds);
+  s_rateStartTime = now;
+  s_rateStartCycle = cycle;
+  s_rateFrames = 0;
 }
 
 void EndLoop() {
   ComposeStatusRegister();
-  StoredCycle = CycleOffset + LoopSteps;
+  s_storedCycle = s_cycleOffset + LoopSteps;
   FrameStepCounter = uint32_t(LoopSteps - FrameOrigin);
   MachineMemory.WrapCounter = uint32_t((WrapAtStart + LoopSteps) & 1023);
   ExecutedSteps.fetch_add(LoopSteps, std::memory_order_relaxed);
@@ -236,22 +236,22 @@ void JoinFinishedThread() {
 }  // namespace
 
 uint64_t CurrentCycle() {
-  if (LoopActive.load(std::memory_order_acquire)) return CycleOffset + LoopSteps;
-  return StoredCycle;
+  if (LoopActive.load(std::memory_order_acquire)) return s_cycleOffset + LoopSteps;
+  return s_storedCycle;
 }
 
 void SkipToCycle(uint64_t cycle) {
   uint64_t now = CurrentCycle();
   if (cycle <= now) return;
   if (LoopActive.load(std::memory_order_acquire))
-    CycleOffset += cycle - now;
+    s_cycleOffset += cycle - now;
   else
-    StoredCycle = cycle;
+    s_storedCycle = cycle;
 }
 
 void ResetCycleCount() {
-  StoredCycle = 0;
-  CycleOffset = uint64_t(0) - LoopSteps;
+  s_storedCycle = 0;
+  s_cycleOffset = uint64_t(0) - LoopSteps;
 }
 
 void ConsoleVerticalBlank() {
@@ -337,7 +337,7 @@ void PerformCpuStep() {
     ExecuteCurrentInstruction();
     if (StepAttention & AttentionException) ApplyPendingException();
     if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
-    StoredCycle = CurrentCycle() + 1;
+    s_storedCycle = CurrentCycle() + 1;
   }
   StepAttention &= ~(AttentionEndThread | AttentionEvents);
   ServiceConsoleEvents(CurrentCycle());
@@ -416,8 +416,8 @@ void EmulationThread() {
     LoopSteps = 0;
     WrapAtStart = MachineMemory.WrapCounter;
     FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
-    CycleOffset = StoredCycle;
-    StartPacing(StoredCycle);
+    s_cycleOffset = s_storedCycle;
+    StartPacing(s_storedCycle);
     StepAttention = AttentionPeripheral;  // memory may have changed while stopped
     LoopActive.store(true, std::memory_order_release);
     bool console = ConsoleHardware();
