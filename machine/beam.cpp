@@ -125,6 +125,15 @@ void ScheduleAll(uint64_t cycle) {
   for (int e = 0; e < BeamEventCount; ++e) s_next[e] = NextEvent(BeamEvent(e), cycle);
 }
 
+// A model switched on without its reset still gets a timing (the defaults of unset
+// registers) before anything divides by it.
+void EnsureTiming() {
+  if (s_timing.ClocksPerLine) return;
+  s_timing = ReadTiming();
+  s_origin = CurrentCycle();
+  ScheduleAll(s_origin);
+}
+
 }  // namespace
 
 void ResetBeam(uint64_t now) {
@@ -154,6 +163,7 @@ bool IsBeamTimingRegister(uint32_t address) {
 }
 
 void BeamTimingWritten(uint64_t now) {
+  EnsureTiming();
   Timing t = ReadTiming();
   bool restart = !SameScan(t, s_timing);
   s_timing = t;
@@ -166,6 +176,7 @@ void BeamTimingWritten(uint64_t now) {
 }
 
 uint32_t BeamStatus(uint64_t now) {
+  EnsureTiming();
   const Timing& t = s_timing;
   uint64_t p = PixelAt(now);
   uint64_t clock = p % t.ClocksPerLine, field, line;
@@ -190,6 +201,7 @@ uint64_t NextBeamEventCycle() {
 }
 
 void RunBeamEvents(uint64_t now, void (*fire)(BeamEvent event)) {
+  EnsureTiming();
   for (;;) {
     uint64_t due = NextBeamEventCycle();
     if (due > now) return;
