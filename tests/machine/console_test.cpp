@@ -75,6 +75,30 @@ TEST_F(Console, AsicLevelsReachTheCpuAsIrlCodes) {
   }
 }
 
+// Each channel's underflow interrupt comes with its own code at the cycle of the
+// underflow: TCNT = 10 at Pφ / 4 underflows after 11 counts of 16 cycles.
+TEST_F(Console, TimerChannelsInterruptAtTheirUnderflow) {
+  for (uint32_t ch = 0; ch < 3; ++ch) {
+    SCOPED_TRACE(ch);
+    SetUp();
+    CpuState.IMASK = 0;
+    uint32_t base = 0xFFD80008 + 12 * ch;  // TCORn, TCNTn, TCRn
+    WriteLongWord(base, 10);
+    WriteLongWord(base + 4, 10);
+    WriteWord(base + 8, 0x20);              // UNIE, Pφ / 4
+    WriteWord(0xFFD00004, 7u << (12 - 4 * ch));  // IPRA
+    WriteByte(0xFFD80004, 1u << ch);        // TSTR
+    BreakpointAddress = Vectors + 0x600;
+    uint64_t start = ExecutedSteps.load();
+    RunUntilProgramExit(1000);
+    ASSERT_EQ(LastStopReason.load(), StopReason::Breakpoint);
+    EXPECT_EQ(INTEVT.Get(), 0x400u + 0x20 * ch);
+    EXPECT_EQ(ExecutedSteps.load() - start, 11u * 16) << "accepted at the underflow's cycle";
+    EXPECT_EQ(ReadWord(base + 8) & 0x100, 0x100u) << "UNF";
+    EXPECT_EQ(ReadLongWord(base + 4), 10u) << "reloaded from TCOR";
+  }
+}
+
 // TIE with an empty transmit FIFO (TDFE) requests TXI at the priority IPRC gives the
 // serial port; priority 0 keeps it away.
 TEST_F(Console, SerialTransmitInterruptFollowsTieAndIprc) {
