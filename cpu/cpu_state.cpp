@@ -59,6 +59,12 @@ void UnhandledInstruction() {
 // The debug line, the message and the stop are UnhandledInstruction's; the word the
 // message names is the slot's, at the branch's address + 2.
 bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode) {
+  if (ConsoleHardware()) {
+    // The console raises the exception with SPC on the branch, which ends here.
+    CpuState.CurrentOpcode = opcode;
+    RaiseCpuException(ExceptionSlotIllegal);
+    return false;
+  }
   uint32_t slot = branchAddress + 2;
   DebugPrint("Unhandled slot illegal instruction H'%04X at H'%08X (delay slot of H'%08X)", opcode,
              slot, branchAddress);

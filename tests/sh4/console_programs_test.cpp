@@ -106,18 +106,20 @@ TEST(ConsolePrograms, TimerInterruptHandlerCountsTicksAndSrDecidesWhen) {
 TEST(ConsolePrograms, IllegalInstructionsAndTrapaEnterTheHandlerAtVbrPlus0x100) {
   std::vector<uint32_t> outcome = RunConsoleProgram("console_exceptions");
   const uint32_t* r = &outcome[1];
-  ASSERT_EQ(outcome[0], 3u);
-  const uint32_t expevt[3] = {0x180, 0x1A0, 0x160};
-  const char* what[3] = {"general illegal", "slot illegal", "TRAPA"};
-  for (int k = 0; k < 3; ++k) {
+  ASSERT_EQ(outcome[0], 4u);
+  const uint32_t expevt[4] = {0x180, 0x1A0, 0x1A0, 0x160};
+  const char* what[4] = {"general illegal", "undefined word in a slot", "branch in a slot",
+                         "TRAPA"};
+  for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(what[k]);
     EXPECT_EQ(r[1 + k], expevt[k]);
-    EXPECT_EQ(r[4 + k], r[7 + k]) << "SPC";
+    EXPECT_EQ(r[5 + k], r[9 + k]) << "SPC";
   }
-  EXPECT_EQ(r[10], 0u) << "the branch with an illegal slot is not taken";
+  EXPECT_EQ(r[13], 0u) << "a branch with an illegal slot is not taken";
   EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x180 (general illegal instruction H'FFFD)"),
             1);
   EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x1A0 (slot illegal instruction H'FFFD)"), 1);
+  EXPECT_EQ(CountDebugLinesStartingWith("@Exception 0x1A0 (slot illegal instruction H'000B)"), 1);
 }
 
 // Everything a run leaves: the CPU, the result words, the timer unit, the ASIC's status

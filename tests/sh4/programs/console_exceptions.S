@@ -1,10 +1,10 @@
-/* Exceptions through VBR + 0x100: a general illegal instruction, a slot illegal one
-   (an undefined word in the delay slot of BRA) and TRAPA #5.
+/* Exceptions through VBR + 0x100: a general illegal instruction, two slot illegal
+   ones (an undefined word, then RTS, in the delay slot of BRA) and TRAPA #5.
 
    The handler counts in ProgramResults[0] and records EXPEVT at [1 + k] and SPC at
-   [4 + k] for exception k; it resumes after the illegal word (SPC + 2), after the
+   [5 + k] for exception k; it resumes after the illegal word (SPC + 2), after the
    branch and its slot (SPC + 4), or at SPC for TRAPA. main stores the addresses SPC
-   must hold at [7], [8], [9], and [10] = 1 if the branch whose slot was illegal was
+   must hold at [9] ... [12], and [13] = 1 if a branch whose slot was illegal was
    taken. It returns the count. */
 
 	.text
@@ -18,20 +18,25 @@ main:
 	mov.l	results, r14
 	mov	#0, r0
 	mov.l	r0, @r14
-	mov.l	r0, @(40, r14)
+	mov.l	r0, @(52, r14)
 	mov.l	addresses, r1
 	mov.l	@r1+, r0
-	mov.l	r0, @(28, r14)
-	mov.l	@r1+, r0
-	mov.l	r0, @(32, r14)
-	mov.l	@r1+, r0
 	mov.l	r0, @(36, r14)
+	mov.l	@r1+, r0
+	mov.l	r0, @(40, r14)
+	mov.l	@r1+, r0
+	mov.l	r0, @(44, r14)
+	mov.l	@r1+, r0
+	mov.l	r0, @(48, r14)
 
 illegal:
 	.word	0xFFFD
 branch:
 	bra	taken
 	.word	0xFFFD
+branch_2:
+	bra	taken
+	rts
 	trapa	#5
 after_trap:
 	mov.l	@r15+, r0
@@ -43,13 +48,13 @@ after_trap:
 taken:
 	mov	#1, r0
 	bra	after_trap
-	mov.l	r0, @(40, r14)
+	mov.l	r0, @(52, r14)
 
 	.balign	4
 vector_base:	.long	handler - 0x100
 results:	.long	ProgramResults
 addresses:	.long	address_table
-address_table:	.long	illegal, branch, after_trap
+address_table:	.long	illegal, branch, branch_2, after_trap
 
 	.balign	4
 handler:
@@ -64,7 +69,7 @@ handler:
 	mov.l	@r4, r5
 	mov.l	r5, @(4, r2)
 	stc	spc, r6
-	mov.l	r6, @(16, r2)
+	mov.l	r6, @(20, r2)
 	mov.w	general, r0
 	cmp/eq	r0, r5
 	bf	1f
