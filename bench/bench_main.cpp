@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ struct Measurement {
   uint64_t Lines = 0;
   double Seconds = 0;
   double BestMips = 0;  // of the fastest single run, the least disturbed by other load
+  double CpuSeconds = 0;  // the process's CPU time: what a busy host takes away is not in it
   uint32_t Result = 0;
   bool Consistent = true;
 };
@@ -77,6 +79,12 @@ bool SetUpMachine(const std::string& directory) {
   return true;
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // One run from a fresh load: true when the program reached the program-exit address.
 bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
   ClearMachineMemory();
@@ -89,9 +97,11 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
   uint64_t steps = ExecutedSteps.load();
   uint64_t lines = LinesSeen.load();
   auto start = std::chrono::steady_clock::now();
+  double cpuStart = ProcessCpuSeconds();
   StartEmulation(false);
   WaitForEmulationEnd();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.CpuSeconds += ProcessCpuSeconds() - cpuStart;
   steps = ExecutedSteps.load() - steps;
   m.Seconds += seconds;
   m.Steps += steps;
@@ -168,8 +178,8 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  std::printf("%-22s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
-              "seconds", "MIPS", "best run", "debug lines/s", "result");
+  std::printf("%-22s %5s %13s %8s %8s %9s %9s %14s  %s\n", "workload", "runs", "instructions",
+              "seconds", "MIPS", "best run", "CPU MIPS", "debug lines/s", "result");
   for (const Workload& w : Workloads) {
     if (only && std::strcmp(w.Name, only)) continue;
     std::vector<uint8_t> program;
@@ -216,9 +226,10 @@ int main(int argc, char** argv) {
       char lines[32] = "-";
       if (w.Kind == WorkloadKind::DebugLines && m.Seconds > 0)
         std::snprintf(lines, sizeof lines, "%.0f", double(m.Lines) / m.Seconds);
-      std::printf("%-22s %5" PRIu64 " %13" PRIu64 " %8.3f %8.1f %9.1f %14s  R0 0x%08X%s\n",
-                  name.c_str(), m.Runs, m.Steps, m.Seconds, mips, m.BestMips, lines, m.Result,
-                  check);
+      double cpuMips = m.CpuSeconds > 0 ? double(m.Steps) / m.CpuSeconds / 1e6 : 0;
+      std::printf("%-22s %5" PRIu64 " %13" PRIu64 " %8.3f %8.1f %9.1f %9.1f %14s  R0 0x%08X%s\n",
+                  name.c_str(), m.Runs, m.Steps, m.Seconds, mips, m.BestMips, cpuMips, lines,
+                  m.Result, check);
     }
     std::fflush(stdout);
   }
