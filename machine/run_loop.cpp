@@ -22,7 +22,7 @@
 #include "services/settings.h"
 
 std::atomic<uint32_t> EmulationRunning{0};
-uint32_t BreakpointAddress = NoBreakpoint;
+std::atomic<uint32_t> BreakpointAddress{NoBreakpoint};
 uint32_t FrameStepCounter = 0;
 uint32_t LastScreenLook = 0;
 uint32_t FrameStartTime = 0;
@@ -36,6 +36,7 @@ namespace {
 PlatformThread* EmulationThreadHandle = nullptr;
 std::mutex ControlMutex;  // Start/Stop from the GUI thread
 std::atomic<bool> StopRequested{false};
+std::atomic<uint32_t> PcSnapshot{0};
 thread_local bool IsEmulationThread = false;
 
 // While the loop runs it counts steps in LoopSteps and derives FrameStepCounter and
@@ -129,6 +130,7 @@ enum class EventOutcome {
 
 template <bool kConsole>
 EventOutcome HandleEvents() {
+  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   if (StopRequested.load(std::memory_order_relaxed)) {
     LastStopReason = StopReason::Requested;
     return EventOutcome::End;
@@ -270,6 +272,13 @@ uint32_t CurrentWrapCounter() {
 
 bool OnEmulationThread() { return IsEmulationThread; }
 
+uint32_t CurrentPcSnapshot() {
+  // Only the GUI thread starts a thread, so a clear flag stays clear during the read;
+  // a thread that ended by itself published its last PC before clearing it.
+  if (EmulationRunning.load(std::memory_order_acquire) == 0) return CpuState.PC;
+  return PcSnapshot.load(std::memory_order_relaxed);
+}
+
 void FollowScreenLook() {
   uint32_t look = ScreenLookCell();
   if (look == LastScreenLook) return;
@@ -352,9 +361,9 @@ EventOutcome RunSteps() {
   for (;;) {
     SyncRegisterBanks();
 #ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress) {
+    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
       DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress = NoBreakpoint;
+      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
       LastStopReason = StopReason::Breakpoint;
       ReportStopped();
       return EventOutcome::End;
@@ -444,6 +453,7 @@ void StartEmulation(bool report) {
   JoinFinishedThread();  // a thread that ended by itself
   StopRequested = false;
   LastStopReason = StopReason::None;
+  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   EmulationRunning.store(1);
   EmulationThreadHandle = PlatformCreateThread(EmulationThread);
   if (!EmulationThreadHandle) EmulationRunning.store(0);

@@ -1,6 +1,7 @@
 // Start-up: settings, main window, console, status bar, plug-in, display, machine,
 // BIOS, the "-lx" load-and-execute mode, and the message loop.
 #include <cstring>
+#include <vector>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
@@ -29,7 +30,7 @@ void SetCaption(const char* caption) { SetMainWindowCaption(MainWindow, caption)
 void LoadAndExecute() {
   DebugPrint("command-line option -> load and execute mode");
   LoadIpBin("IP.BIN");
-  LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode());
+  LoadHeaderBootFile("IP.BIN", IpBinHeader.bootFileName, ResolveGameScrambleMode());
   // Without a BIOS the boot ROM is empty, so the IP.BIN bootstrap is where the
   // software starts, as after "&Load IP.BIN...".
   if (!BiosLoaded) CpuState.PC = IpBinStartAddress;
@@ -65,10 +66,13 @@ void StartUpKestrova(const char* commandLine) {
   request.ClientWidth = Settings.WindowSizeWidth;
   request.ClientHeight = Settings.WindowSizeHeight;
   request.IconResource = MainIconResource;
-  request.Menu = MainMenu;
-  request.MenuCount = MainMenuCount;
-  request.Events = {MainWindowCommand, MainWindowKeyDown, MainWindowKeyUp, MainWindowCloseRequest,
-                    MainWindowResized};
+  static std::vector<MenuEntry> menu;
+  menu = ProgramMenu();
+  request.Menu = menu.data();
+  request.MenuCount = int(menu.size());
+  request.Events = {MainWindowCommand,      MainWindowKeyDown, MainWindowKeyUp,
+                    MainWindowCloseRequest, MainWindowResized, MainWindowFileDropped};
+  ReadWindowSettings(request);
   MainWindow = CreateMainWindowObject(request);
   if (!MainWindow) {
     ShowMessage("Initialisation Error", MessageBoxIconStop, "%s", "Could not create window handle");
@@ -77,6 +81,7 @@ void StartUpKestrova(const char* commandLine) {
     ShowMainWindowObject(MainWindow);
   }
   SetCaptionHook = SetCaption;
+  ShowWindowSettings();
   ApplySpeedLimit(Settings.LimitSpeed);
 
 #ifndef KESTROVA_RELEASE

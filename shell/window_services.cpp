@@ -48,6 +48,8 @@ PlatformWindow CreateMainWindowObject(const MainWindowRequest& request) {
   Record.Caption = Record.Title;
   Record.ClientWidth = request.ClientWidth;
   Record.ClientHeight = request.ClientHeight;
+  Record.Placement = request.Placement;
+  Record.Picture = request.Picture;
   Events = request.Events;
   return reinterpret_cast<PlatformWindow>(&HeadlessWindowObject);
 }
@@ -136,7 +138,22 @@ int RunMessageLoop() {
   return Record.QuitPosted ? Record.QuitCode : 0;
 }
 
+void SetPictureOptions(PlatformWindow window, const PictureOptions& options) {
+  if (const WindowServices* s = Current(); s && s->SetPictureOptions)
+    return s->SetPictureOptions(window, options);
+  Record.Picture = options;
+}
+
+bool GetWindowPlacement(PlatformWindow window, WindowPlacement& placement) {
+  if (const WindowServices* s = Current(); s && s->GetWindowPlacement)
+    return s->GetWindowPlacement(window, placement);
+  placement = Record.Placement;
+  return window != nullptr;
+}
+
 const HeadlessWindowsRecord& HeadlessWindows() { return Record; }
+
+void HeadlessSetWindowPlacement(const WindowPlacement& placement) { Record.Placement = placement; }
 
 void ResetHeadlessWindows() {
   Record = HeadlessWindowsRecord{};

@@ -36,22 +36,17 @@ struct FileCommandCase {
   const char* FirstFilter;
   const char* FirstPattern;
   const char* Echo;
-  const char* CancelLine;
-  const char* CancelStatus;
   const char* EmptyLine;
   const char* EmptyStatus;
 };
 
 const FileCommandCase FileCommands[] = {
-    {CommandLoadIpBin, "Load IP.BIN", "IP.BIN (*.bin)", "*.bin", ">load ip.bin", "*load failed",
-     "Load failed", "*load failed - please specify filename",
-     "Load failed - Please specify filename"},
+    {CommandLoadIpBin, "Load IP.BIN", "IP.BIN (*.bin)", "*.bin", ">load ip.bin",
+     "*load failed - please specify filename", "Load failed - Please specify filename"},
     {CommandLoadBootFile, "Load Dreamcast Bootfile", "Dreamcast Bootfile (*.bin)", "*.bin",
-     ">load bootfile", "*load bootfile failed", "Load Bootfile failed",
-     "*load bootfile failed - please specify filename",
+     ">load bootfile", "*load bootfile failed - please specify filename",
      "Load Bootfile failed - Please specify filename"},
     {CommandLoadIsoImage, "Load ISO9660 Image", "ISO9660 Image (*.iso)", "*.iso", ">load ISO",
-     "*load ISO image failed", "Load ISO image failed",
      "*load ISO image failed - please specify filename",
      "Load ISO image failed - Please specify filename"},
 };
@@ -65,8 +60,9 @@ TEST_F(MenuTest, FileCommandsCancelledOrWithoutName) {
     HeadlessScriptChooseFile({{false, ""}, {true, ""}});
     MainWindowCommand(c.Command);
     MainWindowCommand(c.Command);
-    EXPECT_EQ(Lines(), (Strings{c.Echo, c.CancelLine, c.Echo, c.EmptyLine}));
-    EXPECT_EQ(StatusTexts(0), (Strings{c.CancelStatus, c.EmptyStatus}));
+    // A cancelled dialog says nothing; an empty name is reported.
+    EXPECT_EQ(Lines(), (Strings{c.Echo, c.Echo, c.EmptyLine}));
+    EXPECT_EQ(StatusTexts(0), (Strings{c.EmptyStatus}));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(CpuState.PC, 0x12345678u);
 
@@ -146,13 +142,56 @@ TEST_F(MenuTest, BootFileAloneStartsUncached) {
   EXPECT_EQ(CpuState.PC, 0x8C000000u);
 }
 
+// An image with the primary volume descriptor at sector 16, as every ISO9660 image has.
+std::string IsoImageBytes(size_t sectors) {
+  std::string image(sectors * 2048, 'D');
+  image.replace(16 * 2048, 6,
+                "\x01"
+                "CD001");
+  return image;
+}
+
 TEST_F(MenuTest, LoadIsoImage) {
-  WriteFile("disc.iso", std::string(4096, 'D'));
+  WriteFile("disc.iso", IsoImageBytes(18));
   HeadlessScriptChooseFile({{true, File("disc.iso")}});
   MainWindowCommand(CommandLoadIsoImage);
   EXPECT_EQ(IsoLoaded, 1u);
   ASSERT_NE(IsoImage.load(), nullptr);
-  EXPECT_EQ(IsoImage.load()->Size, 4096u);
+  EXPECT_EQ(IsoImage.load()->Size, 18u * 2048);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Files without the volume descriptor are refused with a message; the loaded image stays.
+TEST_F(MenuTest, LoadIsoImageRefusesOtherFiles) {
+  WriteFile("disc.iso", IsoImageBytes(17));
+  ASSERT_TRUE(LoadIsoImageFile(File("disc.iso").c_str()));
+  std::string noise(100 * 1024, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char(i * 2654435761u >> 13);
+  std::string almost = IsoImageBytes(17);
+  almost[16 * 2048 + 5] = '2';
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  };
+  const Case cases[] = {{"random.iso", noise},
+                        {"empty.iso", ""},
+                        {"short.iso", IsoImageBytes(17).substr(0, 16 * 2048 + 4)},
+                        {"almost.iso", almost}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearRecords();
+    WriteFile(c.Name, c.Bytes);
+    HeadlessScriptChooseFile({{true, File(c.Name)}});
+    MainWindowCommand(CommandLoadIsoImage);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Caption, "File Error");
+    EXPECT_EQ(Boxes()[0].Text, "\"" + File(c.Name) +
+                                   "\" is not an ISO9660 image: it has no volume descriptor "
+                                   "(\"CD001\") at sector 16. Nothing was loaded.");
+    EXPECT_EQ(StatusTexts(0), Strings{"Load ISO image failed - not an ISO9660 image"});
+    ASSERT_NE(IsoImage.load(), nullptr);
+    EXPECT_EQ(IsoImage.load()->Size, 17u * 2048);
+  }
 }
 
 // Loading writes memory and PC, so a running emulation is stopped first (and not

@@ -41,6 +41,12 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   EXPECT_TRUE(HeadlessWindows().Events.empty());
   EXPECT_TRUE(MenuItemIsChecked(CommandDebugConsole));
 
+  // The menu the window shows has no Debug menu: its items would do nothing.
+  std::vector<std::string> popups;
+  for (const MenuEntry& entry : ProgramMenu())
+    if (entry.Kind == MenuEntryKind::Popup) popups.push_back(entry.Text);
+  EXPECT_EQ(popups, (Strings{"&File", "&View", "&Emulation", "&Settings", "VMU", "&Help"}));
+
   MainWindowCommand(CommandStart);
   EXPECT_TRUE(Lines().empty());
   ASSERT_EQ(Boxes().size(), 1u);

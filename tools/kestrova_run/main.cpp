@@ -2,7 +2,11 @@
 // through the same emulation thread as the emulator. Debug lines go to standard
 // output, message boxes to standard error.
 
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -12,7 +16,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "cpu/cpu_state.h"
@@ -43,6 +46,7 @@ constexpr int ExitUnhandled = 201;
 constexpr int ExitStepLimit = 202;
 constexpr int ExitStopped = 203;
 constexpr int ExitMachineError = 204;
+constexpr int ExitDumpFailed = 205;
 
 const char Usage[] =
     "usage: kestrova-run [options]\n"
@@ -66,11 +70,14 @@ const char Usage[] =
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
+    "  --help                    print this text and exit\n"
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
     "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
-    "  204 machine error, 2 bad arguments or unreadable file\n";
+    "  204 machine error, 205 a dump could not be written, 2 bad arguments or\n"
+    "  unreadable file\n"
+    "addresses and scan codes are hexadecimal (0x optional), counts decimal\n";
 
 struct LoadRequest {
   std::string File;
@@ -123,19 +130,30 @@ const FileOption* FindFileOption(const std::string& arg) {
   return nullptr;
 }
 
-bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
-  if (text.empty()) return false;
+// Addresses (and scan codes) are hexadecimal, with or without 0x, as the debugger
+// writes them; counts are decimal unless they start with 0x. A leading 0 is never octal.
+bool ParseDigits(const std::string& text, int base, uint64_t limit, uint64_t& value) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+    base = 16;
+  }
+  if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno || *end || text[0] == '-' || v > limit) return false;
+  unsigned long long v = std::strtoull(digits.c_str(), &end, base);
+  if (errno || *end || v > limit) return false;
   value = v;
   return true;
 }
 
+bool ParseCount(const std::string& text, uint64_t limit, uint64_t& value) {
+  return ParseDigits(text, 10, limit, value);
+}
+
 bool ParseAddress(const std::string& text, uint32_t& address) {
   uint64_t v;
-  if (!ParseNumber(text, 0xFFFFFFFFull, v)) return false;
+  if (!ParseDigits(text, 16, 0xFFFFFFFFull, v)) return false;
   address = uint32_t(v);
   return true;
 }
@@ -186,7 +204,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("bad %s address '%s'", name, v.c_str());
       (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
     } else if (arg == "--max-steps") {
-      if (!value(v) || !ParseNumber(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
+      if (!value(v) || !ParseCount(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
         return Fail("bad --max-steps count '%s'", v.c_str());
     } else if (arg == "--dump-memory") {
       if (!value(v)) return Fail("%s needs ADDR:LEN:FILE", name);
@@ -194,7 +212,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       DumpRequest d;
       uint64_t len = 0;
       if (c2 == std::string::npos || !ParseAddress(v.substr(0, c1), d.Address) ||
-          !ParseNumber(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
+          !ParseCount(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
           c2 + 1 >= v.size())
         return Fail("bad --dump-memory argument '%s' (expected ADDR:LEN:FILE)", v.c_str());
       d.Length = uint32_t(len);
@@ -204,8 +222,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(v)) return Fail("%s needs scan codes", name);
       for (size_t start = 0; start <= v.size();) {
         size_t comma = std::min(v.find(',', start), v.size());
-        uint64_t code;
-        if (!ParseNumber(v.substr(start, comma - start), 255, code))
+        uint32_t code;
+        if (!ParseAddress(v.substr(start, comma - start), code) || code > 255)
           return Fail("bad --keys list '%s' (expected scan codes 0-255, comma-separated)",
                       v.c_str());
         o.Keys.push_back(int(code));
@@ -213,7 +231,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--scramble") {
       uint64_t mode;
-      if (!value(v) || !ParseNumber(v, 2, mode))
+      if (!value(v) || !ParseCount(v, 2, mode))
         return Fail("bad --scramble mode '%s' (0, 1 or 2)", v.c_str());
       o.Scramble = int(mode);
     } else if (arg == "--hardware") {
@@ -225,6 +243,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   return 0;
+}
+
+// A settings file that is not there, a folder, or one that cannot be read is refused.
+// A special file (/dev/null, a FIFO) is never opened here: the settings reader takes
+// it as an empty file.
+bool SettingsFileReadable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  PlatformFile* file = PlatformOpenFileForReading(path.c_str());
+  if (!file) return false;
+  PlatformCloseFile(file);
+  return true;
 }
 
 void EchoDebugLine(const char* line) {
@@ -274,14 +305,8 @@ bool LoadMedia(const Options& o) {
                                : Settings.DefaultScrambleMode;
     if (!o.Boot.empty()) {
       if (!LoadBootFile(o.Boot.c_str(), mode)) return false;
-    } else {
-      // The header names the file relative to the IP.BIN's folder.
-      std::string saved = PlatformGetWorkingDirectory();
-      size_t slash = o.IpBin.rfind('/');
-      std::string folder = slash == std::string::npos ? "." : o.IpBin.substr(0, slash + 1);
-      bool moved = PlatformSetWorkingDirectory(folder.c_str());
-      if (!LoadBootFile(headerBootFile.c_str(), mode)) DebugPrint("*warning: bootfile not loaded");
-      if (moved) PlatformSetWorkingDirectory(saved.c_str());
+    } else if (!LoadHeaderBootFile(o.IpBin.c_str(), headerBootFile.c_str(), mode)) {
+      DebugPrint("*warning: bootfile not loaded");
     }
   }
   if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
@@ -338,10 +363,17 @@ int main(int argc, char** argv) {
   PlatformDebugListSetOpen(true);
 
   SetProgramDirectory();
-  if (!options.SettingsFile.empty()) Settings.SettingsFile = options.SettingsFile;
+  if (!options.SettingsFile.empty()) {
+    if (!SettingsFileReadable(options.SettingsFile))
+      return Fail("cannot read settings file '%s'", options.SettingsFile.c_str());
+    Settings.SettingsFile = options.SettingsFile;
+  }
   SetSettingsReadOnly(true);
   ReadSettings();
-  Settings.DumpOnLimit = 0;  // the lines are on standard output already
+  // The lines are on standard output already: the list is never dumped, and it is
+  // emptied at the limit so that a long run keeps no more than that many.
+  Settings.DumpOnLimit = 0;
+  Settings.LimitDebugOutput = 1;
   if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
 
   BuildDecodeTables();
@@ -394,6 +426,7 @@ int main(int argc, char** argv) {
     case StopReason::StepLimit: status = ExitStepLimit; break;
     default: break;
   }
-  if (!dumped && status == 0) status = ExitBadArguments;
+  // A run whose results could not be saved has not done its job, whatever it returned.
+  if (!dumped) status = ExitDumpFailed;
   return status;
 }
