@@ -1,7 +1,6 @@
 // kestrova-bench: runs compiled SH-4 workloads through the real emulation thread on a
 // headless machine and reports millions of SH-4 instructions per second, and for the
 // unmapped-access flood the debug lines per second it sustains.
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,13 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
+#include "machine/debug_points.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -60,7 +59,6 @@ struct Measurement {
   uint64_t Lines = 0;
   double Seconds = 0;
   double BestMips = 0;  // of the fastest single run, the least disturbed by other load
-  double CpuSeconds = 0;  // the process's CPU time: what a busy host takes away is not in it
   uint32_t Result = 0;
   bool Consistent = true;
 };
@@ -79,12 +77,6 @@ bool SetUpMachine(const std::string& directory) {
   return true;
 }
 
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // One run from a fresh load: true when the program reached the program-exit address.
 bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
   ClearMachineMemory();
@@ -97,11 +89,9 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
   uint64_t steps = ExecutedSteps.load();
   uint64_t lines = LinesSeen.load();
   auto start = std::chrono::steady_clock::now();
-  double cpuStart = ProcessCpuSeconds();
   StartEmulation(false);
   WaitForEmulationEnd();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.CpuSeconds += ProcessCpuSeconds() - cpuStart;
   steps = ExecutedSteps.load() - steps;
   m.Seconds += seconds;
   m.Steps += steps;
@@ -116,15 +106,64 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
   return true;
 }
 
+// Sets of debug points the program never meets, for --debug-points.
+struct DebugPointConfig {
+  const char* Name;
+  void (*Set)();
+};
+const DebugPointConfig DebugPointConfigs[] = {
+    {"none set",
+     [] {
+       ClearBreakpointSet();
+       ClearWatchpointSet();
+     }},
+    {"64 breakpoints",
+     [] {
+       ClearWatchpointSet();
+       for (uint32_t i = 0; i < 64; ++i) AddBreakpoint(0x8C900000 + 2 * i);
+     }},
+    {"16 watchpoints",
+     [] {
+       ClearBreakpointSet();
+       for (uint32_t i = 0; i < 16; ++i) AddWatchpoint(0x8C910000 + 16 * i, 4, WatchAccess);
+     }},
+};
+constexpr int DebugPointConfigCount = int(sizeof DebugPointConfigs / sizeof DebugPointConfigs[0]);
+
+// The configurations in turn, run after run, so that load on the machine falls on all
+// of them alike; false when a run did not reach the exit.
+bool RunDebugPointConfigs(const Workload& w, const std::vector<uint8_t>& program,
+                          double minSeconds) {
+  Measurement m[DebugPointConfigCount];
+  do {
+    for (int c = 0; c < DebugPointConfigCount; ++c) {
+      DebugPointConfigs[c].Set();
+      if (!RunOnce(program, m[c])) return false;
+    }
+  } while (m[0].Seconds < minSeconds);
+  DebugPointConfigs[0].Set();
+  auto mips = [](const Measurement& x) {
+    return x.Seconds > 0 ? double(x.Steps) / x.Seconds / 1e6 : 0;
+  };
+  for (int c = 0; c < DebugPointConfigCount; ++c)
+    std::printf("%-16s %-16s %5" PRIu64 " %8.1f %9.1f %8.3f %8.3f\n", w.Name,
+                DebugPointConfigs[c].Name, m[c].Runs, mips(m[c]), m[c].BestMips,
+                mips(m[0]) > 0 ? mips(m[c]) / mips(m[0]) : 0,
+                m[0].BestMips > 0 ? m[c].BestMips / m[0].BestMips : 0);
+  std::fflush(stdout);
+  return true;
+}
+
 void Usage() {
-  std::fprintf(
-      stderr,
-      "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console|both]\n"
-      "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
-      "  --only NAME   run only the named workload\n"
-      "  --hardware M  the machine model (default simple); both: the two models'\n"
-      "                runs taken in turn, one line each, for a side-by-side ratio\n"
-      "workloads:");
+  std::fprintf(stderr,
+               "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console]\n"
+               "                      [--debug-points]\n"
+               "  --seconds S     run each workload again until S seconds have passed (default 3)\n"
+               "  --only NAME     run only the named workload\n"
+               "  --hardware M    the machine model (default simple)\n"
+               "  --debug-points  run each workload in turn with no debug points, with 64\n"
+               "                  breakpoints and with 16 watchpoints it never meets\n"
+               "workloads:");
   for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
 }
@@ -135,6 +174,7 @@ int main(int argc, char** argv) {
   double minSeconds = 3.0;
   const char* only = nullptr;
   const char* hardware = "Simple";
+  bool debugPoints = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
       char* end = nullptr;
@@ -147,6 +187,8 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (!std::strcmp(argv[i], "--hardware") && i + 1 < argc) {
       hardware = argv[++i];
+    } else if (!std::strcmp(argv[i], "--debug-points")) {
+      debugPoints = true;
     } else {
       Usage();
       return 2;
@@ -168,18 +210,19 @@ int main(int argc, char** argv) {
     std::perror("kestrova-bench: temporary directory");
     return 1;
   }
-  // Each run's ResetMachine takes its model; "both" alternates them run by run, so that
-  // the load of the host weighs on the two alike.
-  std::vector<std::string> models{hardware};
-  if (!strcasecmp(hardware, "both")) models = {"Simple", "Console"};
+  Settings.HardwareModel = hardware;  // taken by each run's ResetMachine
   if (!SetUpMachine(directory)) {
     std::fprintf(stderr, "kestrova-bench: the machine could not be set up\n");
     return 1;
   }
 
   int status = 0;
-  std::printf("%-22s %5s %13s %8s %8s %9s %9s %14s  %s\n", "workload", "runs", "instructions",
-              "seconds", "MIPS", "best run", "CPU MIPS", "debug lines/s", "result");
+  if (debugPoints)
+    std::printf("%-16s %-16s %5s %8s %9s %8s %8s\n", "workload", "debug points", "runs", "MIPS",
+                "best run", "ratio", "best");
+  else
+    std::printf("%-16s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
+                "seconds", "MIPS", "best run", "debug lines/s", "result");
   for (const Workload& w : Workloads) {
     if (only && std::strcmp(w.Name, only)) continue;
     std::vector<uint8_t> program;
@@ -188,49 +231,43 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::vector<Measurement> measured(models.size());
-    bool ok = true;
-    for (bool more = true; ok && more;) {
-      more = false;
-      for (size_t k = 0; ok && k < models.size(); ++k) {
-        if (measured[k].Runs && measured[k].Seconds >= minSeconds) continue;
-        Settings.HardwareModel = models[k];
-        ok = RunOnce(program, measured[k]);
-        more = more || measured[k].Seconds < minSeconds;
+    if (debugPoints) {
+      if (!RunDebugPointConfigs(w, program, minSeconds)) {
+        std::fprintf(stderr, "kestrova-bench: %s stopped at PC 0x%08X without reaching the exit\n",
+                     w.Name, CpuState.PC);
+        status = 1;
       }
+      continue;
     }
+    Measurement m;
+    bool ok = RunOnce(program, m);
+    while (ok && m.Seconds < minSeconds) ok = RunOnce(program, m);
     if (!ok) {
       std::fprintf(stderr, "kestrova-bench: %s stopped at PC 0x%08X without reaching the exit\n",
                    w.Name, CpuState.PC);
       status = 1;
       continue;
     }
-    uint32_t expected = w.Host ? w.Host() : 0;  // once: a host run may leave state behind
-    for (size_t k = 0; k < models.size(); ++k) {
-      const Measurement& m = measured[k];
-      std::string name = models.size() > 1 ? std::string(w.Name) + "/" + models[k] : w.Name;
-      if (!m.Consistent) {
-        std::fprintf(stderr, "kestrova-bench: %s returned different results\n", name.c_str());
+    if (!m.Consistent) {
+      std::fprintf(stderr, "kestrova-bench: %s returned different results\n", w.Name);
+      status = 1;
+    }
+    const char* check = "";
+    if (w.Host) {
+      uint32_t expected = w.Host();
+      check = m.Result == expected ? ", as on the host" : ", WRONG";
+      if (m.Result != expected) {
+        std::fprintf(stderr, "kestrova-bench: %s returned 0x%08X, the host computes 0x%08X\n",
+                     w.Name, m.Result, expected);
         status = 1;
       }
-      const char* check = "";
-      if (w.Host) {
-        check = m.Result == expected ? ", as on the host" : ", WRONG";
-        if (m.Result != expected) {
-          std::fprintf(stderr, "kestrova-bench: %s returned 0x%08X, the host computes 0x%08X\n",
-                       name.c_str(), m.Result, expected);
-          status = 1;
-        }
-      }
-      double mips = m.Seconds > 0 ? double(m.Steps) / m.Seconds / 1e6 : 0;
-      char lines[32] = "-";
-      if (w.Kind == WorkloadKind::DebugLines && m.Seconds > 0)
-        std::snprintf(lines, sizeof lines, "%.0f", double(m.Lines) / m.Seconds);
-      double cpuMips = m.CpuSeconds > 0 ? double(m.Steps) / m.CpuSeconds / 1e6 : 0;
-      std::printf("%-22s %5" PRIu64 " %13" PRIu64 " %8.3f %8.1f %9.1f %9.1f %14s  R0 0x%08X%s\n",
-                  name.c_str(), m.Runs, m.Steps, m.Seconds, mips, m.BestMips, cpuMips, lines,
-                  m.Result, check);
     }
+    double mips = m.Seconds > 0 ? double(m.Steps) / m.Seconds / 1e6 : 0;
+    char lines[32] = "-";
+    if (w.Kind == WorkloadKind::DebugLines && m.Seconds > 0)
+      std::snprintf(lines, sizeof lines, "%.0f", double(m.Lines) / m.Seconds);
+    std::printf("%-16s %5" PRIu64 " %13" PRIu64 " %8.3f %8.1f %9.1f %14s  R0 0x%08X%s\n", w.Name,
+                m.Runs, m.Steps, m.Seconds, mips, m.BestMips, lines, m.Result, check);
     std::fflush(stdout);
   }
 

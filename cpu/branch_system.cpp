@@ -369,10 +369,14 @@ void Ldtlb() {
   NextInstruction();
 }
 
-// ---- Cache instructions: no cache or store queue is modelled ----------------------
+// ---- Cache instructions: no cache is modelled; the console has store queues ------
 
 void Pref() {
-  DebugPrint("@Cache instruction PREF called");
+  // On the console PREF to the store-queue area writes a queue out.
+  if (ConsoleHardware() && StoreQueueAddress(Rn()))
+    FlushStoreQueue(Rn());
+  else
+    DebugPrint("@Cache instruction PREF called");
   NextInstruction();
 }
 

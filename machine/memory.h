@@ -139,6 +139,17 @@ void WriteByteSlow(uint32_t address, uint8_t value);
 void WriteWordSlow(uint32_t address, uint16_t value);
 void WriteLongWordSlow(uint32_t address, uint32_t value);
 
+// Console model: the accesses its map serves beyond the simple one (memory mirrors,
+// the 64-bit video RAM view, register storage, store queues ...). False: not served,
+// the simple map decides.
+bool ConsoleRead(uint32_t address, uint32_t width, uint32_t& value);
+bool ConsoleWrite(uint32_t address, uint32_t width, uint32_t value);
+void ClearConsoleStorage();
+// Store queues (0xE0000000-0xE3FFFFFF): PREF on such an address writes the queue
+// out to the area its QACR names.
+bool StoreQueueAddress(uint32_t address);
+void FlushStoreQueue(uint32_t address);
+
 // Work the run loop must do after the current instruction. Writes into the Maple and
 // SCIF blocks set AttentionPeripheral (the loop tests the Maple and serial conditions
 // only then); StopEmulation on the emulation thread sets AttentionEndThread. In the
@@ -147,8 +158,26 @@ void WriteLongWordSlow(uint32_t address, uint32_t value);
 extern uint32_t StepAttention;
 constexpr uint32_t AttentionPeripheral = 1;
 constexpr uint32_t AttentionEndThread = 2;
-constexpr uint32_t AttentionEvents = 4;
-constexpr uint32_t AttentionException = 8;
+constexpr uint32_t AttentionWatchpoint = 4;  // a watchpoint saw the access (debug_points.h)
+constexpr uint32_t AttentionEvents = 8;
+constexpr uint32_t AttentionException = 16;
+
+// System RAM offsets below these take the inline path. While a watchpoint is set they
+// are 0, so that every data access reaches the slow path and its watch check; with none
+// set the compare costs what a constant does.
+struct BusFastLimitRecord {
+  uint32_t Byte, Word, Long;
+};
+extern BusFastLimitRecord BusFastLimit;
+
+// The bus as an instruction fetch sees it: never watched.
+uint16_t FetchWordSlow(uint32_t address);
+
+// Side-effect-free access for debuggers: the region buffers and the on-chip blocks
+// directly, no diagnostics, no read phases, no watch checks. False when no region or
+// block holds the address.
+bool DebuggerReadByte(uint32_t address, uint8_t& value);
+bool DebuggerWriteByte(uint32_t address, uint8_t value);
 
 // Test hook: the allocation with this index (0 = boot ROM ... 17 = Maple block) fails.
 extern int FailMachineAllocationAt;
@@ -156,12 +185,12 @@ extern int FailMachineAllocationAt;
 // The bus. System RAM is tested first; the rest is out of line.
 inline uint8_t ReadByte(uint32_t address) {
   uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
-  if (offset < SystemRamSize) return MachineMemory.SystemRam[offset];
+  if (offset < BusFastLimit.Byte) return MachineMemory.SystemRam[offset];
   return ReadByteSlow(address);
 }
 inline uint16_t ReadWord(uint32_t address) {
   uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
-  if (offset < SystemRamSize - 1) {
+  if (offset < BusFastLimit.Word) {
     uint16_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 2);
     return value;
@@ -170,7 +199,7 @@ inline uint16_t ReadWord(uint32_t address) {
 }
 inline uint32_t ReadLongWord(uint32_t address) {
   uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
-  if (offset < SystemRamSize - 3) {
+  if (offset < BusFastLimit.Long) {
     uint32_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 4);
     return value;
@@ -179,7 +208,7 @@ inline uint32_t ReadLongWord(uint32_t address) {
 }
 inline void WriteByte(uint32_t address, uint32_t value) {
   uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
-  if (offset < SystemRamSize) {
+  if (offset < BusFastLimit.Byte) {
     MachineMemory.SystemRam[offset] = uint8_t(value);
     return;
   }
@@ -187,7 +216,7 @@ inline void WriteByte(uint32_t address, uint32_t value) {
 }
 inline void WriteWord(uint32_t address, uint32_t value) {
   uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
-  if (offset < SystemRamSize - 1) {
+  if (offset < BusFastLimit.Word) {
     uint16_t v = uint16_t(value);
     std::memcpy(MachineMemory.SystemRam + offset, &v, 2);
     return;
@@ -196,9 +225,18 @@ inline void WriteWord(uint32_t address, uint32_t value) {
 }
 inline void WriteLongWord(uint32_t address, uint32_t value) {
   uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
-  if (offset < SystemRamSize - 3) {
+  if (offset < BusFastLimit.Long) {
     std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
     return;
   }
   WriteLongWordSlow(address, value);
+}
+inline uint16_t FetchWord(uint32_t address) {
+  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  if (offset < SystemRamSize - 1) {
+    uint16_t value;
+    std::memcpy(&value, MachineMemory.SystemRam + offset, 2);
+    return value;
+  }
+  return FetchWordSlow(address);
 }

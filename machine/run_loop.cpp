@@ -9,10 +9,12 @@
 #include "display/display.h"
 #include "machine/clock.h"
 #include "machine/console.h"
+#include "machine/debug_points.h"
 #include "machine/hardware_model.h"
 #include "machine/maple.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
+#include "machine/serial.h"
 #include "media/bios_services.h"
 #include "media/images.h"
 #include "platform/host.h"
@@ -139,6 +141,7 @@ EventOutcome HandleEvents() {
     LastStopReason = StopReason::StepLimit;
     return EventOutcome::End;
   }
+  if (SerialOutputWaiting()) ServiceSerialPort();  // the host end was full
   if (ConsoleHardware() != kConsole) return EventOutcome::SwitchModel;  // reset meanwhile
   if constexpr (kConsole) {
     uint64_t now = s_cycleOffset + LoopSteps;
@@ -170,7 +173,7 @@ void ServicePeripheralWrites() {
     RunMapleDma();
     if (ConsoleHardware()) RaiseAsicEvent(AsicMapleDmaEnd);
   }
-  SerialTransmitReady();
+  if (!ConsoleHardware()) SerialTransmitReady();  // the console's status tells the truth
 }
 
 // Host time that `cycles` of the console's clock take.
@@ -291,9 +294,17 @@ void FollowScreenLook() {
   LastScreenLook = look;
 }
 
-void ResetMachine() {
+void ApplyHardwareModelSetting() {
+  HardwareModelKind before = ActiveHardwareModel;
   ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
+  // A load that switches the console model on starts its clock as a reset does.
+  if (ActiveHardwareModel != before && ConsoleHardware()) ResetConsoleHardware();
+}
+
+void ResetMachine() {
+  ApplyHardwareModelSetting();
   ResetHardwareRegisters();
+  ResetSerialPort();
   if (ConsoleHardware()) ResetConsoleHardware();
   BreakpointAddress = NoBreakpoint;
   if (BiosLoaded) return;
@@ -316,17 +327,30 @@ void ResetMachine() {
   word(0x8C001002, 0x000B);
   word(0x8C001004, 0x0009);
   word(0x8C003B80, 0xD002);  // MOV.L @(8,PC),R0
-  word(0x8C003B82, 0x000B);
-  word(0x8C003B84, 0x0009);
+  if (ConsoleHardware()) {
+    // The font vector's function in R1: 0 gives the font's address, the others
+    // (1 lock, 2 unlock) succeed with 0.
+    word(0x8C003B82, 0x2118);  // TST R1,R1
+    word(0x8C003B84, 0x8900);  // BT 0x8C003B88
+    word(0x8C003B86, 0xE000);  // MOV #0,R0
+    word(0x8C003B88, 0x000B);  // RTS
+    word(0x8C003B8A, 0x0009);  // NOP
+  } else {
+    word(0x8C003B82, 0x000B);
+    word(0x8C003B84, 0x0009);
+  }
   longWord(0x8C003B8C, 0xA0100020);
   CpuState.GBR = 0x8C000000;
   CpuState.VBR = 0x8C000000;
+  // The boot ROM enters the bootstrap with its stack here.
+  if (ConsoleHardware()) CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
   // The console's boot ROM hands over with exceptions unblocked (an exception with
   // BL = 1 would reset the SH-4).
   if (ConsoleHardware()) CpuState.BL = 0;
 }
 
-void PerformCpuStep() {
+bool PerformCpuStep() {
+  ArmWatchHitsOnThisThread(true);
   ComposeStatusRegister();
   SyncRegisterBanks();
   if (!ConsoleHardware()) {
@@ -334,13 +358,11 @@ void PerformCpuStep() {
       ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
     ExecuteCurrentInstruction();
     TimerTick();
-    StepAttention &= ~AttentionEndThread;
-    return;
-  }
-  // Console model: one cycle per step; a sleeping CPU waits for the next event instead.
-  if (CpuSleeping) {
+  } else if (CpuSleeping) {
+    // Console model: a sleeping CPU waits for the next event instead of a step.
     SkipToCycle(NextConsoleEventCycle());
   } else {
+    // Console model: one cycle per step.
     if (CpuState.PC == BiosCallAddress)
       ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
     ExecuteCurrentInstruction();
@@ -348,14 +370,27 @@ void PerformCpuStep() {
     if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
     s_storedCycle = CurrentCycle() + 1;
   }
-  StepAttention &= ~(AttentionEndThread | AttentionEvents);
-  ServiceConsoleEvents(CurrentCycle());
+  ArmWatchHitsOnThisThread(false);
+  const bool watched = (StepAttention & AttentionWatchpoint) != 0;
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint | AttentionEvents);
+  if (ConsoleHardware()) ServiceConsoleEvents(CurrentCycle());
+  if (watched) ReportWatchHit();
+  return watched;
+}
+
+void ReportWatchHit() {
+  [[maybe_unused]] const WatchHitRecord& hit = LastWatchHit;  // no debug lines in release
+  DebugPrint("Watchpoint (%s 0x%08X) hit by 0x%08X: %s of %u bytes at 0x%08X, old 0x%X, new 0x%X",
+             WatchKindName(hit.Kind), hit.WatchAddress, hit.Pc, hit.Write ? "write" : "read",
+             hit.Size, hit.Address, hit.OldValue, hit.NewValue);
 }
 
 namespace {
 
-// The step loop of one model; the simple model's has no console work in it at all.
-template <bool kConsole>
+// The steps until the loop ends, for one model (the simple model's has no console work
+// in it at all) and with or without a breakpoint set. The set is changed only while no
+// thread runs, so a thread started without one never tests it.
+template <bool kConsole, bool kBreakpointSet>
 EventOutcome RunSteps() {
   CpuStateRecord& cpu = CpuState;
   for (;;) {
@@ -365,6 +400,14 @@ EventOutcome RunSteps() {
       DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
       BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
       LastStopReason = StopReason::Breakpoint;
+      ReportStopped();
+      return EventOutcome::End;
+    }
+    // A thread started at a set address executes it: that is how it goes on from there.
+    if (kBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+        BreakpointSetContains(cpu.PC)) {
+      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
+      LastStopReason = StopReason::BreakpointSet;
       ReportStopped();
       return EventOutcome::End;
     }
@@ -396,6 +439,15 @@ EventOutcome RunSteps() {
       if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
       if constexpr (!kConsole) TimerTickIfRunning();
       if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
+      if (StepAttention & AttentionWatchpoint) {
+        // The access has completed: the step is finished, then the loop stops.
+        StepAttention &= ~AttentionWatchpoint;
+        ++LoopSteps;
+        ReportWatchHit();
+        LastStopReason = StopReason::Watchpoint;
+        ReportStopped();
+        return EventOutcome::End;
+      }
       if constexpr (kConsole) {
         if (StepAttention & AttentionEvents) {
           StepAttention &= ~AttentionEvents;
@@ -411,10 +463,16 @@ EventOutcome RunSteps() {
   return EventOutcome::End;
 }
 
+template <bool kConsole>
+EventOutcome RunStepsOfModel() {
+  return BreakpointSetCount ? RunSteps<kConsole, true>() : RunSteps<kConsole, false>();
+}
+
 }  // namespace
 
 void EmulationThread() {
   IsEmulationThread = true;
+  ArmWatchHitsOnThisThread(true);
   CpuState.PreviousBank = CpuState.RB;
   LastScreenLook = ScreenLookCell();
   PlatformRequestHighProcessPriority();
@@ -434,12 +492,13 @@ void EmulationThread() {
       NextEventStep = 0;  // a request may be pending already
     else
       ScheduleNextEvent<false>(0);
-    EventOutcome outcome = console ? RunSteps<true>() : RunSteps<false>();
-    StepAttention &= ~AttentionEndThread;
+    EventOutcome outcome = console ? RunStepsOfModel<true>() : RunStepsOfModel<false>();
+    StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
     EndLoop();
     if (outcome != EventOutcome::SwitchModel) break;
   }
   EmulationRunning.store(0, std::memory_order_release);
+  ArmWatchHitsOnThisThread(false);
   IsEmulationThread = false;
 }
 

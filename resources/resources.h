@@ -1,4 +1,6 @@
 // The menu, dialog templates and bitmap numbers shared by both emulator programs.
+// The menu differs in one place: "Serial Console..." sits in the Debug menu of
+// kestrova-debug and in the Emulation menu of kestrova-release.
 #pragma once
 
 #include <cstddef>
@@ -47,12 +49,14 @@ constexpr int CommandStop = 40020;
 constexpr int CommandReset = 40021;
 constexpr int CommandRunBios = 40041;
 constexpr int CommandUpdateFrame = 40039;
-constexpr int CommandLimitSpeed = 40052;
+constexpr int CommandLimitSpeed = 40060;
 constexpr int CommandPreferences = 40042;
 constexpr int CommandVideo = 40010;
 constexpr int CommandBios = 40047;
 constexpr int CommandDirectorys = 40050;
 constexpr int CommandInput = 40051;
+constexpr int CommandLoadElf = 40052;
+constexpr int CommandGdbServer = 40053;
 constexpr int CommandVmuStart = 40037;
 constexpr int CommandVmuStop = 40048;
 constexpr int CommandHelpContents = 40011;
@@ -68,12 +72,15 @@ constexpr int CommandFullScreen = 40106;
 // File > Recent: the entries' commands, newest first.
 constexpr int CommandRecentFile0 = 40110;
 constexpr int RecentFileCount = 10;
+constexpr int CommandConsoleHardware = 40052;
+constexpr int CommandSerialConsole = 40053;
 
 inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Popup, 0, "&File", 0},
     {MenuEntryKind::Item, CommandLoadIpBin, "&Load IP.BIN...", 0},
     {MenuEntryKind::Item, CommandLoadBootFile, "Load &Bootfile...", 0},
     {MenuEntryKind::Item, CommandLoadIsoImage, "Load ISO Image...", 0},
+    {MenuEntryKind::Item, CommandLoadElf, "Load ELF...", 0},
     {MenuEntryKind::Item, CommandRecentFiles, "Recent", MenuItemList},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandSaveScreenshot, "Save Screenshot", 0, "F12"},
@@ -90,6 +97,12 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandMemoryViewer, "&Memory Viewer...", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandTranslate, "Translate Instruction...", 0},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandGdbServer, "GDB Server...", 0},
+#ifndef KESTROVA_RELEASE
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&View", 0},
     {MenuEntryKind::Item, CommandFitWindow, "&Fit Window", MenuItemChecked},
     {MenuEntryKind::Item, CommandIntegerScale, "&Integer Scale", 0},
@@ -107,6 +120,11 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandUpdateFrame, "&Update Frame", 0},
     {MenuEntryKind::Item, CommandLimitSpeed, "Limit Speed", MenuItemChecked},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandConsoleHardware, "Console Hardware", 0},
+#ifdef KESTROVA_RELEASE
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&Settings", 0},
     {MenuEntryKind::Item, CommandPreferences, "Preferences...", 0},
     {MenuEntryKind::Item, CommandVideo, "&Video...", 0},

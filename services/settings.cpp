@@ -37,6 +37,7 @@ void ReadSettings() {
   Settings.DefaultDir = ReadSettingText("Settings", "DefaultDir", "");
   Settings.BiosImage = ReadSettingText("Settings", "BIOSImage", "");
   Settings.HardwareModel = ReadSettingText("Settings", "HardwareModel", "Simple");
+  Settings.SerialPty = ReadSettingInt("Settings", "SerialPty", 0);
   Settings.AdvancePCOnUnhandled = ReadSettingInt("Settings", "AdvancePCOnUnhandled", 0);
   Settings.AutoScrollDebugOutput = ReadSettingInt("Settings", "AutoScrollDebugOutput", 0);
   Settings.AutoLoadBootFile = ReadSettingInt("Settings", "AutoLoadBootFile", 1);
@@ -60,6 +61,8 @@ void ReadSettings() {
   }
   Settings.WindowSizeWidth = ReadSettingInt("Settings", "WindowSizeWidth", 640);
   Settings.WindowSizeHeight = ReadSettingInt("Settings", "WindowSizeHeight", 480);
+  Settings.GdbPort = ReadSettingInt("Settings", "GdbPort", 0);
+  if (Settings.GdbPort < 0 || Settings.GdbPort > 65535) Settings.GdbPort = 0;
 }
 
 std::string ReadSettingText(const char* section, const char* key, const char* defaultValue,

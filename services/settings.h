@@ -12,6 +12,7 @@ struct SettingsRecord {
   std::string DefaultDir;
   std::string BiosImage;
   std::string HardwareModel = "Simple";  // "Simple" or "Console"
+  int SerialPty = 0;  // 1: the serial port goes to a pseudo-terminal, not the window
   int AdvancePCOnUnhandled = 0;
   int AutoScrollDebugOutput = 0;
   int AutoLoadBootFile = 1;
@@ -25,6 +26,7 @@ struct SettingsRecord {
   int DefaultScrambleMode = 0;
   int WindowSizeWidth = 640;
   int WindowSizeHeight = 480;
+  int GdbPort = 0;  // kestrova-debug listens for gdb on this port at start-up; 0: off
 };
 
 extern SettingsRecord Settings;

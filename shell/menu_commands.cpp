@@ -3,9 +3,11 @@
 
 #include "cpu/cpu_state.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
@@ -16,6 +18,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 
 DebuggerWindowHooks DebuggerWindows = {};
@@ -97,6 +100,16 @@ void LoadIsoCommand() {
   if (ChooseFile(command, path)) LoadIsoImageFile(path.c_str());
 }
 
+void LoadElfCommand() {
+  DebugPrint(">load elf");
+  static const FileCommand command = {"Load ELF Program",
+                                      {"ELF program (*.elf)", "*.elf"},
+                                      "*load ELF failed - please specify filename",
+                                      "Load ELF failed - Please specify filename"};
+  std::string path;
+  if (ChooseFile(command, path)) LoadElfFile(path.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Emulation
 
@@ -108,7 +121,7 @@ void ExitCommand() {
 }
 
 void StartCommand() {
-  if (IpBinLoaded || BootFileLoaded) {
+  if (IpBinLoaded || BootFileLoaded || ElfLoaded) {
     StartEmulation(true);
     return;
   }
@@ -142,6 +155,25 @@ void LimitSpeedCommand() {
   bool on = !MenuItemIsChecked(CommandLimitSpeed);
   ApplySpeedLimit(on);
   WriteSettingText("Settings", "LimitSpeed", on ? "1" : "0");
+}
+
+// The machine model in the settings; the machine takes it at the next reset or load.
+void ConsoleHardwareCommand() {
+  bool console = ParseHardwareModel(Settings.HardwareModel.c_str()) != HardwareModelKind::Console;
+  Settings.HardwareModel =
+      HardwareModelName(console ? HardwareModelKind::Console : HardwareModelKind::Simple);
+  WriteSettingText("Settings", "HardwareModel", Settings.HardwareModel.c_str());
+  SetMenuItemChecked(CommandConsoleHardware, console);
+  SetStatusText(0, console ? "Console Hardware on: takes effect at the next reset or load"
+                           : "Console Hardware off: takes effect at the next reset or load");
+}
+
+void SerialConsoleCommand() {
+  if (!SerialPtyPath().empty()) {
+    SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
+    return;
+  }
+  ShowSerialConsoleWindow();
 }
 
 // ---------------------------------------------------------------------------
@@ -191,6 +223,11 @@ void TranslateCommand() {
   DebugPrint(">translate");
   Open(DebuggerWindows.OpenTranslator);
 }
+
+void GdbServerCommand() {
+  DebugPrint(">gdb server");
+  Open(DebuggerWindows.OpenGdbServer);
+}
 #else
 void Nothing() {}
 #define DebuggerCommand Nothing
@@ -200,6 +237,7 @@ void Nothing() {}
 #define RegistersCommand Nothing
 #define MemoryViewerCommand Nothing
 #define TranslateCommand Nothing
+#define GdbServerCommand Nothing
 #endif
 
 // ---------------------------------------------------------------------------
@@ -244,6 +282,7 @@ constexpr CommandEntry Commands[] = {
     {CommandLoadIpBin, LoadIpBinCommand},
     {CommandLoadBootFile, LoadBootFileCommand},
     {CommandLoadIsoImage, LoadIsoCommand},
+    {CommandLoadElf, LoadElfCommand},
     {CommandExit, ExitCommand},
     {CommandDebugger, DebuggerCommand},
     {CommandDebugConsole, DebugConsoleCommand},
@@ -252,12 +291,15 @@ constexpr CommandEntry Commands[] = {
     {CommandRegisters, RegistersCommand},
     {CommandMemoryViewer, MemoryViewerCommand},
     {CommandTranslate, TranslateCommand},
+    {CommandGdbServer, GdbServerCommand},
     {CommandStart, StartCommand},
     {CommandStop, StopCommand},
     {CommandReset, ResetCommand},
     {CommandRunBios, RunBiosCommand},
     {CommandUpdateFrame, UpdateFrameCommand},
     {CommandLimitSpeed, LimitSpeedCommand},
+    {CommandConsoleHardware, ConsoleHardwareCommand},
+    {CommandSerialConsole, SerialConsoleCommand},
     {CommandPreferences, PreferencesCommand},
     {CommandVideo, VideoCommand},
     {CommandBios, BiosCommand},
@@ -379,7 +421,9 @@ void StopEmulationForWrite() {
 void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
+  if (DebuggerWindows.StopGdbServer) DebuggerWindows.StopGdbServer();
   ShutdownEmulator();
+  DisconnectSerialPort();
   SetCaptionHook = nullptr;
 }
 
@@ -405,6 +449,7 @@ bool LoadIpBinFile(const char* file) {
   if (slash != std::string::npos)
     PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
   StopEmulationForWrite();
+  ApplyHardwareModelSetting();
   if (!LoadIpBin(path.c_str())) return false;
   NoteRecentFile(path.c_str());
   if (Settings.AutoLoadBootFile) {
@@ -418,9 +463,17 @@ bool LoadIpBinFile(const char* file) {
 bool LoadBootFileFromPath(const char* path) {
   int mode = ResolveGameScrambleMode();
   StopEmulationForWrite();
+  ApplyHardwareModelSetting();
   if (!LoadBootFile(path, mode)) return false;
   NoteRecentFile(path);
   if (!IpBinLoaded) CpuState.PC = BootFileStartAddress;
+  return true;
+}
+
+bool LoadElfFile(const char* path) {
+  StopEmulationForWrite();
+  if (!LoadElfProgram(path)) return false;
+  NoteRecentFile(path);
   return true;
 }
 

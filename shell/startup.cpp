@@ -1,14 +1,19 @@
 // Start-up: settings, main window, console, status bar, plug-in, display, machine,
 // BIOS, the "-lx" load-and-execute mode, and the message loop.
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
@@ -19,6 +24,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 
 namespace {
@@ -39,7 +45,34 @@ void LoadAndExecute() {
 
 constexpr int StartUpFailureCode = 1;
 
+bool HasIsoExtension(const char* path) {
+  size_t length = std::strlen(path);
+  return length >= 4 && strcasecmp(path + length - 4, ".iso") == 0;
+}
+
 }  // namespace
+
+void PrintKestrovaUsage(const char* program) {
+  std::printf(
+      "usage: %s [FILE | -lx | --help]\n"
+      "  FILE    an SH ELF program: loaded and started at its entry point;\n"
+      "          an ISO9660 image (*.iso): put in as the disc;\n"
+      "          anything else: loaded as File > Load IP.BIN... loads an IP.BIN\n"
+      "  -lx     load IP.BIN and its boot file from the working directory and start\n"
+      "  --help  print this and exit\n",
+      program);
+}
+
+int OpenCommandLineFile(const char* path) {
+  DebugPrint("command-line file -> %s", path);
+  if (IsElfFile(path)) {
+    if (!LoadElfFile(path)) return 0;
+    StartEmulation(true);
+    return 1;
+  }
+  if (HasIsoExtension(path)) return LoadIsoImageFile(path);
+  return LoadIpBinFile(path);
+}
 
 void* ProgramInstance() { return &InstanceObject; }
 
@@ -106,12 +139,18 @@ void StartUpKestrova(const char* commandLine) {
   }
   BindRegisterCells();
   ResetMachine();
+  SetMenuItemChecked(CommandConsoleHardware, ConsoleHardware());
+  ConnectSerialPort();
   LoadBiosImage(Settings.BiosImage.c_str(), BiosLoadVerbose);
 
   if (splash) CloseSplashScreen();
-  if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0) LoadAndExecute();
+  if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0)
+    LoadAndExecute();
+  else if (commandLine && *commandLine)
+    OpenCommandLineFile(commandLine);
 
   SetStatusText(0, "Ready");
+  if (!SerialPtyPath().empty()) SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
   if (MainWindow) ShowMainWindowObject(MainWindow);
 #ifndef KESTROVA_RELEASE
   if (DebugConsoleOpen()) ShowDebugConsoleWindow();

@@ -93,6 +93,11 @@ void ShowDebugConsoleWindow() {
   Record.Events.push_back("show console");
 }
 
+void ShowSerialConsoleWindow() {
+  if (const WindowServices* s = Current(); s && s->ShowSerialConsole) return s->ShowSerialConsole();
+  Record.Events.push_back("show serial console");
+}
+
 void DestroyDebugConsoleWindow() {
   if (const WindowServices* s = Current(); s && s->DestroyDebugConsole)
     return s->DestroyDebugConsole();

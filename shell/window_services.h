@@ -81,6 +81,8 @@ struct WindowServices {
   bool (*CreateDebugConsole)(PlatformWindow owner, void (*closedByUser)());
   void (*ShowDebugConsole)();
   void (*DestroyDebugConsole)();
+  // The serial console window (modeless, made on first use), brought to the front.
+  void (*ShowSerialConsole)();
   // Files that must exist; false when cancelled, otherwise `path` is the choice.
   bool (*ChooseFile)(PlatformWindow owner, const OpenFileRequest& request, std::string& path);
   // Opens a document with the desktop's handler for it (never a command line).
@@ -108,6 +110,7 @@ void CloseSplashScreen();
 bool CreateDebugConsoleWindow(PlatformWindow owner, void (*closedByUser)());
 void ShowDebugConsoleWindow();
 void DestroyDebugConsoleWindow();
+void ShowSerialConsoleWindow();
 bool ChooseFileToOpen(PlatformWindow owner, const OpenFileRequest& request, std::string& path);
 bool OpenDocument(const char* path);
 void RunDialogWindow(PlatformWindow owner, Dialog& dialog);
@@ -122,7 +125,7 @@ bool GetWindowPlacement(PlatformWindow window, WindowPlacement& placement);
 struct HeadlessWindowsRecord {
   // What happened, in order: "register class", "splash", "create main window",
   // "show main window", "close splash", "create console", "show console",
-  // "destroy console", "quit" ...
+  // "destroy console", "show serial console", "quit" ...
   std::vector<std::string> Events;
   std::string Title;
   std::string Caption;

@@ -108,6 +108,7 @@ void StartQtFrontEnd(int& argc, char** argv) {
   services.CreateDebugConsole = QtCreateDebugConsole;
   services.ShowDebugConsole = QtShowDebugConsole;
   services.DestroyDebugConsole = QtDestroyDebugConsole;
+  services.ShowSerialConsole = QtShowSerialConsole;
   services.ChooseFile = QtChooseFile;
   services.OpenDocument = QtOpenDocument;
   services.RunDialog = QtRunDialog;

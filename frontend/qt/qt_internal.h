@@ -51,3 +51,6 @@ void QtDebugListChanged();
 bool QtCreateDebugConsole(PlatformWindow owner, void (*closedByUser)());
 void QtShowDebugConsole();
 void QtDestroyDebugConsole();
+
+// Serial console (serial_console.cpp).
+void QtShowSerialConsole();

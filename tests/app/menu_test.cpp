@@ -1,12 +1,18 @@
 // The menu commands on the headless backend: echo lines, status texts, message
 // boxes, what they load and where they leave PC.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "cpu/cpu_state.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
@@ -15,8 +21,10 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/elf_builder.h"
 
 namespace {
 
@@ -107,6 +115,24 @@ TEST_F(MenuTest, LoadIpBinLoadsItsBootFileAndSetsPc) {
   WaitForEmulationEnd();
   EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
   EXPECT_EQ(CpuState.R[CpuState.RB][0], 4u);
+}
+
+TEST_F(MenuTest, LoadElfSetsTheEntryAndStartRunsIt) {
+  const std::string exit5 = ExitProgram(5);
+  const std::vector<uint8_t> code(exit5.begin(), exit5.end());
+  const auto elf =
+      test_elf::BuildElf({{1, 0x8C020000, uint32_t(code.size()), 0x40}}, 0x8C020000, code);
+  WriteFile("prog.elf", std::string(elf.begin(), elf.end()));
+  HeadlessScriptChooseFile({{true, File("prog.elf")}});
+  MainWindowCommand(CommandLoadElf);
+  EXPECT_EQ(Lines().front(), ">load elf");
+  EXPECT_EQ(ElfLoaded, 1u);
+  EXPECT_EQ(CpuState.PC, 0x8C020000u);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  MainWindowCommand(CommandStart);
+  WaitForEmulationEnd();
+  EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 5u);
 }
 
 TEST_F(MenuTest, LoadIpBinWithoutBootFileOrDeclined) {
@@ -271,6 +297,85 @@ TEST_F(MenuTest, UpdateFramePresentsTheFrame) {
   EXPECT_EQ(picture.Shown.Bottom, 480);
 }
 
+TEST_F(MenuTest, ConsoleHardwareIsPersistedAndTakesEffectAtTheNextReset) {
+  EXPECT_FALSE(MenuItemIsChecked(CommandConsoleHardware));
+  MainWindowCommand(CommandConsoleHardware);
+  EXPECT_TRUE(MenuItemIsChecked(CommandConsoleHardware));
+  EXPECT_NE(SettingsText().find("HardwareModel=Console"), std::string::npos);
+  EXPECT_EQ(StatusTexts(0).back(), "Console Hardware on: takes effect at the next reset or load");
+  EXPECT_FALSE(ConsoleHardware());
+  MainWindowCommand(CommandReset);
+  EXPECT_TRUE(ConsoleHardware());
+  EXPECT_EQ(CpuState.R[CpuState.RB][15], 0x8C00F400u);
+
+  ClearRecords();
+  MainWindowCommand(CommandConsoleHardware);
+  EXPECT_FALSE(MenuItemIsChecked(CommandConsoleHardware));
+  EXPECT_NE(SettingsText().find("HardwareModel=Simple"), std::string::npos);
+  EXPECT_EQ(StatusTexts(0).back(), "Console Hardware off: takes effect at the next reset or load");
+  EXPECT_TRUE(ConsoleHardware());
+  // A load takes the model too.
+  WriteFile("prog.bin", ExitProgram(0));
+  HeadlessScriptChooseFile({{true, File("prog.bin")}});
+  MainWindowCommand(CommandLoadBootFile);
+  EXPECT_FALSE(ConsoleHardware());
+}
+
+TEST_F(MenuTest, SerialConsoleShowsWhatTheProgramSendsAndSendsWhatIsTyped) {
+  // The Debug menu holds it in kestrova-debug.
+  const char* popup = nullptr;
+  for (const MenuEntry& entry : MainMenu) {
+    if (entry.Kind == MenuEntryKind::Popup) popup = entry.Text;
+    if (entry.Id == CommandSerialConsole) break;
+  }
+  EXPECT_STREQ(popup, "&Debug");
+  ResetHeadlessWindows();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(HeadlessWindows().Events, Strings{"show serial console"});
+
+  Settings.HardwareModel = "Console";
+  ResetMachine();
+  WriteWord(0xFFE80008, 0x30);  // SCSCR2: transmit and receive
+  for (char c : std::string("hi\r\n")) WriteByte(0xFFE8000C, uint8_t(c));
+  EXPECT_EQ(TakeSerialOutput(), "hi\r\n");
+  EXPECT_EQ(TakeSerialOutput(), "");
+  TypeSerialInput("ok\n");
+  std::string received;
+  while (ReadWord(0xFFE80010) & 3) received += char(ReadByte(0xFFE80014));
+  EXPECT_EQ(received, "ok\n");
+}
+
+using SettingsStartUpTest = AppTest;
+
+TEST_F(SettingsStartUpTest, HardwareModelAndSerialPtyFromTheSettings) {
+  QuietStartUp("HardwareModel=Console\nSerialPty=1\n");
+  EXPECT_TRUE(MenuItemIsChecked(CommandConsoleHardware));
+  EXPECT_TRUE(ConsoleHardware());
+  const std::string path = SerialPtyPath();
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  ClearRecords();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(StatusTexts(0), Strings{"Serial port on " + path});
+
+  int terminal = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  struct termios mode;
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  cfmakeraw(&mode);
+  tcsetattr(terminal, TCSANOW, &mode);
+  WriteWord(0xFFE80008, 0x30);
+  WriteByte(0xFFE8000C, 'K');
+  char c = 0;
+  EXPECT_EQ(read(terminal, &c, 1), 1);
+  EXPECT_EQ(c, 'K');
+  ASSERT_EQ(write(terminal, "z", 1), 1);
+  uint8_t got = 0;
+  for (int i = 0; i < 1000 && !(ReadWord(0xFFE80010) & 3); ++i) usleep(1000);
+  got = ReadByte(0xFFE80014);
+  EXPECT_EQ(got, 'z');
+  close(terminal);
+}
+
 TEST_F(MenuTest, ReadmeAndAbout) {
   MainWindowCommand(CommandReadme);
   EXPECT_EQ(Lines(), (Strings{">readme", "Could not find file \"readme.txt\""}));
@@ -303,9 +408,13 @@ TEST_F(MenuTest, ReadmeAndAbout) {
 TEST_F(MenuTest, DebugMenuEchoesAndOpensTheDebuggerWindows) {
   static Strings opened;
   opened.clear();
-  DebuggerWindows = {[] { opened.push_back("disassembly"); }, [] { opened.push_back("memory"); },
-                     [] { opened.push_back("registers"); }, [] { opened.push_back("header"); },
-                     [] { opened.push_back("translator"); }};
+  DebuggerWindows = {[] { opened.push_back("disassembly"); },
+                     [] { opened.push_back("memory"); },
+                     [] { opened.push_back("registers"); },
+                     [] { opened.push_back("header"); },
+                     [] { opened.push_back("translator"); },
+                     [] { opened.push_back("gdb server"); },
+                     nullptr};
   for (int id : {CommandDebugger, CommandIpBinHeader, CommandDisassembly, CommandRegisters,
                  CommandMemoryViewer, CommandTranslate})
     MainWindowCommand(id);

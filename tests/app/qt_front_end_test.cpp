@@ -45,6 +45,7 @@
 #include "services/message_output.h"
 #include "services/settings.h"
 #include "shell/application.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 
@@ -137,6 +138,51 @@ TEST_F(QtFrontEndTest, MainWindowMenusAndStatusBar) {
   Main()->close();
   EXPECT_TRUE(KestrovaShutDown());
   EXPECT_TRUE(HasLine("!shutdown complete"));
+}
+
+TEST_F(QtFrontEndTest, SerialConsoleWindowAndConsoleHardwareItem) {
+  QuietStartUp();
+  ProcessQtEvents();
+  QAction* hardware = MenuAction("Console Hardware");
+  ASSERT_NE(hardware, nullptr);
+  EXPECT_FALSE(hardware->isChecked());
+  hardware->trigger();
+  EXPECT_TRUE(hardware->isChecked());
+  EXPECT_NE(Child<QLabel>(Main()->statusBar(),
+                          "Console Hardware on: takes effect at the next reset or load"),
+            nullptr);
+  MenuAction("Rese&t")->setEnabled(true);
+  ResetMachine();
+
+  // Text sent before the window is open waits for it.
+  WriteWord(0xFFE80008, 0x30);
+  for (char c : std::string("before\r\n")) WriteByte(0xFFE8000C, uint8_t(c));
+  ASSERT_NE(MenuAction("Serial Console..."), nullptr);
+  MenuAction("Serial Console...")->trigger();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Serial Console" && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr);
+  auto* output = window->findChild<QPlainTextEdit*>("SerialOutput");
+  auto* input = window->findChild<QLineEdit*>("SerialInput");
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(input, nullptr);
+  for (char c : std::string("after")) WriteByte(0xFFE8000C, uint8_t(c));
+  EXPECT_TRUE(ProcessUntil([&] { return output->toPlainText() == "before\nafter"; }))
+      << output->toPlainText().toStdString();
+
+  // Closed, it keeps taking the text; shown again, it has all of it.
+  window->close();
+  for (char c : std::string(" more")) WriteByte(0xFFE8000C, uint8_t(c));
+  MenuAction("Serial Console...")->trigger();
+  EXPECT_TRUE(ProcessUntil([&] { return output->toPlainText() == "before\nafter more"; }));
+
+  QTest::keyClicks(input, "typed");
+  QTest::keyClick(input, Qt::Key_Return);
+  EXPECT_TRUE(input->text().isEmpty());
+  std::string received;
+  while (ReadWord(0xFFE80010) & 3) received += char(ReadByte(0xFFE80014));
+  EXPECT_EQ(received, "typed\n");
 }
 
 TEST_F(QtFrontEndTest, ModalDialogsThroughTheirWidgets) {

@@ -33,9 +33,9 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   ClearRecords();
   static int opened = 0;
   DebuggerWindows = {[] { ++opened; }, [] { ++opened; }, [] { ++opened; }, [] { ++opened; },
-                     [] { ++opened; }};
+                     [] { ++opened; }, [] { ++opened; }, nullptr};
   for (int id : {CommandDebugger, CommandDebugConsole, CommandIpBinHeader, CommandDisassembly,
-                 CommandRegisters, CommandMemoryViewer, CommandTranslate})
+                 CommandRegisters, CommandMemoryViewer, CommandTranslate, CommandGdbServer})
     MainWindowCommand(id);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(HeadlessWindows().Events.empty());
@@ -51,6 +51,17 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   EXPECT_TRUE(Lines().empty());
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].Text, "You must load an image first!");
+
+  // The serial console sits in the Emulation menu here.
+  const char* popup = nullptr;
+  for (const MenuEntry& entry : MainMenu) {
+    if (entry.Kind == MenuEntryKind::Popup) popup = entry.Text;
+    if (entry.Id == CommandSerialConsole) break;
+  }
+  EXPECT_STREQ(popup, "&Emulation");
+  ResetHeadlessWindows();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(HeadlessWindows().Events, Strings{"show serial console"});
 
   ClearRecords();
   MainWindowCommand(CommandExit);

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cpu/cpu_state.h"
@@ -24,16 +26,20 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "machine/serial.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
+#include "platform/serial_line.h"
 #include "plugins/host/controller_host.h"
 #include "services/message_output.h"
 #include "services/settings.h"
 #ifdef KESTROVA_HAVE_DEBUGGER
+#include "debugger/gdb_server.h"
 #include "debugger/listing.h"
 #endif
 
@@ -69,12 +75,23 @@ const char Usage[] =
     "  --scramble 0|1|2          boot file plain, scrambled, or scrambled if named 1ST_READ.BIN\n"
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
+    "  --elf FILE                load an SH ELF executable and start at its entry point\n"
+    "  --gdb PORT                wait for gdb on PORT (0: any free port, printed on stderr)\n"
+    "                            and run the program under its control\n"
+    "  --gdb-address ADDR        listen on ADDR instead of 127.0.0.1; UNSAFE: the protocol\n"
+    "                            has no authentication, whoever reaches the port controls\n"
+    "                            the program\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
+    "  --serial-out FILE         bytes the serial port sends go to FILE ('-': standard\n"
+    "                            output, unbuffered; debug lines then go to standard error)\n"
+    "  --serial-in FILE          the serial port receives FILE ('-': standard input)\n"
+    "  --serial-pty              connect the serial port to a new pseudo-terminal (raw)\n"
+    "                            and print its path on standard error\n"
     "  --help                    print this text and exit\n"
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
-    "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
+    "  200 breakpoint or watchpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
     "  204 machine error, 205 a dump could not be written, 2 bad arguments or\n"
     "  unreadable file\n"
     "addresses and scan codes are hexadecimal (0x optional), counts decimal\n";
@@ -100,10 +117,14 @@ struct Options {
   std::string DumpFrame;
   std::string Plugin;
   std::vector<int> Keys;
-  std::string Bios, IpBin, Boot, Iso;
+  std::string Bios, IpBin, Boot, Iso, Elf;
+  std::optional<uint16_t> GdbPort;
+  std::string GdbAddress;
   bool AcceptInvalidHeader = false;
   int Scramble = -1;  // -1: from the profile and the settings
   std::string Hardware;  // "simple" or "console"; empty: from the settings
+  std::string SerialOut, SerialIn;  // "-": the standard stream
+  bool SerialPty = false;
 };
 
 // The options whose value is a file name (or FILE@ADDR); only --settings may be empty.
@@ -121,6 +142,10 @@ const FileOption FileOptions[] = {
     {"--ipbin", &Options::IpBin, "a file name", false},
     {"--boot", &Options::Boot, "a file name", false},
     {"--iso", &Options::Iso, "a file name", false},
+    {"--serial-out", &Options::SerialOut, "a file name or -", false},
+    {"--serial-in", &Options::SerialIn, "a file name or -", false},
+    {"--elf", &Options::Elf, "a file name", false},
+    {"--gdb-address", &Options::GdbAddress, "an address", false},
     {"--settings", &Options::SettingsFile, "a file name", true},
 };
 
@@ -188,6 +213,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("%s needs %s", name, file->Needs);
     } else if (arg == "--quiet") {
       o.Quiet = true;
+    } else if (arg == "--serial-pty") {
+      o.SerialPty = true;
     } else if (arg == "--accept-invalid-header") {
       o.AcceptInvalidHeader = true;
     } else if (arg == "--load") {
@@ -203,6 +230,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(v) || !ParseAddress(v, address))
         return Fail("bad %s address '%s'", name, v.c_str());
       (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
+    } else if (arg == "--gdb") {
+      uint64_t port;
+      if (!value(v) || !ParseCount(v, 65535, port))
+        return Fail("bad --gdb port '%s' (0-65535)", v.c_str());
+      o.GdbPort = uint16_t(port);
     } else if (arg == "--max-steps") {
       if (!value(v) || !ParseCount(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
         return Fail("bad --max-steps count '%s'", v.c_str());
@@ -245,6 +277,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// Standard output, unless the serial port's output goes there.
+FILE* s_debugStream = stdout;
+
 // A settings file that is not there, a folder, or one that cannot be read is refused.
 // A special file (/dev/null, a FIFO) is never opened here: the settings reader takes
 // it as an empty file.
@@ -259,8 +294,72 @@ bool SettingsFileReadable(const std::string& path) {
 }
 
 void EchoDebugLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
+  std::fputs(line, s_debugStream);
+  std::fputc('\n', s_debugStream);
+}
+
+// The serial port's host end: the files named, standard streams, or a
+// pseudo-terminal for both directions (a file named as well takes its direction).
+struct SerialEnds {
+  int Out = -1, In = -1, Pty = -1;
+  bool OutOwned = false, InOwned = false;
+};
+
+bool OpenSerialEnds(const Options& o, SerialEnds& ends) {
+  if (o.SerialPty) {
+    std::string path;
+    ends.Pty = PlatformOpenPseudoTerminal(path);
+    if (ends.Pty < 0) {
+      Fail("cannot open a pseudo-terminal: %s", path.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "kestrova-run: serial port on %s\n", path.c_str());
+    std::fflush(stderr);
+    ends.Out = ends.In = ends.Pty;
+  }
+  if (o.SerialOut == "-") {
+    ends.Out = 1;
+    s_debugStream = stderr;
+  } else if (!o.SerialOut.empty()) {
+    ends.Out = PlatformOpenSerialFile(o.SerialOut.c_str(), true);
+    if (ends.Out < 0) {
+      Fail("cannot write '%s'", o.SerialOut.c_str());
+      return false;
+    }
+    ends.OutOwned = true;
+  }
+  if (o.SerialIn == "-") {
+    ends.In = 0;
+  } else if (!o.SerialIn.empty()) {
+    ends.In = PlatformOpenSerialFile(o.SerialIn.c_str(), false);
+    if (ends.In < 0) {
+      Fail("cannot read '%s'", o.SerialIn.c_str());
+      return false;
+    }
+    ends.InOwned = true;
+  }
+  if (ends.Out >= 0 || ends.In >= 0) SetSerialFileEnds(ends.Out, ends.In);
+  return true;
+}
+
+void CloseSerialEnds(SerialEnds& ends) {
+  // A terminal may still be reading what the program sent last: closing the
+  // pseudo-terminal would throw away what it has not read. The kernel passes
+  // written bytes on to the terminal side a little later, so the terminal side
+  // must stay empty for a while.
+  constexpr uint32_t kTerminalGrace = 5000, kQuietTime = 200;
+  uint32_t start = PlatformMilliseconds();
+  DrainSerialOutput(ends.Pty >= 0 ? kTerminalGrace : 0);
+  uint32_t quietSince = PlatformMilliseconds();
+  while (ends.Pty >= 0 && PlatformMilliseconds() - start < kTerminalGrace &&
+         PlatformMilliseconds() - quietSince < kQuietTime) {
+    if (PlatformSerialUnread(ends.Pty) > 0) quietSince = PlatformMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SetSerialHostEnd(nullptr);
+  if (ends.OutOwned) PlatformCloseSerialFile(ends.Out);
+  if (ends.InOwned) PlatformCloseSerialFile(ends.In);
+  PlatformCloseSerialFile(ends.Pty);
 }
 
 void EchoMessageBox(const HeadlessMessageBoxRecord& box) {
@@ -314,6 +413,8 @@ bool LoadMedia(const Options& o) {
     CpuState.PC = IpBinStartAddress;
   else if (BootFileLoaded)
     CpuState.PC = BootFileStartAddress;
+  // The ELF program's entry point, set by its loader, wins over the others.
+  if (!o.Elf.empty() && !LoadElfProgram(o.Elf.c_str())) return false;
   return true;
 }
 
@@ -340,11 +441,40 @@ bool DumpFrame(const std::string& file) {
   return false;
 }
 
+#ifdef KESTROVA_HAVE_DEBUGGER
+void PrintGdbPort(const char* address, uint16_t port) {
+  std::fprintf(stderr, "kestrova-run: GDB server listening on %s:%u\n", address, unsigned(port));
+  std::fflush(stderr);
+}
+
+// Runs the program under gdb's control; false when the server could not start.
+bool RunUnderGdb(const Options& o, bool& killed) {
+  GdbServerOptions server;
+  server.Port = *o.GdbPort;
+  if (!o.GdbAddress.empty()) server.Address = o.GdbAddress;
+  server.Listening = PrintGdbPort;
+  std::string error;
+  GdbServerEnd end = RunGdbServer(server, error);
+  if (end == GdbServerEnd::Failed) {
+    Fail("cannot listen for gdb on %s:%u: %s", server.Address.c_str(), unsigned(server.Port),
+         error.c_str());
+    return false;
+  }
+  killed = end == GdbServerEnd::Killed;
+  if (end == GdbServerEnd::Detached) WaitForEmulationEnd();
+  return true;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status;
+#ifndef KESTROVA_HAVE_DEBUGGER
+  if (options.GdbPort) return Fail("%s: built without the debugger", "--gdb");
+#endif
+  if (!options.GdbAddress.empty() && !options.GdbPort) return Fail("--gdb-address needs --gdb");
 
   // Listing mode: no machine, and nothing but the listing on standard output.
   if (!options.Disassemble.empty()) {
@@ -356,6 +486,11 @@ int main(int argc, char** argv) {
     return Fail("%s: built without the debugger", "--disassemble");
 #endif
   }
+
+  // A reader of the serial output that goes away must not end the run.
+  signal(SIGPIPE, SIG_IGN);
+  SerialEnds serialEnds;
+  if (!OpenSerialEnds(options, serialEnds)) return ExitBadArguments;
 
   PlatformMarkGuiThread();
   HeadlessSetMessageBoxEcho(EchoMessageBox);
@@ -402,10 +537,18 @@ int main(int argc, char** argv) {
   StepLimit = options.MaxSteps;
 
   auto start = std::chrono::steady_clock::now();
-  StartEmulation(true);
-  WaitForEmulationEnd();
+  bool killed = false;
+  if (options.GdbPort) {
+#ifdef KESTROVA_HAVE_DEBUGGER
+    if (!RunUnderGdb(options, killed)) return ExitBadArguments;
+#endif
+  } else {
+    StartEmulation(true);
+    WaitForEmulationEnd();
+  }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
+  CloseSerialEnds(serialEnds);
 
   bool dumped = true;
   for (const DumpRequest& d : options.Dumps) dumped = WriteDump(d) && dumped;
@@ -424,8 +567,11 @@ int main(int argc, char** argv) {
     case StopReason::Breakpoint: status = ExitBreakpoint; break;
     case StopReason::Unhandled: status = ExitUnhandled; break;
     case StopReason::StepLimit: status = ExitStepLimit; break;
+    case StopReason::BreakpointSet:
+    case StopReason::Watchpoint: status = ExitBreakpoint; break;
     default: break;
   }
+  if (killed) status = ExitStopped;
   // A run whose results could not be saved has not done its job, whatever it returned.
   if (!dumped) status = ExitDumpFailed;
   return status;
