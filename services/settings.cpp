@@ -53,6 +53,7 @@ void ReadSettings() {
   Settings.ShowUnspecifiedBIOSErrors = ReadSettingInt("Settings", "ShowUnspecifiedBIOSErrors", 1);
   Settings.LimitDebugOutput = ReadSettingInt("Settings", "LimitDebugOutput", 1);
   Settings.DumpOnLimit = ReadSettingInt("Settings", "DumpOnLimit", 1);
+  Settings.LimitSpeed = ReadSettingInt("Settings", "LimitSpeed", 1) != 0;
   Settings.DefaultScrambleMode = ReadSettingInt("Default", "Scrambled", 0);
   if (Settings.DefaultScrambleMode < 0 || Settings.DefaultScrambleMode > 2) {
     WriteSettingText("Default", "Scrambled", "0");

@@ -103,6 +103,7 @@ TEST_F(QtFrontEndTest, MainWindowMenusAndStatusBar) {
   EXPECT_FALSE(MenuAction("Rese&t")->isEnabled());
   EXPECT_FALSE(MenuAction("Help Contents...")->isEnabled());
   EXPECT_TRUE(MenuAction("Debug Console...")->isChecked());
+  EXPECT_TRUE(MenuAction("Limit Speed")->isChecked());
   // The picture area has the size the settings ask for.
   EXPECT_EQ(Main()->centralWidget()->size(), QSize(640, 480));
 

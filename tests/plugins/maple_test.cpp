@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu/cpu_state.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -232,6 +233,39 @@ TEST_F(MapleTest, KestrovaRunHoldsKeysForThePlugin) {
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0x7D) << "B and right: 0xFF7D";
+}
+#endif
+
+#ifdef VBLANK_MAPLE_PROGRAM
+// Console model: the program's v-blank handler asks for the controller every frame; the
+// test changes the plug-in's state between bursts of about three frames.
+TEST_F(MapleTest, VerticalBlankHandlerReadsTheControllerEachFrame) {
+  Settings.HardwareModel = "Console";
+  ResetMachine();
+  ASSERT_TRUE(ConsoleHardware());
+  LoadControllerPlugin(GOOD_PLUGIN);
+  ASSERT_TRUE(LoadBinary(VBLANK_MAPLE_PROGRAM));
+  constexpr uint64_t kFrame = 40 * 858 * 200 / 27;      // cycles of a 40-line frame
+  const uint32_t states[3] = {0xFFFB, 0xFFFD, 0xFFFF};  // A, then B, then nothing pressed
+  for (int burst = 0; burst < 3; ++burst) {
+    Controller_SetDeviceState(states[burst], 0);
+    if (RunUntilProgramExit(burst < 2 ? 3 * kFrame : 20 * kFrame)) break;
+  }
+  ASSERT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 10u);
+
+  // Frame by frame, the state of the moment: A, then B, then none, in that order.
+  int burst = 0;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    uint32_t buttons = ResultWord(1 + n);
+    while (burst < 2 && buttons != states[burst]) ++burst;
+    EXPECT_EQ(buttons, states[burst]);
+    EXPECT_EQ(ResultWord(32 + n), 0x1000u) << "ISTNRM: Maple DMA finished";
+  }
+  EXPECT_EQ(ResultWord(1), states[0]);
+  EXPECT_EQ(burst, 2) << "every state was seen";
+  EXPECT_EQ(ResultWord(10), states[2]);
 }
 #endif
 
