@@ -233,10 +233,12 @@ void SingleStep() {
 }
 
 void ShowGdbStop() {
-  ControlGuard guard;
-  if (!guard || EmulationRunning.load()) return;  // gone on already: nothing to show
-  SelectPcInNewestDisassembly();
-  RefreshCurrentRegisterPage();
+  if (!LockDebugControl()) return;  // gdb is at work again: its next stop shows
+  if (!EmulationRunning.load()) {   // not gone on already
+    SelectPcInNewestDisassembly();
+    RefreshCurrentRegisterPage();
+  }
+  UnlockDebugControl();
 }
 
 void ConsoleAccept(const DebugConsoleRecord& console) { InterpretCommand(console); }
