@@ -170,11 +170,30 @@ KESTROVA_EXPORT void PlatformFreeLibrary(void* library);
 KESTROVA_EXPORT std::string PlatformLibraryError();
 
 // ---------------------------------------------------------------------------
+// The program's settings file, named here so that a plug-in, which links this library
+// only, keeps its own section in the same file.
+
+KESTROVA_EXPORT void PlatformSetSettingsFile(const char* path);
+KESTROVA_EXPORT std::string PlatformSettingsFile();
+
+// ---------------------------------------------------------------------------
+// GUI-thread timers: `tick` runs on the GUI thread `hz` times a second until the
+// timer is stopped. The headless backend never fires them by itself
+// (HeadlessFireGuiTimers does). Start and stop on the GUI thread.
+
+KESTROVA_EXPORT int PlatformStartGuiTimer(int hz, void (*tick)());  // its id, never 0
+KESTROVA_EXPORT void PlatformStopGuiTimer(int id);
+// Called by a backend when timer `id` is due.
+KESTROVA_EXPORT void PlatformRunGuiTimer(int id);
+
+// ---------------------------------------------------------------------------
 // User-interface backend. Each member may be null: the headless behaviour is used.
 // Members are called on the GUI thread: the platform layer posts calls made on other
 // threads through `postToGuiThread` and never waits for the GUI thread, except that a
 // worker's message box waits where PlatformRefuseWorkerDialogs can release it. A
 // backend without `postToGuiThread` has its members called on the calling thread.
+
+struct FormDialog;
 
 struct PlatformUiBackend {
   // Queues `call(context)` to run on the GUI thread and returns at once.
@@ -187,9 +206,14 @@ struct PlatformUiBackend {
   // per batch: after a call, again only once the view has read the list
   // (PlatformDebugListRead or PlatformDebugListLines).
   void (*debugListChanged)();
+  // Runs the form dialog (platform/form_dialog.h) modally until it has ended.
+  void (*runFormDialog)(PlatformWindow owner, FormDialog& dialog);
+  // Timer `id` is to fire `hz` times a second from now on (0: stop it).
+  void (*setGuiTimer)(int id, int hz);
 };
 // The table is copied; null goes back to the headless behaviour.
 KESTROVA_EXPORT void PlatformInstallUiBackend(const PlatformUiBackend* backend);
+KESTROVA_EXPORT const PlatformUiBackend* PlatformInstalledUiBackend();  // null: headless
 
 // ---------------------------------------------------------------------------
 // Headless backend: scripted answers and records, for tests and kestrova-run.
@@ -225,3 +249,7 @@ KESTROVA_EXPORT std::vector<HeadlessStatusRecord> HeadlessStatusHistory();
 KESTROVA_EXPORT void HeadlessClearStatusHistory();
 // Lets tests make the status bar fail to be created.
 KESTROVA_EXPORT void HeadlessFailStatusBar(bool fail);
+// Runs the tick of every running GUI timer once, in the order they were started, and
+// tells how many ran; HeadlessGuiTimerRate is the rate of a running timer (0: none).
+KESTROVA_EXPORT int HeadlessFireGuiTimers();
+KESTROVA_EXPORT int HeadlessGuiTimerRate(int id);

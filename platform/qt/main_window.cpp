@@ -267,3 +267,5 @@ QWidget* QtMainWindow() { return Window; }
 void PlaceBesideMainWindow(QWidget* window) {
   if (window && Window) window->move(Window->frameGeometry().right() + 8, 0);
 }
+
+int QtKeyScanCode(const QKeyEvent* event) { return ScanCode(event); }

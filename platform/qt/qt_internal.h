@@ -8,6 +8,7 @@
 
 class QStatusBar;
 class QLabel;
+class QKeyEvent;
 
 // Runs `call` on the GUI thread later; returns at once. Safe from any thread.
 void PostToGui(std::function<void()> call);
@@ -28,6 +29,12 @@ void QtDestroyMainWindow();
 // The picture area (the client area frames are drawn into); safe from any thread.
 void QtPictureSize(int* width, int* height);
 void QtPictureChanged();
+// The PC scan code of a key event, or -1.
+int QtKeyScanCode(const QKeyEvent* event);
+
+// Form dialogs and GUI-thread timers (form_dialogs.cpp).
+void QtRunFormDialog(PlatformWindow owner, FormDialog& dialog);
+void QtSetGuiTimer(int id, int hz);
 
 // Dialogs (dialogs.cpp).
 int QtMessageBox(const char* caption, const char* text, unsigned style);

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr uint32_t Released = 0x0000FFFF;
+// Every button released and the stick at its centre.
+constexpr uint64_t ReleasedCentred = 0x000080800000FFFFull;
 
 uint32_t Port(uint32_t port) { return uint32_t(Controller_GetDeviceState(port, 0)); }
 
@@ -83,8 +85,8 @@ TEST_F(KeypadinTest, StatesBeforeAndAfterTheKeyboardOpens) {
   auto create = Find<CreateInputObjectExport>("CreateInputObject");
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create(nullptr, nullptr), 0);
-  EXPECT_EQ(Controller_GetDeviceState(0, 0), Released);
-  EXPECT_EQ(Controller_GetDeviceState(1, 0), Released);
+  EXPECT_EQ(Controller_GetDeviceState(0, 0), ReleasedCentred);
+  EXPECT_EQ(Controller_GetDeviceState(1, 0), ReleasedCentred);
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
   // Ports without a controller and sub-units read as one with nothing pressed.

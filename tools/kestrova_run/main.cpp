@@ -338,7 +338,10 @@ int main(int argc, char** argv) {
   PlatformDebugListSetOpen(true);
 
   SetProgramDirectory();
-  if (!options.SettingsFile.empty()) Settings.SettingsFile = options.SettingsFile;
+  if (!options.SettingsFile.empty()) {
+    Settings.SettingsFile = options.SettingsFile;
+    PlatformSetSettingsFile(Settings.SettingsFile.c_str());
+  }
   SetSettingsReadOnly(true);
   ReadSettings();
   Settings.DumpOnLimit = 0;  // the lines are on standard output already
