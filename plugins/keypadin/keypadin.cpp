@@ -184,7 +184,7 @@ bool FieldControl(int id, int& port, int& control) {
 }
 
 std::string Describe(int port, int control) {
-  return std::string(PortNames[port]) + " " + Controls[control].Label;
+  return std::string(Controls[control].Label) + " of " + PortNames[port];
 }
 
 void ShowBindings(FormDialog& dialog) {
