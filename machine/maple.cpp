@@ -31,9 +31,18 @@ void WriteSimpleCondition(uint32_t reply, uint32_t state) {
 // from the state's second word and the second stick's two axes at their centre.
 void WriteConsoleCondition(uint32_t reply, uint64_t state) {
   const uint32_t first = uint32_t(state), second = uint32_t(state >> 32);
-  const uint8_t data[12] = {0, 0, 0, 1,
-                            uint8_t(first), uint8_t(first >> 8), uint8_t(first >> 16), uint8_t(first >> 24),
-                            uint8_t(second), uint8_t(second >> 8), 0x80, 0x80};
+  const uint8_t data[12] = {0,
+                            0,
+                            0,
+                            1,
+                            uint8_t(first),
+                            uint8_t(first >> 8),
+                            uint8_t(first >> 16),
+                            uint8_t(first >> 24),
+                            uint8_t(second),
+                            uint8_t(second >> 8),
+                            0x80,
+                            0x80};
   for (uint32_t i = 0; i < sizeof data; ++i) StoreInSystemRam(reply + 4 + i, data[i]);
 }
 

@@ -108,8 +108,7 @@ void ReadMapping(Mapping& map) {
       map.Button[c] = PadControls[c].Default;
   map.DeadZone = DefaultDeadZone;
   if (!file.empty()) {
-    std::string text =
-        PlatformProfileReadText(file.c_str(), SettingsSection, "DeadZone", "", 16);
+    std::string text = PlatformProfileReadText(file.c_str(), SettingsSection, "DeadZone", "", 16);
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
     if (!text.empty() && *end == 0 && value >= 0 && value <= LargestDeadZone)
@@ -121,10 +120,10 @@ void WriteMapping(const Mapping& map) {
   std::string file = PlatformSettingsFile();
   if (file.empty()) return;
   for (int c = 0; c < PadControlCount; ++c) {
-    const char* name = map.Button[c] == SDL_CONTROLLER_BUTTON_INVALID
-                           ? "none"
-                           : SDL_GameControllerGetStringForButton(
-                                 SDL_GameControllerButton(map.Button[c]));
+    const char* name =
+        map.Button[c] == SDL_CONTROLLER_BUTTON_INVALID
+            ? "none"
+            : SDL_GameControllerGetStringForButton(SDL_GameControllerButton(map.Button[c]));
     PlatformProfileWriteText(file.c_str(), SettingsSection, PadControls[c].Key,
                              name ? name : "none");
   }
@@ -135,10 +134,27 @@ void WriteMapping(const Mapping& map) {
 
 std::string ButtonName(int button) {
   static const char* const names[] = {
-      "A",           "B",          "X",         "Y",          "Back",       "Guide",
-      "Start",       "Left stick", "Right stick", "Left shoulder", "Right shoulder",
-      "D-pad up",    "D-pad down", "D-pad left", "D-pad right", "Misc",       "Paddle 1",
-      "Paddle 2",    "Paddle 3",   "Paddle 4",  "Touchpad",
+      "A",
+      "B",
+      "X",
+      "Y",
+      "Back",
+      "Guide",
+      "Start",
+      "Left stick",
+      "Right stick",
+      "Left shoulder",
+      "Right shoulder",
+      "D-pad up",
+      "D-pad down",
+      "D-pad left",
+      "D-pad right",
+      "Misc",
+      "Paddle 1",
+      "Paddle 2",
+      "Paddle 3",
+      "Paddle 4",
+      "Touchpad",
   };
   if (button >= 0 && button < int(sizeof names / sizeof names[0])) return names[button];
   return "none";
@@ -161,12 +177,24 @@ bool StartSdl() {
   }
   // The pads are read by polling; nobody takes SDL's events out of its queue.
   static constexpr uint32_t ignored[] = {
-      SDL_JOYAXISMOTION,        SDL_JOYBALLMOTION,        SDL_JOYHATMOTION,
-      SDL_JOYBUTTONDOWN,        SDL_JOYBUTTONUP,          SDL_JOYDEVICEADDED,
-      SDL_JOYDEVICEREMOVED,     SDL_JOYBATTERYUPDATED,    SDL_CONTROLLERAXISMOTION,
-      SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP,   SDL_CONTROLLERDEVICEADDED,
-      SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMAPPED, SDL_CONTROLLERTOUCHPADDOWN,
-      SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE,
+      SDL_JOYAXISMOTION,
+      SDL_JOYBALLMOTION,
+      SDL_JOYHATMOTION,
+      SDL_JOYBUTTONDOWN,
+      SDL_JOYBUTTONUP,
+      SDL_JOYDEVICEADDED,
+      SDL_JOYDEVICEREMOVED,
+      SDL_JOYBATTERYUPDATED,
+      SDL_CONTROLLERAXISMOTION,
+      SDL_CONTROLLERBUTTONDOWN,
+      SDL_CONTROLLERBUTTONUP,
+      SDL_CONTROLLERDEVICEADDED,
+      SDL_CONTROLLERDEVICEREMOVED,
+      SDL_CONTROLLERDEVICEREMAPPED,
+      SDL_CONTROLLERTOUCHPADDOWN,
+      SDL_CONTROLLERTOUCHPADMOTION,
+      SDL_CONTROLLERTOUCHPADUP,
+      SDL_CONTROLLERSENSORUPDATE,
   };
   for (uint32_t type : ignored) SDL_EventState(type, SDL_IGNORE);
   return true;
@@ -321,7 +349,8 @@ void MappingPressed(FormDialog& dialog, int id) {
       if (FieldControl(dialog.Capturing, control)) {
         edit.Map.Button[control] = SDL_CONTROLLER_BUTTON_INVALID;
         dialog.Capturing = 0;
-        SetFormText(dialog, StatusField, std::string(PadControls[control].Label) + " has no button now");
+        SetFormText(dialog, StatusField,
+                    std::string(PadControls[control].Label) + " has no button now");
       } else {
         SetFormText(dialog, StatusField, "Click a field first, then Clear");
       }
@@ -346,7 +375,8 @@ void MappingKey(FormDialog& dialog, int scanCode, bool down) {
 
 void MappingNumber(FormDialog& dialog, int id) {
   if (id != DeadZoneField) return;
-  if (FormField* zone = FindFormField(dialog, DeadZoneField)) Edit(dialog).Map.DeadZone = zone->Value;
+  if (FormField* zone = FindFormField(dialog, DeadZoneField))
+    Edit(dialog).Map.DeadZone = zone->Value;
 }
 
 // While a field waits, the first button that goes down on either pad is its button.
@@ -417,7 +447,8 @@ KESTROVA_EXPORT int About() {
   } else {
     FollowPads();
     for (int port = 0; port < 2; ++port) {
-      const char* name = Pads[port].Controller ? SDL_GameControllerName(Pads[port].Controller) : nullptr;
+      const char* name =
+          Pads[port].Controller ? SDL_GameControllerName(Pads[port].Controller) : nullptr;
       text += std::string("\n") + PortNames[port] + ": " +
               (Pads[port].Controller ? (name ? name : "unnamed pad") : "no pad");
     }

@@ -2,9 +2,8 @@
 // ports 0 and 1.
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/form_dialog.h"
@@ -104,9 +103,10 @@ void ReadBindings(BindingTable& table) {
   std::memset(table, 0, sizeof table);
   for (int port = 0; port < 2; ++port) {
     for (int c = 0; c < ControlCount; ++c) {
-      std::string text = file.empty() ? std::string()
-                                       : PlatformProfileReadText(file.c_str(), SettingsSection,
-                                                                 SettingsKey(port, c).c_str(), "", 16);
+      std::string text = file.empty()
+                             ? std::string()
+                             : PlatformProfileReadText(file.c_str(), SettingsSection,
+                                                       SettingsKey(port, c).c_str(), "", 16);
       uint8_t key = 0;
       int holderPort, holderControl;
       if (!ParseKey(text, key) || FindHolder(table, key, port, c, holderPort, holderControl))

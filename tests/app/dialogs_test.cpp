@@ -376,8 +376,8 @@ TEST_F(InputDialogTest, TestShowsBothControllersLiveWhileKeysArePressed) {
   EXPECT_EQ(HeadlessFormDialogTitles(), Strings{"Controller Test"});
   // The test pad reports 0x0000FFFF: nothing pressed, triggers 0, stick word 0.
   EXPECT_EQ(shown, (Strings{"pad pad_two: poll", "pad pad_two: set state 0000FFFF",
-                            "pad pad_two: poll", "none", "0, 0",
-                            "0x00, 0x00", "0000FFFF 00000000", "none", "0000FFFF 00000000"}));
+                            "pad pad_two: poll", "none", "0, 0", "0x00, 0x00", "0000FFFF 00000000",
+                            "none", "0000FFFF 00000000"}));
   HeadlessClearFormDialogs();
 }
 

@@ -22,8 +22,8 @@ FormDialog MakeDialog(Calls& calls) {
   dialog.Title = "Form";
   dialog.Context = &calls;
   dialog.Handlers.Pressed = [](FormDialog& d, int id) {
-    static_cast<Calls*>(d.Context)->Events.push_back("press " + std::to_string(id) +
-                                                     " capturing " + std::to_string(d.Capturing));
+    static_cast<Calls*>(d.Context)->Events.push_back("press " + std::to_string(id) + " capturing " +
+                                                     std::to_string(d.Capturing));
     if (id == FormOk) EndFormDialog(d, FormOk);
   };
   dialog.Handlers.Key = [](FormDialog& d, int code, bool down) {
@@ -31,10 +31,12 @@ FormDialog MakeDialog(Calls& calls) {
                                                      (down ? " down" : " up"));
   };
   dialog.Handlers.NumberChanged = [](FormDialog& d, int id) {
-    static_cast<Calls*>(d.Context)->Events.push_back(
-        "number " + std::to_string(FindFormField(d, id)->Value));
+    static_cast<Calls*>(d.Context)->Events.push_back("number " +
+                                                     std::to_string(FindFormField(d, id)->Value));
   };
-  dialog.Handlers.Tick = [](FormDialog& d) { static_cast<Calls*>(d.Context)->Events.push_back("tick"); };
+  dialog.Handlers.Tick = [](FormDialog& d) {
+    static_cast<Calls*>(d.Context)->Events.push_back("tick");
+  };
   AddFormField(dialog, 10, FormFieldKind::Capture, "X", 0, 0);
   AddFormField(dialog, 11, FormFieldKind::Label, "text", 0, 1);
   FormField& number = AddFormField(dialog, 12, FormFieldKind::Number, "", 1, 0);
@@ -64,9 +66,9 @@ TEST(FormDialog, ScriptedUserReachesTheHandlers) {
     FormUserPress(d, 10);  // ended: ignored
   }});
   EXPECT_EQ(PlatformRunFormDialog(nullptr, dialog), FormOk);
-  EXPECT_EQ(calls.Events, (std::vector<std::string>{"press 10 capturing 10", "key 45 down",
-                                                    "key 45 up", "number 90", "tick",
-                                                    "press 1 capturing 10"}));
+  EXPECT_EQ(calls.Events,
+            (std::vector<std::string>{"press 10 capturing 10", "key 45 down", "key 45 up",
+                                      "number 90", "tick", "press 1 capturing 10"}));
   EXPECT_EQ(dialog.Capturing, 0) << "an ended dialog waits for nothing";
   EXPECT_EQ(HeadlessFormDialogTitles(), std::vector<std::string>{"Form"});
 }
@@ -139,8 +141,8 @@ TEST(KeyboardKeyNames, AsTheKeysAreLabelled) {
     int Code;
     const char* Name;
   } cases[] = {
-      {0x00, "none"}, {0x01, "Escape"},   {0x2D, "X"},           {0x1C, "Enter"},
-      {0x39, "Space"}, {0x58, "F12"},     {0xC8, "Up arrow"},    {0xCD, "Right arrow"},
+      {0x00, "none"},       {0x01, "Escape"},   {0x2D, "X"},        {0x1C, "Enter"},
+      {0x39, "Space"},      {0x58, "F12"},      {0xC8, "Up arrow"}, {0xCD, "Right arrow"},
       {0x9D, "Right Ctrl"}, {0x54, "Key 0x54"}, {0xFF, "Key 0xFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(PlatformKeyboardKeyName(c.Code), c.Name) << c.Code;

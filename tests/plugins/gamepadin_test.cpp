@@ -182,9 +182,9 @@ TEST_F(GamepadinTest, PadsComeAndGoWhileRunning) {
   Controller_About();
   ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
   std::string name = SDL_GameControllerNameForIndex(0);
-  EXPECT_EQ(HeadlessMessageBoxes()[0].Text, "Kestrova Gamepad Plugin\nVersion 1.00\n\nController A: " +
-                                                name + "\nController B: " + name +
-                                                "\n\nPads connected: 3");
+  EXPECT_EQ(HeadlessMessageBoxes()[0].Text,
+            "Kestrova Gamepad Plugin\nVersion 1.00\n\nController A: " + name +
+                "\nController B: " + name + "\n\nPads connected: 3");
 
   // The first pad goes: port 0 is released, port 1 keeps its pad, and the waiting
   // pad takes the free port.
@@ -208,7 +208,7 @@ TEST_F(GamepadinTest, PadsComeAndGoWhileRunning) {
 TEST_F(GamepadinTest, SettingsFallBackPerEntry) {
   Controller_CloseInputObject();
   WriteSettingText("gamepadin", "A", "rightshoulder");
-  WriteSettingText("gamepadin", "B", "bogus");   // the default, b
+  WriteSettingText("gamepadin", "B", "bogus");          // the default, b
   WriteSettingText("gamepadin", "X", "rightshoulder");  // taken by A: the default, x
   WriteSettingText("gamepadin", "Start", "none");
   WriteSettingText("gamepadin", "DeadZone", "200");  // out of range: 10
@@ -218,8 +218,10 @@ TEST_F(GamepadinTest, SettingsFallBackPerEntry) {
     int Button;
     uint32_t First;
   } cases[] = {
-      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0xFFFB}, {SDL_CONTROLLER_BUTTON_A, 0xFFFF},
-      {SDL_CONTROLLER_BUTTON_B, 0xFFFD},             {SDL_CONTROLLER_BUTTON_X, 0xFBFF},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0xFFFB},
+      {SDL_CONTROLLER_BUTTON_A, 0xFFFF},
+      {SDL_CONTROLLER_BUTTON_B, 0xFFFD},
+      {SDL_CONTROLLER_BUTTON_X, 0xFBFF},
       {SDL_CONTROLLER_BUTTON_START, 0xFFFF},
   };
   for (const Case& c : cases) {

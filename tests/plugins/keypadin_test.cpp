@@ -225,13 +225,13 @@ TEST_F(KeypadinTest, BindingsComeFromTheSettingsFileEachFallingBackAlone) {
     uint32_t First0, Second0, First1, Second1;
   } cases[] = {
       {{}, Released, 0x8080, Released, 0x8080},
-      {{0x10}, 0xFFFB, 0x8080, Released, 0x8080},             // Q: A
-      {{0x2D}, 0xFBFF, 0x8080, Released, 0x8080},             // X: the X button
-      {{0x1F}, Released, 0x8080, Released, 0x8080},           // S: X's default, unbound
-      {{0x2E, 0x20}, 0xFDFD, 0x8080, Released, 0x8080},       // C and D: defaults
-      {{0x26, 0xC8}, Released, 0x8080, 0xFFF7, 0x8080},       // L: Start; up arrow: nothing
-      {{0x2C}, Released, 0x8000, Released, 0x8080},           // Z: stick left
-      {{0x39}, Released, 0x8080, Released, 0xFF80},           // Space: stick down
+      {{0x10}, 0xFFFB, 0x8080, Released, 0x8080},        // Q: A
+      {{0x2D}, 0xFBFF, 0x8080, Released, 0x8080},        // X: the X button
+      {{0x1F}, Released, 0x8080, Released, 0x8080},      // S: X's default, unbound
+      {{0x2E, 0x20}, 0xFDFD, 0x8080, Released, 0x8080},  // C and D: defaults
+      {{0x26, 0xC8}, Released, 0x8080, 0xFFF7, 0x8080},  // L: Start; up arrow: nothing
+      {{0x2C}, Released, 0x8000, Released, 0x8080},      // Z: stick left
+      {{0x39}, Released, 0x8080, Released, 0xFF80},      // Space: stick down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Keys));
@@ -245,16 +245,18 @@ TEST_F(KeypadinTest, BindingsComeFromTheSettingsFileEachFallingBackAlone) {
 }
 
 TEST_F(KeypadinTest, StickKeysPushTheStickToItsEnds) {
-  for (auto [key, code] : {std::pair{"StickLeft0", "0x2C"}, {"StickRight0", "0x2D"},
-                           {"StickUp0", "0x1F"}, {"StickDown0", "0x2E"}})
+  for (auto [key, code] : {std::pair{"StickLeft0", "0x2C"},
+                           {"StickRight0", "0x2D"},
+                           {"StickUp0", "0x1F"},
+                           {"StickDown0", "0x2E"}})
     WriteSettingText("keypadin", key, code);  // Z X S C, so A, B and X lose their keys
   OpenKeyboard();
   struct Case {
     std::vector<int> Keys;
     uint32_t Second;
   } cases[] = {
-      {{0x2C}, 0x8000}, {{0x2D}, 0x80FF}, {{0x1F}, 0x0080}, {{0x2E}, 0xFF80},
-      {{0x2C, 0x2E}, 0xFF00}, {{0x2C, 0x2D}, 0x8080},  // both ends: centre
+      {{0x2C}, 0x8000}, {{0x2D}, 0x80FF},       {{0x1F}, 0x0080},
+      {{0x2E}, 0xFF80}, {{0x2C, 0x2E}, 0xFF00}, {{0x2C, 0x2D}, 0x8080},  // both ends: centre
   };
   for (const Case& c : cases) {
     ReleaseTo({});
@@ -305,10 +307,10 @@ TEST_F(KeypadinTest, DialogBindsRefusesTakenKeysAndRestoresTheDefaults) {
   });
   Controller_Configure(nullptr);
   EXPECT_EQ(HeadlessFormDialogTitles(), std::vector<std::string>{"Keyboard Controller Keys"});
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "Controller A", "Controller B", "X", "Up arrow", "none",
-                      "C is already bound to B of Controller A",
-                      "Up arrow is already bound to D-pad up of Controller B", "Q", "none"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Controller A", "Controller B", "X", "Up arrow", "none",
+                                            "C is already bound to B of Controller A",
+                                            "Up arrow is already bound to D-pad up of Controller B",
+                                            "Q", "none"}));
   EXPECT_EQ(Binding("A0"), "0x10");
   EXPECT_EQ(Binding("B0"), "0x2E");
   EXPECT_EQ(Binding("StickRight1"), "0x1C");

@@ -102,8 +102,9 @@ TEST_F(MapleTest, ConsoleModelConditionCarriesTheWholeControllerCondition) {
     EXPECT_EQ(MapleStatus.Get(), 0u);
     // The test plug-in adds 0x10000000 a port to the first word.
     uint8_t top = uint8_t(0xA1 + 0x10 * port);
-    EXPECT_EQ(Reply(20), (std::vector<uint8_t>{8, 0xCC, 0xCC, 3, 0, 0, 0, 1, 0xD4, 0xC3, 0xB2, top,
-                                               0x7A, 0x3F, 0x80, 0x80, 0xCC, 0xCC, 0xCC, 0xCC}));
+    EXPECT_EQ(Reply(20),
+              (std::vector<uint8_t>{8,    0xCC, 0xCC, 3,    0,    0,    0,    1,    0xD4, 0xC3,
+                                    0xB2, top,  0x7A, 0x3F, 0x80, 0x80, 0xCC, 0xCC, 0xCC, 0xCC}));
   }
   ActiveHardwareModel = HardwareModelKind::Simple;
 }
