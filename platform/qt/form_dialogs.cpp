@@ -67,6 +67,8 @@ QWidget* MakeWidget(FormView& view, const FormField& field, QWidget* parent) {
     case FormFieldKind::Label: {
       auto* label = new QLabel(parent);
       label->setTextFormat(Qt::PlainText);
+      // A line across the dialog (a status or a note) wraps rather than being cut.
+      label->setWordWrap(field.ColumnSpan > 1);
       return label;
     }
     case FormFieldKind::Capture:
