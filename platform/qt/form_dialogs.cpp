@@ -59,6 +59,11 @@ void Settle(FormView& view) {
     return;
   }
   Sync(view);
+  // Grows (never shrinks) to fit longer texts, so that the window does not jump about.
+  QDialog* window = view.Window;
+  window->layout()->activate();
+  QSize wanted = window->sizeHint().expandedTo(window->size());
+  if (wanted != window->size()) window->resize(wanted);
 }
 
 QWidget* MakeWidget(FormView& view, const FormField& field, QWidget* parent) {

@@ -334,8 +334,10 @@ void MappingPressed(FormDialog& dialog, int id) {
     if (StartSdl()) FollowPads();
     NoteHeldButtons(edit);
     SetFormText(dialog, id, "...");
+    bool anyPad = Pads[0].Controller || Pads[1].Controller;
     SetFormText(dialog, StatusField,
-                std::string("Press a pad button for ") + PadControls[control].Label +
+                std::string(anyPad ? "" : "No pad is connected: plug one in. ") +
+                    "Press a pad button for " + PadControls[control].Label +
                     " (Escape keeps the old one)");
     return;
   }
