@@ -19,8 +19,8 @@
 #include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "tests/sh4/program.h"
 
 extern "C" {

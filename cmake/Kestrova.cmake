@@ -70,22 +70,16 @@ function(kestrova_sh4_program name)
   set(${name}_SH4_OBJECTS ${objects} PARENT_SCOPE)
 endfunction()
 
-# kestrova_core / kestrova_core_release: every subsystem library of the machine
-# (they call one another, so they are linked as one group).
+# kestrova_add_core_sources(SOURCES...)
+# The folders of the emulated machine (cpu, machine, media, display, plugins/host) are
+# one library, kestrova_core (and kestrova_core_release); each folder adds its sources.
+function(kestrova_add_core_sources)
+  set_property(GLOBAL APPEND PROPERTY KESTROVA_CORE_SOURCES ${ARGN})
+endfunction()
+
+# kestrova_core / kestrova_core_release: the emulated machine. It uses the services and
+# the platform layer only; the shell, the debugger and the front ends sit above it.
 function(kestrova_define_core)
-  set(libs kestrova_machine kestrova_cpu kestrova_media kestrova_display kestrova_plugin_host
-           kestrova_shell)
-  string(JOIN "," group ${libs})
-  add_library(kestrova_core INTERFACE)
-  target_link_libraries(kestrova_core INTERFACE "$<LINK_GROUP:RESCAN,${group}>" kestrova-platform)
-  if(KESTROVA_GUI)
-    set(rlibs)
-    foreach(l ${libs})
-      list(APPEND rlibs ${l}_release)
-    endforeach()
-    string(JOIN "," rgroup ${rlibs})
-    add_library(kestrova_core_release INTERFACE)
-    target_link_libraries(kestrova_core_release INTERFACE "$<LINK_GROUP:RESCAN,${rgroup}>"
-                          kestrova-platform)
-  endif()
+  get_property(sources GLOBAL PROPERTY KESTROVA_CORE_SOURCES)
+  kestrova_add_library(kestrova_core SOURCES ${sources} LINKS kestrova_services)
 endfunction()

@@ -6,7 +6,7 @@
 #include "cpu/handlers.h"
 #include "cpu/operands.h"
 #include "machine/memory.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "cpu/operands.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "cpu/decode.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 CpuStateRecord CpuState;
 

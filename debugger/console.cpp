@@ -11,8 +11,9 @@
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
 #include "media/ip_bin.h"
+#include "platform/host.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

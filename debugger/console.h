@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host.h"
+
 // Fixed-width hexadecimal reader: exactly `width` (4 or 8, otherwise the result is 0)
 // positions from the start of `text`, one digit each, most significant first. "1"-"9",
 // "A"-"F" and "a"-"f" count; every other character, and every position at or past the
@@ -24,24 +26,7 @@ struct DebugConsoleRecord {
   std::string PcText;
 };
 
-// What the console asks of the windows around it. Each member may be null: the request
-// is then ignored (the headless backend has no windows).
-struct DebuggerHostRecord {
-  void (*OpenDisassemblyWindow)();
-  void (*OpenMemoryViewer)();
-  void (*OpenRegisterViews)();
-  // Unchecks the Debug menu's "Debug Console..." item and destroys the console window.
-  void (*CloseConsole)();
-  // Destroys the console and every debugger window, then ends the message loop.
-  void (*EndProgram)();
-  // Asks the desktop to open "readme.txt" of the current directory.
-  void (*OpenReadme)();
-  // The program's shutdown sequence (ShutdownEmulator and what the shell releases with
-  // it, once); null: ShutdownEmulator alone.
-  void (*Shutdown)();
-};
-// The table is copied; null removes it.
-void InstallDebuggerHost(const DebuggerHostRecord* host);
+// DebuggerHostRecord and InstallDebuggerHost: platform/host.h.
 
 // A new console: its output list starts empty and receives the debug lines from now on;
 // the PC edit shows the current PC as "%08X", the breakpoint edit is empty.

@@ -9,7 +9,7 @@
 #include "media/boot_file.h"
 #include "media/ip_bin.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 DisassemblyWindowRecord* NewestDisassemblyWindow = nullptr;
 

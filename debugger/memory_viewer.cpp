@@ -5,7 +5,7 @@
 
 #include "debugger/console.h"
 #include "machine/memory.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 uint32_t ParseDecimalCount(const char* text) {
   const char* p = text;

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "machine/memory.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 DisplayObjectsRecord DisplayObjects = {nullptr, nullptr, nullptr, nullptr};
 

@@ -5,7 +5,7 @@
 #include "cpu/cpu_state.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 MachineMemoryRecord MachineMemory;
 uint32_t BiosLoaded = 0;

@@ -11,11 +11,11 @@
 #include "machine/registers.h"
 #include "media/bios_services.h"
 #include "media/images.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 std::atomic<uint32_t> EmulationRunning{0};
 uint32_t BreakpointAddress = NoBreakpoint;

@@ -7,7 +7,7 @@
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
 #include "media/images.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 PendingDiscCommandRecord PendingDiscCommand = {0, 0};
 

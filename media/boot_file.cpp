@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "media/media_file.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 uint32_t BootFileSize = 0;
 uint32_t BootFileLoaded = 0;

@@ -9,8 +9,8 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/media_file.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 std::atomic<const IsoImageRecord*> IsoImage{nullptr};
 uint32_t IsoLoaded = 0;

@@ -6,14 +6,14 @@
 #include "machine/memory.h"
 #include "media/boot_file.h"
 #include "media/media_file.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "platform/host.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 IpBinHeaderRecord IpBinHeader = {};
 GameProfileRecord GameProfile;
 uint32_t IpBinSize = 0;
 uint32_t IpBinLoaded = 0;
-void (*SetCaptionHook)(const char* caption) = nullptr;
 
 #define IP_BIN_FIELD(label, offset, width, member) \
   { label, offset, width, offsetof(IpBinHeaderRecord, member) }

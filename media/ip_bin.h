@@ -51,9 +51,6 @@ extern GameProfileRecord GameProfile;
 extern uint32_t IpBinSize;    // bytes placed by the last read
 extern uint32_t IpBinLoaded;  // never cleared once set
 
-// Sets the main window's caption; null while there is no main window.
-extern void (*SetCaptionHook)(const char* caption);
-
 // 1: loaded (valid header, or the user chose to continue); 0: declined, or the
 // file could not be opened or read.
 int LoadIpBin(const char* path);

@@ -7,6 +7,7 @@
 #include <vector>
 #include <set>
 
+#include "platform/host.h"
 #include "platform/png_writer.h"
 
 struct PlatformDisplay {

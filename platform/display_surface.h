@@ -73,19 +73,7 @@ KESTROVA_EXPORT bool PlatformCopyWindowPicture(PlatformWindowPicture* out);
 // or the file cannot be written.
 KESTROVA_EXPORT bool PlatformSaveWindowPicture(const char* path);
 
-// ---------------------------------------------------------------------------
-// Backend hooks (each may be null: the headless behaviour is used).
-
-struct PlatformSurfaceBackend {
-  // Client area of `window` in window coordinates (left and top 0).
-  PlatformRect (*clientRect)(PlatformWindow window);
-  void (*clientOriginOnScreen)(PlatformWindow window, int* x, int* y);
-  // Bits per pixel of the desktop.
-  int (*displayBitCount)();
-  // The window picture changed; called on any thread, must not block.
-  void (*pictureChanged)();
-};
-KESTROVA_EXPORT void PlatformInstallSurfaceBackend(const PlatformSurfaceBackend* backend);
+// PlatformSurfaceBackend and PlatformInstallSurfaceBackend: platform/host.h.
 
 // ---------------------------------------------------------------------------
 // Headless controls for tests.

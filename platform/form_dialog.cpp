@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/host.h"
 #include "platform/keyboard_device.h"
 
 namespace {

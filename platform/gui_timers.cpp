@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

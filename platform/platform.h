@@ -2,7 +2,8 @@
 // list, threads, clock, files, settings files and dynamic libraries.
 //
 // Every function here works with the headless backend (the default). A user-interface
-// backend (the Qt front end) installs its own routines with PlatformInstallUiBackend;
+// backend (the Qt front end) installs its own routines with PlatformInstallUiBackend
+// (platform/host.h, with every other table and hook a front end installs);
 // the rest of the program never knows which backend is active.
 #pragma once
 
@@ -186,34 +187,8 @@ KESTROVA_EXPORT void PlatformStopGuiTimer(int id);
 // Called by a backend when timer `id` is due.
 KESTROVA_EXPORT void PlatformRunGuiTimer(int id);
 
-// ---------------------------------------------------------------------------
-// User-interface backend. Each member may be null: the headless behaviour is used.
-// Members are called on the GUI thread: the platform layer posts calls made on other
-// threads through `postToGuiThread` and never waits for the GUI thread, except that a
-// worker's message box waits where PlatformRefuseWorkerDialogs can release it. A
-// backend without `postToGuiThread` has its members called on the calling thread.
-
-struct FormDialog;
-
-struct PlatformUiBackend {
-  // Queues `call(context)` to run on the GUI thread and returns at once.
-  void (*postToGuiThread)(void (*call)(void*), void* context);
-  int (*messageBox)(const char* caption, const char* text, unsigned style);
-  bool (*createStatusBar)();
-  void (*setStatusText)(int pane, const char* text);
-  // The debug list changed (lines appended, cleared or selected); the view takes
-  // the lines at its own pace. Called on any thread, must not block. Called once
-  // per batch: after a call, again only once the view has read the list
-  // (PlatformDebugListRead or PlatformDebugListLines).
-  void (*debugListChanged)();
-  // Runs the form dialog (platform/form_dialog.h) modally until it has ended.
-  void (*runFormDialog)(PlatformWindow owner, FormDialog& dialog);
-  // Timer `id` is to fire `hz` times a second from now on (0: stop it).
-  void (*setGuiTimer)(int id, int hz);
-};
-// The table is copied; null goes back to the headless behaviour.
-KESTROVA_EXPORT void PlatformInstallUiBackend(const PlatformUiBackend* backend);
-KESTROVA_EXPORT const PlatformUiBackend* PlatformInstalledUiBackend();  // null: headless
+// The user-interface backend (PlatformUiBackend, PlatformInstallUiBackend):
+// platform/host.h.
 
 // ---------------------------------------------------------------------------
 // Headless backend: scripted answers and records, for tests and kestrova-run.

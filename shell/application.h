@@ -3,6 +3,8 @@
 // (KESTROVA_RELEASE) has no debug console and its Debug menu does nothing.
 #pragma once
 
+#include "platform/host.h"
+
 constexpr double KestrovaVersion = 0.03;
 
 #ifdef KESTROVA_RELEASE
@@ -39,16 +41,7 @@ bool KestrovaShutDown();
 // unchecked, the window destroyed, and debug lines are lost until it opens again.
 void CloseDebugConsole();
 
-// The debugger windows the Debug menu opens (kestrova-debug sets them once the
-// debugger provides them; unset ones only print their echo line).
-struct DebuggerWindowHooks {
-  void (*OpenDisassemblyWindow)();
-  void (*OpenMemoryViewer)();
-  void (*OpenRegisterViews)();
-  void (*OpenHeaderViewer)();  // modal
-  void (*OpenTranslator)();    // modal
-};
-extern DebuggerWindowHooks DebuggerWindows;
+// DebuggerWindowHooks and DebuggerWindows: platform/host.h.
 
 // The configuration dialogs of the "&Settings" menu and the About box; each returns
 // 1 for OK and 2 for Cancel.

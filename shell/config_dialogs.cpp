@@ -10,15 +10,15 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/images.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "plugins/host/controller_plugin.h"
 #include "resources/resources.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "platform/form_dialog.h"
+#include "platform/host.h"
 #include "plugins/host/controller_host.h"
 #include "plugins/host/controller_plugin.h"
 #include "shell/application.h"
-#include "shell/shell_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/dialog.h"
 
+#include "platform/host.h"
 #include "resources/resources.h"
-#include "shell/shell_state.h"
 #include "shell/window_services.h"
 
 void BuildDialog(Dialog& dialog, const DialogTemplate& dialogTemplate,

@@ -8,14 +8,14 @@
 #include "media/boot_file.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "resources/resources.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 #include "shell/window_services.h"
 
 DebuggerWindowHooks DebuggerWindows = {};

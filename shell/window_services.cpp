@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 
+#include "platform/host.h"
 #include "shell/dialog.h"
 
 namespace {

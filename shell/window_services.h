@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "resources/resource_types.h"
 
@@ -69,11 +70,7 @@ struct WindowServices {
   void (*PostQuit)(int code);
   int (*RunMessageLoop)();
 };
-// The table is copied; null goes back to the headless behaviour.
-void InstallWindowServices(const WindowServices* services);
-// The installed table (null: headless), so that a part can replace some members, as
-// the debugger does with the console's.
-const WindowServices* InstalledWindowServices();
+// InstallWindowServices and InstalledWindowServices: platform/host.h.
 
 // ---------------------------------------------------------------------------
 // The shell's calls (headless unless a front end is installed)

@@ -16,6 +16,7 @@
 
 #include "debugger/console.h"
 #include "debugger/qt/widgets.h"
+#include "platform/host.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
 #include "shell/window_services.h"

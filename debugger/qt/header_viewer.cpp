@@ -16,7 +16,7 @@
 #include "debugger/control_ids.h"
 #include "debugger/qt/widgets.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 namespace {
 

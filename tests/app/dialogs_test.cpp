@@ -10,9 +10,9 @@
 #include "media/boot_file.h"
 #include "platform/form_dialog.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/settings.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 

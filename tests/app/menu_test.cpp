@@ -10,10 +10,11 @@
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
+#include "platform/host.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
-#include "shell/settings.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 

@@ -1,7 +1,7 @@
 // The Qt front end with real widgets on the offscreen platform: the main window with
 // its menus and status bar, modal dialogs, frames drawn into the window, keys into
 // the plug-in, and the debug list view under a flood of lines.
-#include "platform/qt/qt_front_end.h"
+#include "frontend/qt/qt_front_end.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,12 +26,12 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "platform/host.h"
 #include "plugins/host/controller_host.h"
 #include "resources/resources.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #include "shell/application.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 

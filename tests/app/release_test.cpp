@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "shell/application.h"

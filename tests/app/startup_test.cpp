@@ -9,10 +9,10 @@
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
 #include "media/ip_bin.h"
+#include "platform/host.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
-#include "shell/settings.h"
-#include "shell/shell_state.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "machine/registers.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/debugger/debugger_fixture.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "debugger/debugger_windows.h"
 #include "debugger/header_viewer.h"
 #include "resources/resources.h"
+#include "services/settings.h"
 #include "shell/application.h"
-#include "shell/settings.h"
 #include "tests/debugger/debugger_fixture.h"
 
 namespace {

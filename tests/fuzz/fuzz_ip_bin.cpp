@@ -6,7 +6,7 @@
 #include "machine/memory.h"
 #include "media/ip_bin.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 
 namespace {
 std::string Directory;

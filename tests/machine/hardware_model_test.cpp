@@ -3,7 +3,7 @@
 
 #include "machine/hardware_model.h"
 #include "machine/run_loop.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {

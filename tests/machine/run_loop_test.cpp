@@ -10,7 +10,7 @@
 #include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {

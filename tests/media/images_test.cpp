@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "machine/run_loop.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/media/media_test.h"
 
 namespace {

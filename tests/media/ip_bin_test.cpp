@@ -1,7 +1,7 @@
 // LoadIpBin: header record, identification check and its prompt, per-game profile.
 #include <cstring>
 
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/media/media_test.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/settings.h"
+#include "platform/host.h"
+#include "services/settings.h"
 
 std::string MediaTest::Caption;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

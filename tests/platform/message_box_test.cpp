@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/form_dialog.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/plugins/maple_program.h"
 #include "tests/support/test_machine.h"
 

@@ -9,7 +9,7 @@
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {

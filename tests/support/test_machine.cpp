@@ -13,8 +13,8 @@
 #include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 
 namespace {
 

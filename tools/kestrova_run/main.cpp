@@ -28,8 +28,8 @@
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
-#include "shell/message_output.h"
-#include "shell/settings.h"
+#include "services/message_output.h"
+#include "services/settings.h"
 #ifdef KESTROVA_HAVE_DEBUGGER
 #include "debugger/listing.h"
 #endif

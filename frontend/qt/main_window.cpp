@@ -15,10 +15,10 @@
 #include <atomic>
 #include <map>
 
+#include "frontend/qt/qt_front_end.h"
+#include "frontend/qt/qt_internal.h"
 #include "platform/display_surface.h"
 #include "platform/keyboard_device.h"
-#include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
 #include "resources/resources.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
+#include "frontend/qt/qt_front_end.h"
+#include "frontend/qt/qt_internal.h"
 #include "resources/resources.h"
 #include "shell/dialog.h"
 

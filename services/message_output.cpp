@@ -1,5 +1,5 @@
 // The three reporting routines: debug output list, status bar and message boxes.
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 
 namespace {
 

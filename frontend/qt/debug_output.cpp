@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt/qt_front_end.h"
+#include "frontend/qt/qt_internal.h"
+#include "platform/host.h"
 #include "platform/platform.h"
-#include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
 
 namespace {
 

@@ -19,9 +19,7 @@ void PlaceBesideMainWindow(QWidget* window);
 // stays responsive however many lines arrive. It follows the list's selection.
 QWidget* CreateDebugOutputView(QWidget* parent);
 
-// Also told, on any thread and without blocking, whenever the debug output list has
-// changed (a console with a list view of its own); null for none.
-void SetDebugListListener(void (*listener)());
+// SetDebugListListener: platform/host.h.
 
 // Processes the events waiting now, including calls handed over by other threads
 // (for tests and for the splash screen).

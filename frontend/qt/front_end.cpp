@@ -6,10 +6,11 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "frontend/qt/qt_front_end.h"
+#include "frontend/qt/qt_internal.h"
 #include "platform/display_surface.h"
+#include "platform/host.h"
 #include "platform/platform.h"
-#include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
 #include "resources/resources.h"
 
 static void InitialiseResources() { Q_INIT_RESOURCE(kestrova); }

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "frontend/qt/qt_front_end.h"
+#include "frontend/qt/qt_internal.h"
 #include "platform/form_dialog.h"
-#include "platform/qt/qt_front_end.h"
-#include "platform/qt/qt_internal.h"
 
 namespace {
 

@@ -4,11 +4,12 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/qt/qt_front_end.h"
+#include "frontend/qt/qt_front_end.h"
 #include "shell/application.h"
 #include "shell/window_services.h"
 #ifdef KESTROVA_DEBUGGER_WINDOWS
 #include "debugger/debugger_windows.h"
+#include "platform/host.h"
 #endif
 
 namespace {

@@ -1,5 +1,5 @@
 // The settings file "Kestrova.ini" and its in-memory copy.
-#include "shell/settings.h"
+#include "services/settings.h"
 
 #include <atomic>
 

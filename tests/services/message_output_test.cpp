@@ -1,5 +1,5 @@
 // DebugPrint with its limit and dump, SetStatusText, ShowMessage and CreateStatusBar.
-#include "shell/message_output.h"
+#include "services/message_output.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

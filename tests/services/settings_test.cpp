@@ -1,5 +1,5 @@
 // ReadSettings: defaults, the two corrections written back, and the paths it derives.
-#include "shell/settings.h"
+#include "services/settings.h"
 
 #include <gtest/gtest.h>
 
