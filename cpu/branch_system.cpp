@@ -54,51 +54,51 @@ void Bf() {
 
 void Bra() {
   uint32_t address = CpuState.PC, disp = OpSDisp12();
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PC = address + 4 + disp * 2;
 }
 
 void Bsr() {
   uint32_t address = CpuState.PC, disp = OpSDisp12();
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PR = address + 4;
   CpuState.PC = address + 4 + disp * 2;
 }
 
 void Braf() {
   uint32_t address = CpuState.PC, offset = SourceRegister();
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PC = address + 4 + offset;
 }
 
 void Bsrf() {
   uint32_t address = CpuState.PC, offset = SourceRegister();
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PR = address + 4;
   CpuState.PC = address + 4 + offset;
 }
 
 void Jmp() {
   uint32_t target = SourceRegister();
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PC = target;
 }
 
 void Jsr() {
   uint32_t address = CpuState.PC, target = SourceRegister();
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PR = address + 4;
   CpuState.PC = target;
 }
 
 void Rts() {
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PC = CpuState.PR;
 }
 
 // The new SR (bank included) takes effect at the start of the next step.
 void Rte() {
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   LoadStatusRegister(CpuState.SSR);
   CpuState.PC = CpuState.SPC;
 }
@@ -107,13 +107,13 @@ void Rte() {
 // instruction that sets T for the next branch into this slot (CMP; BF/S; DT).
 void BtS() {
   uint32_t address = CpuState.PC, disp = OpSDisp8(), taken = CpuState.T;
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
 }
 
 void BfS() {
   uint32_t address = CpuState.PC, disp = OpSDisp8(), taken = !CpuState.T;
-  ExecuteDelaySlot();
+  if (!ExecuteDelaySlot()) return;
   CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
 }
 
@@ -183,17 +183,17 @@ void LdsPr() {
   NextInstruction();
 }
 
-// The increment lands on register m of the bank the loaded SR selects. R8-R15 are a
-// single set on the SH-4 and the next step's bank sync copies them from the bank that
-// was active here, so for m >= 8 both banks take the incremented address: a popped
-// stack pointer survives the bank change.
+// The increment goes to the register that supplied the address, of the bank active when
+// the instruction began. R8-R15 are a single set on the SH-4 and the next step's bank
+// sync copies them from that bank, so for m >= 8 the bank the loaded SR selects takes
+// the incremented address too: a popped stack pointer survives the bank change.
 void LdcLSr() {
   CpuStateRecord& c = CpuState;
   uint32_t m = OpN(), bank = c.RB;
   uint32_t address = c.R[bank][m];
   LoadStatusRegister(ReadLongWord(address));
-  Reg(m) += 4;
-  if (m >= 8 && c.RB != bank) c.R[bank][m] = c.R[c.RB][m] = address + 4;
+  c.R[bank][m] = address + 4;
+  if (m >= 8) c.R[c.RB][m] = address + 4;
   NextInstruction();
 }
 

@@ -46,3 +46,19 @@ void UnhandledInstruction() {
   LastStopReason = StopReason::Unhandled;
   StopEmulation(true);
 }
+
+// The debug line, the message and the stop are UnhandledInstruction's; the word the
+// message names is the slot's, at the branch's address + 2.
+bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode) {
+  uint32_t slot = branchAddress + 2;
+  DebugPrint("Unhandled slot illegal instruction H'%04X at H'%08X (delay slot of H'%08X)", opcode,
+             slot, branchAddress);
+  ShowMessage("CPU (SH-4) Error", MessageBoxIconStop,
+              "Unhandled slot illegal instruction H'%04X at H'%08X (delay slot of H'%08X)", opcode,
+              slot, branchAddress);
+  if (Settings.AdvancePCOnUnhandled) return true;  // skipped as if it were a NOP
+  CpuState.PC = branchAddress;
+  LastStopReason = StopReason::Unhandled;
+  StopEmulation(true);
+  return false;
+}

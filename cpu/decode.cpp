@@ -18,6 +18,7 @@ OpcodeHandler GroupFTable[16];
 OpcodeHandler FpuGroupDTable[16];
 OpcodeHandler FpuGroupFDTable[16];
 OpcodeHandler FlatOpcodeTable[65536];
+OpcodeHandler SlotOpcodeTable[65536];
 
 namespace {
 
@@ -134,16 +135,21 @@ void DispatchFpuGroupFD();
 // FPU group D (0xFxxD), by bits 7-4.
 const Pattern FpuGroupDPatterns[] = {
     {"0000", Fsts}, {"0001", Flds}, {"0010", Float}, {"0011", Ftrc},
-    {"0100", Fneg}, {"0101", Fabs}, {"0110", Fsqrt}, {"1000", Fldi0},
-    {"1001", Fldi1}, {"1010", Fcnvsd}, {"1011", Fcnvds}, {"1110", Fipr},
-    {"1111", DispatchFpuGroupFD},
+    {"0100", Fneg}, {"0101", Fabs}, {"0110", Fsqrt}, {"0111", Fsrra},
+    {"1000", Fldi0}, {"1001", Fldi1}, {"1010", Fcnvsd}, {"1011", Fcnvds},
+    {"1110", Fipr}, {"1111", DispatchFpuGroupFD},
 };
 
 // FPU group FD (0xFxFD), by bits 11-8.
 const Pattern FpuGroupFDPatterns[] = {
     {"0001", Ftrv}, {"0101", Ftrv}, {"1001", Ftrv}, {"1101", Ftrv},
     {"0011", Fschg}, {"1011", Frchg},
+    {"xxx0", Fsca},
 };
+
+// The handlers of the slot-illegal words.
+const OpcodeHandler SlotIllegalHandlers[] = {Jmp, Jsr, Bra, Braf, Bsr, Bsrf, Rts, Rte,
+                                             Bt,  Bf,  BtS, BfS,  Trapa, LdcSr, LdcLSr};
 
 void DispatchGroup0() { Group0Table[CpuState.CurrentOpcode & 0xFF](); }
 void DispatchGroup2() { Group2Table[CpuState.CurrentOpcode & 0xF](); }
@@ -217,8 +223,13 @@ void BuildDecodeTables() {
   FillTable("FpuGroupD", FpuGroupDTable, FpuGroupDPatterns);
   FillTable("FpuGroupFD", FpuGroupFDTable, FpuGroupFDPatterns);
 
-  for (uint32_t opcode = 0; opcode < 65536; ++opcode)
-    FlatOpcodeTable[opcode] = DecodeThroughTree(uint16_t(opcode));
+  for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
+    OpcodeHandler h = DecodeThroughTree(uint16_t(opcode));
+    FlatOpcodeTable[opcode] = h;
+    for (OpcodeHandler illegal : SlotIllegalHandlers)
+      if (h == illegal) h = nullptr;
+    SlotOpcodeTable[opcode] = h;
+  }
 }
 
 OpcodeHandler DecodeThroughTree(uint16_t opcode) {

@@ -24,7 +24,12 @@ extern OpcodeHandler FpuGroupFDTable[16];
 // One entry per instruction word, derived from the tree.
 extern OpcodeHandler FlatOpcodeTable[65536];
 
-// Fills the tree from its pattern lists and derives the flat table. Idempotent.
+// The flat table as a delay slot sees it: null for the words the SH-4 does not allow in
+// a slot (JMP, JSR, BRA, BRAF, BSR, BSRF, RTS, RTE, BT, BF, BT/S, BF/S, TRAPA, LDC Rm,SR,
+// LDC.L @Rm+,SR), the flat table's handler for every other word.
+extern OpcodeHandler SlotOpcodeTable[65536];
+
+// Fills the tree from its pattern lists and derives the flat tables. Idempotent.
 void BuildDecodeTables();
 // The handler the tree assigns to `opcode` (walks the tables; for tests and checks).
 OpcodeHandler DecodeThroughTree(uint16_t opcode);
@@ -34,10 +39,25 @@ inline void ExecuteCurrentInstruction() {
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
 
-// Runs the instruction at PC + 2 while PC still holds the branch's address.
-inline void ExecuteDelaySlot() {
-  CpuState.CurrentOpcode = ReadWord(CpuState.PC + 2);
-  FlatOpcodeTable[CpuState.CurrentOpcode]();
+// A slot-illegal word met in the delay slot of the branch at `branchAddress`; the word is
+// not executed. Reported like an unhandled word. Returns true when the branch goes on with
+// the word skipped (AdvancePCOnUnhandled), false when the branch must end at once without
+// writing PC or PR: the run stops with PC on the branch. Kept out of line, so that the
+// branch handlers stay small.
+[[gnu::cold, gnu::noinline]] bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode);
+
+// Runs the instruction at PC + 2 while PC still holds the branch's address. A branch in
+// the slot would run itself again from there, so slot-illegal words go to
+// SlotIllegalInstruction instead; its result is returned (true: go on with the branch).
+inline bool ExecuteDelaySlot() {
+  uint32_t branch = CpuState.PC;
+  uint32_t opcode = ReadWord(branch + 2);
+  OpcodeHandler handler = SlotOpcodeTable[opcode];
+  if (!handler) [[unlikely]]
+    return SlotIllegalInstruction(branch, uint16_t(opcode));
+  CpuState.CurrentOpcode = opcode;
+  handler();
+  return true;
 }
 
 // The handler of every word the tree does not assign.

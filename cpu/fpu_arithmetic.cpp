@@ -144,7 +144,7 @@ inline void CheckSingleResult(uint32_t& destination, uint32_t result) {
     } else if (a < 0x00800000) {
       if ((fpscr & FpscrDn) && a != 0) {
         fpscr |= FpuInexact;
-        result = 0;
+        result &= SingleSign;  // flushed to the zero of the result's sign
       }
       if (fpscr & FpscrCauseI) fpscr |= FpuUnderflow;
     }
@@ -163,7 +163,7 @@ void CheckDoubleResult(uint32_t* pair, uint64_t result) {
   } else if (a < 0x0010000000000000ull) {
     if ((fpscr & FpscrDn) && a != 0) {
       fpscr |= FpuInexact;
-      result = 0;
+      result &= DoubleSign;
     }
     if (fpscr & FpscrCauseI) fpscr |= FpuUnderflow;
   }
@@ -174,10 +174,13 @@ void CheckDoubleResult(uint32_t* pair, uint64_t result) {
 // ---------------------------------------------------------------------------------------
 // Operands of either width: a single register, or a pair addressed by its high word.
 
-inline FpuClass Classify(uint32_t* r, bool pair) {
+inline FpuClass Classify(const uint32_t* r, bool pair) {
   return pair ? ClassifyOperand(r[0], r[1]) : ClassifyOperand(r[0]);
 }
-inline uint64_t Load(const uint32_t* r, bool pair) { return pair ? ReadPair(r, 0) : r[0]; }
+// What the operand counts as (OperandValue): a denormal is a zero with DN = 1.
+inline uint64_t Value(const uint32_t* r, bool pair) {
+  return pair ? OperandValue(ReadPair(r, 0)) : OperandValue(r[0]);
+}
 inline void Store(uint32_t* r, bool pair, uint64_t v) {
   if (pair) {
     WritePair(r, 0, v);
@@ -364,7 +367,9 @@ constexpr const ActionTable* BinaryActions[4] = {&AddActions, &SubActions, &MulA
                                                  &DivActions};
 
 // FDIV has no general denormal step: its table settles denormal operands. Kept out of
-// line, so that the fast paths stay small.
+// line, so that the fast paths stay small. Only the destination is ever written, and
+// only with the result: "FRn unchanged" writes FRn as the operation saw it, which is
+// the zero of its sign for a denormal FRn with DN = 1.
 [[gnu::noinline]] void BinarySpecialCase(int op, uint32_t* dst, uint32_t* src, bool pair) {
   FpuClass cn = Classify(dst, pair);
   FpuClass cm = Classify(src, pair);
@@ -374,10 +379,10 @@ constexpr const ActionTable* BinaryActions[4] = {&AddActions, &SubActions, &MulA
     Fpscr() |= FpuError;
     return;
   }
-  uint64_t a = Load(dst, pair), b = Load(src, pair);
+  uint64_t a = Value(dst, pair), b = Value(src, pair);
   uint64_t sign = (a ^ b) & SignBit(pair);
   switch ((*BinaryActions[op])[cm][cn]) {
-    case Keep: break;
+    case Keep: Store(dst, pair, a); break;
     case Compute: ComputeBinary(op, dst, src, pair); break;
     case Invalid: SignalInvalid(dst, pair); break;
     case MakePlusZero: Store(dst, pair, 0); break;
@@ -422,15 +427,17 @@ inline void BinaryInstruction() {
 // ---------------------------------------------------------------------------------------
 // FMAC
 
-// FR0 x FRm + FRn for normal factors: the product is exact in double, the sum rounded once.
-inline void SingleMultiplyAdd(uint32_t f0, uint32_t fm, uint32_t& fn) {
-  CheckSingleResult(fn, RoundedSum(double(SingleValue(f0)) * SingleValue(fm), SingleValue(fn)));
+// FR0 x FRm + addend for normal factors into FRn: the product is exact in double, the sum
+// rounded once.
+inline void SingleMultiplyAdd(uint32_t f0, uint32_t fm, uint32_t addend, uint32_t& fn) {
+  CheckSingleResult(fn, RoundedSum(double(SingleValue(f0)) * SingleValue(fm), SingleValue(addend)));
 }
 
-[[gnu::noinline]] void FmacSpecialCase(uint32_t& f0, uint32_t& fm, uint32_t& fn) {
+// FR0 and FRm come as values: only FRn is written.
+[[gnu::noinline]] void FmacSpecialCase(uint32_t f0, uint32_t fm, uint32_t& fn) {
   // Zeros among normal numbers, common in real code, before the full classification.
-  if (IsZeroOrNormal(f0) & IsZeroOrNormal(fm) & IsZeroOrNormal(fn)) {
-    if (!(IsZeroSingle(f0) | IsZeroSingle(fm))) return SingleMultiplyAdd(f0, fm, fn);
+  if (IsZeroOrNormal(f0) && IsZeroOrNormal(fm) && IsZeroOrNormal(fn)) {
+    if (!(IsZeroSingle(f0) || IsZeroSingle(fm))) return SingleMultiplyAdd(f0, fm, fn, fn);
     if (IsZeroSingle(fn)) fn = (f0 ^ fm ^ fn) & SingleSign;
     return;
   }
@@ -465,9 +472,9 @@ inline void SingleMultiplyAdd(uint32_t f0, uint32_t fm, uint32_t& fn) {
     fn = productSign | SingleInfinity;
     return;
   }
-  // Normal product: an infinite FRn stays; a zero FRn adds as 0.0.
+  // Normal product: an infinite FRn stays; a zero FRn (a flushed denormal too) adds as 0.0.
   if (IsInfinity(cn)) return;
-  SingleMultiplyAdd(f0, fm, fn);
+  SingleMultiplyAdd(f0, fm, OperandValue(fn), fn);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -608,11 +615,10 @@ void Fmac() {
   BeginFpuInstruction();
   if (PairMode()) return;
   uint32_t* bank = FpuBank();
-  uint32_t& f0 = bank[0];
-  uint32_t& fm = bank[OpM()];
+  uint32_t f0 = bank[0], fm = bank[OpM()];
   uint32_t& fn = bank[OpN()];
   if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn))
-    return SingleMultiplyAdd(f0, fm, fn);
+    return SingleMultiplyAdd(f0, fm, fn, fn);
   FmacSpecialCase(f0, fm, fn);
 }
 
@@ -626,7 +632,7 @@ void Fsqrt() {
   bool negative = r[0] >> 31;
   switch (c) {
     case ClassPlusZero:
-    case ClassMinusZero:
+    case ClassMinusZero: return Store(r, pair, Value(r, pair));  // a flushed denormal: its zero
     case ClassPlusInfinity: return;
     case ClassQuietNan: return Store(r, pair, QuietNan(pair));
     case ClassSignallingNan:
@@ -691,8 +697,8 @@ bool CompareOperands(bool quietIsInvalid, double& x, double& y) {
     CpuState.T = 0;
     return false;
   }
-  x = pair ? DoubleValue(ReadPair(n, 0)) : SingleValue(n[0]);
-  y = pair ? DoubleValue(ReadPair(m, 0)) : SingleValue(m[0]);
+  x = pair ? DoubleValue(Value(n, true)) : SingleValue(uint32_t(Value(n, false)));
+  y = pair ? DoubleValue(Value(m, true)) : SingleValue(uint32_t(Value(m, false)));
   return true;
 }
 
@@ -729,7 +735,7 @@ void Ftrc() {
   if (IsNan(c)) {
     result = 0x80000000;
   } else {
-    double v = pair ? DoubleValue(ReadPair(r, 0)) : SingleValue(r[0]);
+    double v = pair ? DoubleValue(Value(r, true)) : SingleValue(uint32_t(Value(r, false)));
     if (v >= 0x1p31) {
       result = 0x7FFFFFFF;
     } else if (v < -0x1p31) {
@@ -746,16 +752,18 @@ void Ftrc() {
   CpuState.FPUL = result;
 }
 
-// FPUL (a single, classified in place) widened into DR2p, p = bits 11-9.
+// FPUL (a single) widened into DR2p, p = bits 11-9; FPUL keeps its bits.
 void Fcnvsd() {
   BeginFpuInstruction();
   uint32_t* dst = RegisterN(true);
-  uint32_t& word = CpuState.FPUL;
+  uint32_t word = CpuState.FPUL;
   switch (ClassifyOperand(word)) {
     case ClassDenormal: Fpscr() |= FpuError; return;
     case ClassQuietNan: WritePair(dst, 0, DoubleQuietNan); return;
     case ClassSignallingNan: return SignalInvalid(dst, true);
-    default: WritePair(dst, 0, std::bit_cast<uint64_t>(double(SingleValue(word)))); return;
+    default:
+      WritePair(dst, 0, std::bit_cast<uint64_t>(double(SingleValue(OperandValue(word)))));
+      return;
   }
 }
 
@@ -767,7 +775,7 @@ void Fcnvds() {
     case ClassPlusZero:
     case ClassMinusZero:
     case ClassNormal:
-      CheckSingleResult(CpuState.FPUL, RoundToSingle(DoubleValue(ReadPair(src, 0)), 0));
+      CheckSingleResult(CpuState.FPUL, RoundToSingle(DoubleValue(Value(src, true)), 0));
       return;
     case ClassDenormal: Fpscr() |= FpuError; return;
     case ClassPlusInfinity: CpuState.FPUL = SingleInfinity; return;
@@ -785,10 +793,104 @@ void Fipr() {
   c.FPSCR &= ~FpscrCauseMask;
   uint32_t* bank = FpuBank();
   uint32_t* vn = bank + ((c.CurrentOpcode >> 8) & 12);
-  uint32_t* vm = bank + ((c.CurrentOpcode >> 6) & 12);
+  const uint32_t* vm = bank + ((c.CurrentOpcode >> 6) & 12);
+  uint32_t x[4], y[4];
   for (int i = 0; i < 4; ++i) {
-    ClassifyOperand(vm[i]);
-    ClassifyOperand(vn[i]);
+    x[i] = OperandValue(vm[i]);
+    y[i] = OperandValue(vn[i]);
   }
-  InnerProductToRegister(vm, vn, vn[3]);
+  InnerProductToRegister(x, y, vn[3]);
+}
+
+namespace {
+
+// sin and cos of x in [0, pi/4] from their Taylor series, in double: the terms left out
+// are below 2^-60 there, far below what rounding to single keeps.
+double SineSeries(double x) {
+  double x2 = x * x, term = x, sum = x;
+  for (int k = 2; k <= 16; k += 2) {
+    term *= -x2 / (k * (k + 1));
+    sum += term;
+  }
+  return sum;
+}
+
+double CosineSeries(double x) {
+  double x2 = x * x, term = 1, sum = 1;
+  for (int k = 1; k <= 17; k += 2) {
+    term *= -x2 / (k * (k + 1));
+    sum += term;
+  }
+  return sum;
+}
+
+// A result of either sign without a negative zero.
+inline double Negated(double v) { return v == 0 ? 0 : -v; }
+
+}  // namespace
+
+// FR2p = sin, FR2p+1 = cos of the angle in the low 16 bits of FPUL (0x10000 a full turn).
+// The angle is folded into the first eighth of a turn exactly, as integers, so the
+// quarter turns give 0 and 1 exactly and both results are the series rounded once to
+// single (to nearest; inexact unless the angle is a multiple of a quarter turn). Undefined
+// with PR = 1: reported as an unhandled word.
+void Fsca() {
+  if (PairMode()) return UnhandledInstruction();
+  BeginFpuInstruction();
+  uint32_t angle = CpuState.FPUL & 0xFFFF;
+  uint32_t quadrant = angle >> 14, offset = angle & 0x3FFF;
+  constexpr double Step = 3.14159265358979323846 / 32768;  // one unit of angle
+  double s, c;
+  if (offset <= 0x2000) {
+    s = SineSeries(offset * Step);
+    c = CosineSeries(offset * Step);
+  } else {
+    s = CosineSeries((0x4000 - offset) * Step);
+    c = SineSeries((0x4000 - offset) * Step);
+  }
+  double sine = quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? Negated(s) : Negated(c);
+  double cosine = quadrant == 0 ? c : quadrant == 1 ? Negated(s) : quadrant == 2 ? Negated(c) : s;
+  if (offset != 0) {
+    Fpscr() |= FpuInexact;
+    if (Fpscr() & FpscrEnableI) return;
+  }
+  uint32_t* pair = RegisterN(true);
+  pair[0] = std::bit_cast<uint32_t>(float(sine));
+  pair[1] = std::bit_cast<uint32_t>(float(cosine));
+}
+
+// FRn = 1 / sqrt(FRn): the double quotient of the correctly rounded double root, rounded
+// to single (to nearest; within one unit in the last place). Exact only for powers of
+// four. Zeros divide by zero, negative numbers are invalid, +inf gives +0. Undefined with
+// PR = 1: reported as an unhandled word.
+void Fsrra() {
+  if (PairMode()) return UnhandledInstruction();
+  BeginFpuInstruction();
+  uint32_t& r = FpuBank()[OpN()];
+  bool negative = r >> 31;
+  switch (ClassifyOperand(r)) {
+    case ClassPlusZero:
+    case ClassMinusZero:
+      Fpscr() |= FpuDivideByZero;
+      if (!(Fpscr() & FpscrEnableZ)) r = (r & SingleSign) | SingleInfinity;
+      return;
+    case ClassPlusInfinity: r = 0; return;
+    case ClassQuietNan: r = SingleQuietNan; return;
+    case ClassMinusInfinity:
+    case ClassSignallingNan: return SignalInvalid(&r, false);
+    case ClassDenormal:
+      if (negative) return SignalInvalid(&r, false);
+      Fpscr() |= FpuError;
+      return;
+    case ClassNormal:
+      if (negative) return SignalInvalid(&r, false);
+      break;
+  }
+  uint32_t result = std::bit_cast<uint32_t>(float(1.0 / std::sqrt(double(SingleValue(r)))));
+  bool powerOfFour = (r & 0x7FFFFF) == 0 && ((r >> 23) & 1);  // even exponent: odd biased
+  if (!powerOfFour) {
+    Fpscr() |= FpuInexact;
+    if (Fpscr() & FpscrEnableI) return;
+  }
+  r = result;
 }

@@ -61,14 +61,13 @@ inline bool IsNan(FpuClass c) { return c >= ClassQuietNan; }
 inline bool IsZero(FpuClass c) { return c <= ClassMinusZero; }
 inline bool IsInfinity(FpuClass c) { return c == ClassPlusInfinity || c == ClassMinusInfinity; }
 
-// Classifies a single register; a register of a zero class (a denormal with DN = 1
-// included) is rewritten as a clean zero of its sign.
-inline FpuClass ClassifyOperand(uint32_t& word) {
+// Classifies a single operand by its bits; with DN = 1 a denormal is of the zero class
+// of its sign. The register is never changed: see OperandValue.
+inline FpuClass ClassifyOperand(uint32_t word) {
   uint32_t a = word & 0x7FFFFFFF;
   uint32_t sign = word >> 31;
   if (a < 0x00800000) {
     if (a != 0 && !(CpuState.FPSCR & FpscrDn)) return ClassDenormal;
-    word &= 0x80000000;
     return FpuClass(ClassPlusZero + sign);
   }
   if (a < 0x7F800000) return ClassNormal;
@@ -77,18 +76,28 @@ inline FpuClass ClassifyOperand(uint32_t& word) {
 }
 
 // The same for a pair (high word, low word).
-inline FpuClass ClassifyOperand(uint32_t& high, uint32_t& low) {
+inline FpuClass ClassifyOperand(uint32_t high, uint32_t low) {
   uint32_t a = high & 0x7FFFFFFF;
   uint32_t sign = high >> 31;
   if (a < 0x00100000) {
     if ((a != 0 || low != 0) && !(CpuState.FPSCR & FpscrDn)) return ClassDenormal;
-    high &= 0x80000000;
-    low = 0;
     return FpuClass(ClassPlusZero + sign);
   }
   if (a < 0x7FF00000) return ClassNormal;
   if (a == 0x7FF00000) return low == 0 ? FpuClass(ClassPlusInfinity + sign) : ClassQuietNan;
   return a < 0x7FF80000 ? ClassQuietNan : ClassSignallingNan;
+}
+
+// The value an operand stands for in a computation: with DN = 1 a denormal counts as the
+// zero of its sign; everything else as its bits.
+inline uint32_t OperandValue(uint32_t word) {
+  bool flushed = (word & 0x7FFFFFFF) < 0x00800000 && (CpuState.FPSCR & FpscrDn);
+  return flushed ? word & 0x80000000 : word;
+}
+inline uint64_t OperandValue(uint64_t pair) {
+  bool flushed =
+      (pair & 0x7FFFFFFFFFFFFFFFull) < 0x0010000000000000ull && (CpuState.FPSCR & FpscrDn);
+  return flushed ? pair & 0x8000000000000000ull : pair;
 }
 
 // Normal single or double by its bits alone (the fast paths' test).
@@ -102,7 +111,6 @@ inline bool IsNormalDouble(uint32_t high) {
 inline float SingleValue(uint32_t bits) { return std::bit_cast<float>(bits); }
 inline double DoubleValue(uint64_t bits) { return std::bit_cast<double>(bits); }
 
-// Writes the rounded inner product of x and y (four singles each, already classified)
-// into `destination` by the FIPR rules; FTRV uses it for each of its four results.
-// Every element is read before `destination` is written, so it may be one of them.
+// Writes the rounded inner product of x and y (four singles each, as OperandValue gives
+// them) into `destination` by the FIPR rules; FTRV uses it for each of its four results.
 void InnerProductToRegister(const uint32_t* x, const uint32_t* y, uint32_t& destination);

@@ -15,19 +15,20 @@ uint32_t* PairBank(uint32_t field) { return (field & 1) ? FpuOtherBank() : FpuBa
 
 bool PairMoves() { return CpuState.FPSCR & FpscrSz; }
 
-// Memory holds a pair low word first.
+// The lower-numbered register goes with the lower address: FR2p (or XF2p) at a,
+// FR2p+1 at a + 4.
 void LoadPair(uint32_t field, uint32_t address) {
   uint32_t* bank = PairBank(field);
   uint32_t k = field & 14;
-  bank[k + 1] = ReadLongWord(address);
-  bank[k] = ReadLongWord(address + 4);
+  bank[k] = ReadLongWord(address);
+  bank[k + 1] = ReadLongWord(address + 4);
 }
 
 void StorePair(uint32_t field, uint32_t address) {
   const uint32_t* bank = PairBank(field);
   uint32_t k = field & 14;
-  WriteLongWord(address, bank[k + 1]);
-  WriteLongWord(address + 4, bank[k]);
+  WriteLongWord(address, bank[k]);
+  WriteLongWord(address + 4, bank[k + 1]);
 }
 
 }  // namespace
@@ -129,16 +130,15 @@ void Fldi1() {
   NextInstruction();
 }
 
-// With PR = 1 both act on the high word of DR2p: bit 8 of the register field is ignored.
+// FRn as bits 11-8 name it, whatever PR holds: GCC's -m4 code keeps singles in odd
+// registers while PR = 1, and for an even n this is the sign of DRn.
 void Fabs() {
-  uint32_t n = (CpuState.FPSCR & FpscrPr) ? (OpN() & 14) : OpN();
-  FpuBank()[n] &= 0x7FFFFFFF;
+  FpuBank()[OpN()] &= 0x7FFFFFFF;
   NextInstruction();
 }
 
 void Fneg() {
-  uint32_t n = (CpuState.FPSCR & FpscrPr) ? (OpN() & 14) : OpN();
-  FpuBank()[n] ^= 0x80000000;
+  FpuBank()[OpN()] ^= 0x80000000;
   NextInstruction();
 }
 
@@ -162,17 +162,13 @@ void Ftrv() {
   c.PC += 2;
   if (c.FPSCR & FpscrPr) return;
   c.FPSCR &= ~FpscrCauseMask;
-  uint32_t* bank = FpuBank();
-  uint32_t* matrix = FpuOtherBank();
-  uint32_t* vector = bank + ((c.CurrentOpcode >> 8) & 12);
-  for (int i = 0; i < 16; ++i) ClassifyOperand(matrix[i]);
-  uint32_t v[4];
-  for (int j = 0; j < 4; ++j) {
-    ClassifyOperand(vector[j]);
-    v[j] = vector[j];
-  }
+  uint32_t* vector = FpuBank() + ((c.CurrentOpcode >> 8) & 12);
+  const uint32_t* matrix = FpuOtherBank();
+  uint32_t m[16], v[4];
+  for (int i = 0; i < 16; ++i) m[i] = OperandValue(matrix[i]);
+  for (int j = 0; j < 4; ++j) v[j] = OperandValue(vector[j]);
   for (int i = 0; i < 4; ++i) {
-    uint32_t row[4] = {matrix[i], matrix[4 + i], matrix[8 + i], matrix[12 + i]};
+    uint32_t row[4] = {m[i], m[4 + i], m[8 + i], m[12 + i]};
     uint32_t cause = c.FPSCR & FpscrCauseMask;
     c.FPSCR &= ~FpscrCauseMask;
     InnerProductToRegister(row, v, vector[i]);

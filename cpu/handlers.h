@@ -217,3 +217,5 @@ void Ftrc();
 void Fcnvsd();
 void Fcnvds();
 void Fipr();
+void Fsca();   // FSCA FPUL,DRn
+void Fsrra();  // FSRRA FRn

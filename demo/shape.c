@@ -1,10 +1,12 @@
-/* The cube: rotation from the time, corners through FTRV, face lighting by FIPR,
-   then the visible faces filled back to front (a convex solid needs no sorting). */
+/* The cube: rotation from the time (sine and cosine by FSCA), corners through FTRV,
+   face lighting by FIPR, then the visible faces filled back to front (a convex solid
+   needs no sorting). */
 #include "shape.h"
 
 void LoadMatrix(const float columns[16]);
 void TransformVectors(const float* in, float* out, int count);
 void DotProducts(const float* vectors, const float with[4], float* out, int count);
+/* SinCos (shape.h) is in vector.S as well. */
 
 /* Corner i has x, y, z = -1 or +1 from bits 0, 1 and 2. */
 static float Corners[8][4] __attribute__((aligned(8)));
@@ -26,29 +28,6 @@ static const float Light[4] __attribute__((aligned(8))) = {-0.48f, 0.64f, -0.60f
 static float Projected[8][4] __attribute__((aligned(8)));
 static float TurnedNormals[6][4] __attribute__((aligned(8)));
 static float Brightness[6];
-
-#define HALF_PI 1.57079632f
-
-/* Polynomials on [0, pi/2]; the quadrant comes from the top two bits of the phase. */
-void SinCos(uint32_t phase, float* sine, float* cosine) {
-  uint32_t quadrant = (phase >> 14) & 3;
-  float x = (float)(int32_t)(phase & 0x3FFF) * (HALF_PI / 16384.0f);
-  float x2 = x * x;
-  float s = 1.0f - x2 * (1.0f / 72.0f);
-  s = 1.0f - x2 * (1.0f / 42.0f) * s;
-  s = 1.0f - x2 * (1.0f / 20.0f) * s;
-  s = x * (1.0f - x2 * (1.0f / 6.0f) * s);
-  float c = 1.0f - x2 * (1.0f / 56.0f);
-  c = 1.0f - x2 * (1.0f / 30.0f) * c;
-  c = 1.0f - x2 * (1.0f / 12.0f) * c;
-  c = 1.0f - x2 * 0.5f * c;
-  switch (quadrant) {
-    case 0: *sine = s, *cosine = c; break;
-    case 1: *sine = c, *cosine = -s; break;
-    case 2: *sine = -s, *cosine = -c; break;
-    default: *sine = -c, *cosine = s; break;
-  }
-}
 
 static void SetUpCorners(void) {
   for (int i = 0; i < 8; i++) {
@@ -78,7 +57,7 @@ DemoRect DrawCube(const Surface* s, const DemoRect* area, int radius, uint32_t t
   };
 
   /* The rotation alone turns the normals. FTRV wants the matrix column by column. */
-  float m[16];
+  static float m[16] __attribute__((aligned(8)));  /* loaded as pairs */
   for (int col = 0; col < 3; col++)
     for (int row = 0; row < 4; row++) m[col * 4 + row] = row < 3 ? r[row][col] : 0.0f;
   for (int row = 0; row < 4; row++) m[12 + row] = row == 3 ? 1.0f : 0.0f;

@@ -1,5 +1,15 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "platform/platform.h"
+#include "services/settings.h"
 #include "tests/cpu/cpu_test_fixture.h"
 
 namespace {
@@ -83,6 +93,135 @@ TEST_F(BranchSystemTest, DelayedBranchesRunTheSlotThenBranch) {
     EXPECT_HEX(Reg(3), c.R3After);
   }
 }
+
+// A word the SH-4 does not allow in a delay slot is not run there (a branch would run
+// itself again): the step ends with PC on the branch and nothing changed, reported like
+// an unhandled word. With AdvancePCOnUnhandled the word is skipped as a NOP and the
+// branch completes.
+TEST_F(BranchSystemTest, SlotIllegalWordsStopTheBranch) {
+  struct Branch {
+    const char* Name;
+    uint16_t Word;
+    uint32_t Target, Pr;
+  };
+  // R1 = 0x40, R2 = 0x8C012000, T = 1, PR = OldPr, SPC = 0x8C016000, SSR = the SR.
+  const Branch branches[] = {
+      {"BRA", 0xA010, A + 4 + 0x20, OldPr},
+      {"BSR", 0xB010, A + 4 + 0x20, A + 4},
+      {"BRAF R1", 0x0123, A + 4 + 0x40, OldPr},
+      {"BSRF R1", 0x0103, A + 4 + 0x40, A + 4},
+      {"JMP @R2", 0x422B, 0x8C012000, OldPr},
+      {"JSR @R2", 0x420B, 0x8C012000, A + 4},
+      {"RTS", 0x000B, OldPr, OldPr},
+      {"RTE", 0x002B, 0x8C016000, OldPr},
+      {"BT/S taken", 0x8D10, A + 4 + 0x20, OldPr},
+      {"BF/S not taken", 0x8F10, A + 4, OldPr},
+  };
+  // BRA (and BRA to itself), BSR, BRAF, BSRF, JMP, JSR, RTS (bits 11-8 ignored), RTE, BT,
+  // BF, BT/S, BF/S, TRAPA, LDC R1,SR, LDC.L @R1+,SR.
+  const uint16_t slots[] = {0xA000, 0xAFFE, 0xB000, 0x0123, 0x0F03, 0x412B, 0x410B, 0x000B, 0x0F0B,
+                            0x002B, 0x8900, 0x8B00, 0x8DFE, 0x8F00, 0xC320, 0x410E, 0x4107};
+  CpuStateRecord& c = CpuState;
+  for (uint32_t advance : {0u, 1u}) {
+    Settings.AdvancePCOnUnhandled = advance;
+    for (const Branch& b : branches) {
+      for (uint16_t slot : slots) {
+        SCOPED_TRACE(std::string(b.Name) + (advance ? ", skipped" : ""));
+        SCOPED_TRACE(slot);
+        WriteWord(A, b.Word);
+        WriteWord(A + 2, slot);
+        WriteLongWord(0x40, 0x12345678);  // what LDC.L @R1+,SR would load
+        Reg(1) = 0x40;
+        Reg(2) = 0x8C012000;
+        c.T = 1;
+        c.PR = OldPr;
+        c.SPC = 0x8C016000;
+        ComposeStatusRegister();
+        c.SSR = c.SrImage;
+        uint32_t sr = c.SrImage;
+        TRA.Set(0);
+        c.PC = A;
+        PlatformDebugListClear();
+        HeadlessClearMessageBoxes();
+        StepInstruction();
+        EXPECT_HEX(c.PC, advance ? b.Target : A);
+        EXPECT_HEX(c.PR, advance ? b.Pr : OldPr);
+        EXPECT_HEX(ComposedStatusRegister(), sr);
+        EXPECT_HEX(Reg(1), 0x40);
+        EXPECT_HEX(c.SPC, 0x8C016000);
+        EXPECT_HEX(TRA.Get(), 0);
+        char text[100];
+        std::snprintf(text, sizeof text,
+                      "Unhandled slot illegal instruction H'%04X at H'%08X (delay slot of H'%08X)",
+                      slot, A + 2, A);
+        EXPECT_TRUE(DebugListContains(text)) << text;
+        auto boxes = HeadlessMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, "CPU (SH-4) Error");
+        EXPECT_EQ(boxes[0].Text, text);
+        EXPECT_EQ(boxes[0].Style, 0x10u);
+        if (!advance) {
+          EXPECT_EQ(LastStopReason.load(), StopReason::Unhandled);
+        }
+      }
+    }
+  }
+  Settings.AdvancePCOnUnhandled = 0;
+}
+
+// Every other word still runs in a slot: the ones next to the slot-illegal encodings
+// (LDC to GBR, LDC.L to GBR, STC SR, BSRF's and RTS's neighbours in group 0).
+TEST_F(BranchSystemTest, WordsBesideTheSlotIllegalOnesRunInTheSlot) {
+  struct Case {
+    const char* Name;
+    uint16_t Slot;
+  } cases[] = {
+      {"LDC R1,GBR", 0x411E},
+      {"LDC.L @R1+,GBR", 0x4117},
+      {"STC SR,R3", 0x0302},
+      {"BSRF's neighbour: PREF @R3", 0x0383},
+      {"SLEEP", 0x001B},
+      {"CMP/EQ #0,R0", 0x8800},
+      {"MOV.B R0,@(0,R3)", 0x8030},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    WriteWord(A, 0xA010);  // BRA +0x10
+    WriteWord(A + 2, k.Slot);
+    Reg(1) = DataAddress;
+    Reg(3) = DataAddress + 0x100;
+    CpuState.PC = A;
+    HeadlessClearMessageBoxes();
+    StepInstruction();
+    EXPECT_HEX(CpuState.PC, A + 4 + 0x20);
+    EXPECT_TRUE(HeadlessMessageBoxes().empty());
+  }
+}
+
+#ifdef KESTROVA_RUN
+// The words that used to overflow the host stack, through the windowless runner: it
+// reports the slot and exits with its unhandled-instruction status.
+TEST_F(BranchSystemTest, KestrovaRunStopsOnABranchInADelaySlot) {
+  std::string program = TestDirectory() + "/bra_bra.bin", log = TestDirectory() + "/bra_bra.log";
+  const uint8_t words[] = {0x00, 0xA0, 0x00, 0xA0};  // BRA; BRA
+  FILE* f = std::fopen(program.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(words, 1, sizeof words, f);
+  std::fclose(f);
+  std::string command = std::string(KESTROVA_RUN) + " --settings " + TestDirectory() +
+                        "/none.ini --load " + program + "@0x8C010000 --pc 0x8C010000" +
+                        " --max-steps 1000 >" + log + " 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 201) << command;
+  std::ifstream in(log);
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(output.find("Unhandled slot illegal instruction H'A000 at H'8C010002 (delay slot of "
+                        "H'8C010000)"),
+            std::string::npos)
+      << output;
+}
+#endif
 
 TEST_F(BranchSystemTest, BraToItselfLoopsThroughItsSlot) {
   LoadProgram(A, {0xAFFE, 0x7301});  // BRA -2; ADD #1,R3
@@ -267,26 +406,37 @@ TEST_F(BranchSystemTest, LdcSrBankChangeTakesEffectAtTheNextStep) {
 
 // LDC.L @Rm+,SR increments register m of the newly selected bank; for R8-R15 that
 // increment survives the next step's bank copy.
-TEST_F(BranchSystemTest, LdcLSrWithABankChange) {
+// The increment goes to Rm of the bank that supplied the address; R8-R15 carry it into
+// the new bank as well, R0-R7 of the new bank keep their values.
+TEST_F(BranchSystemTest, LdcLSrIncrementsTheRegisterThatGaveTheAddress) {
+  struct Case {
+    const char* Name;
+    uint16_t Word;
+    uint32_t M, BankBefore, LoadedSr, BankAfter;
+  } cases[] = {
+      {"R15, bank 1 to 0", 0x4F07, 15, 1, 0x40000000, 0},
+      {"R15, bank 0 to 1", 0x4F07, 15, 0, 0x60000000, 1},
+      {"R8, bank 1 to 0", 0x4807, 8, 1, 0x40000000, 0},
+      {"R1, bank 1 to 0", 0x4107, 1, 1, 0x40000000, 0},
+      {"R1, bank 0 to 1", 0x4107, 1, 0, 0x60000000, 1},
+      {"R7, bank 1 to 0", 0x4707, 7, 1, 0x40000000, 0},
+      {"R1, no change", 0x4107, 1, 1, 0x60000000, 1},
+  };
   CpuStateRecord& c = CpuState;
-  UseBank(1);
-  WriteLongWord(DataAddress, 0x40000000);  // MD = 1, RB = 0
-  c.R[1][15] = DataAddress;
-  c.R[0][15] = 0x1111;
-  LoadProgram(CodeAddress, {0x4F07, 0x0009});  // LDC.L @R15+,SR; NOP
-  StepInstruction();
-  EXPECT_EQ(c.RB, 0u);
-  StepInstruction();
-  EXPECT_HEX(c.R[0][15], DataAddress + 4);
-  EXPECT_HEX(c.R[1][15], DataAddress + 4);
-
-  UseBank(1);
-  c.R[1][1] = DataAddress;
-  c.R[0][1] = 0x500;
-  LoadProgram(CodeAddress, {0x4107, 0x0009});  // LDC.L @R1+,SR; NOP
-  StepInstructions(2);
-  EXPECT_HEX(c.R[0][1], 0x504);
-  EXPECT_HEX(c.R[1][1], DataAddress);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    UseBank(k.BankBefore);
+    WriteLongWord(DataAddress, k.LoadedSr);
+    c.R[k.BankBefore ^ 1][k.M] = 0x500;
+    c.R[k.BankBefore][k.M] = DataAddress;
+    LoadProgram(CodeAddress, {k.Word, 0x0009});  // LDC.L @Rm+,SR; NOP
+    StepInstructions(2);                         // the NOP's step syncs the banks
+    EXPECT_HEX(c.RB, k.BankAfter);
+    EXPECT_HEX(c.R[k.BankBefore][k.M], DataAddress + 4);
+    if (k.BankAfter != k.BankBefore) {
+      EXPECT_HEX(c.R[k.BankAfter][k.M], k.M >= 8 ? DataAddress + 4 : 0x500);
+    }
+  }
 }
 
 TEST_F(BranchSystemTest, BankedRegisterTransfersReachTheInactiveBank) {

@@ -192,6 +192,23 @@ TEST_F(DemoTest, BootsFromItsDiscAndShowsTitleControllersAndFiles) {
   int faces = 0;
   for (auto& [color, count] : shades) faces += count > 1000;
   EXPECT_GE(faces, 2);
+  // A convex solid, its corners loaded as pairs of floats in the hardware's order: every
+  // row and every column crosses the silhouette at most once (swapped pairs draw crossed
+  // polygons instead).
+  auto runs = [&](int x0, int y0, int dx, int dy, int count) {
+    int n = 0;
+    bool inside = false;
+    for (int i = 0; i < count; ++i) {
+      bool on = f.At(x0 + i * dx, y0 + i * dy) != COLOR_PANEL;
+      n += on && !inside;
+      inside = on;
+    }
+    return n;
+  };
+  for (int y = l.Shape.Y + 20; y < l.Shape.Y + l.Shape.H - 20; ++y)
+    EXPECT_LE(runs(l.Shape.X + 2, y, 1, 0, l.Shape.W - 4), 1) << "row " << y;
+  for (int x = l.Shape.X + 2; x < l.Shape.X + l.Shape.W - 2; ++x)
+    EXPECT_LE(runs(x, l.Shape.Y + 20, 0, 1, l.Shape.H - 40), 1) << "column " << x;
 
   // The disc as the GD-ROM calls and the ISO9660 directory show it.
   EXPECT_EQ(VolumeMismatches(f, l, "KESTROVA_DEMO"), 0);

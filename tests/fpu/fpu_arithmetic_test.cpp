@@ -1,6 +1,8 @@
 // Operand classes and special cases of the FPU arithmetic, comparison and conversion
 // instructions, instruction by instruction.
 #include <cfenv>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "tests/fpu/fpu_test.h"
@@ -73,7 +75,7 @@ TEST_F(FpuArithmeticTest, FaddSpecialCasesAndRounding) {
       {"quiet NaN + inf", FADD, 0, PInf, 0x7F812345, QNaN, 0},
       {"denormal, DN = 0", FADD, 0, One, Denormal, Same, CauseE},
       {"denormal + inf, DN = 0", FADD, 0, Denormal, PInf, Same, CauseE},
-      {"denormal source flushed, DN = 1", FADD, DN, One, Denormal, One, 0, PZero},
+      {"denormal source counts as +0 and keeps its bits, DN = 1", FADD, DN, One, Denormal, One, 0},
       {"-denormal flushed to -0, then -0 + +0", FADD, DN, NegDenormal, PZero, PZero, 0},
       {"overflow to nearest", FADD, 0, Max, Max, PInf, Overflow},
       {"overflow toward zero", FADD, RM, Max, Max, Max, Overflow},
@@ -127,7 +129,7 @@ TEST_F(FpuArithmeticTest, FmulSpecialCases) {
       {"quiet NaN x 0", FMUL, 0, PZero, 0x7F800001, QNaN, 0},
       {"exact denormal product, DN = 0", FMUL, 0, P2_M100, P2_M30, 0x00080000, 0},
       {"denormal product, DN = 1", FMUL, DN, P2_M100, P2_M30, PZero, Inexact | Underflow},
-      {"negative denormal product, DN = 1", FMUL, DN, M2_M100, P2_M30, PZero, Inexact | Underflow},
+      {"negative denormal product, DN = 1", FMUL, DN, M2_M100, P2_M30, NZero, Inexact | Underflow},
       {"inexact denormal product, DN = 0", FMUL, 0, 0x0D800001, P2_M30, 0x00080000,
        Inexact | Underflow},
       {"inexact denormal product toward zero", FMUL, RM, 0x0D80FFFF, P2_M30, 0x00080FFF,
@@ -152,7 +154,7 @@ TEST_F(FpuArithmeticTest, FdivSpecialCases) {
       {"1 / -0", FDIV, 0, One, NZero, NInf, DivZero},
       {"denormal / +0, DN = 0", FDIV, 0, Denormal, PZero, PInf, DivZero},
       {"0 / 0", FDIV, 0, PZero, NZero, QNaN, Invalid},
-      {"denormal / denormal, DN = 1 (0 / 0)", FDIV, DN, Denormal, Denormal, QNaN, Invalid, PZero},
+      {"denormal / denormal, DN = 1 (0 / 0)", FDIV, DN, Denormal, Denormal, QNaN, Invalid},
       {"inf / +0", FDIV, 0, PInf, PZero, PInf, 0},
       {"inf / -0", FDIV, 0, PInf, NZero, NInf, 0},
       {"-inf / -0", FDIV, 0, NInf, NZero, PInf, 0},
@@ -280,7 +282,8 @@ TEST_F(FpuArithmeticTest, CompareClassesAndNans) {
       uint32_t t = gt ? c.GtT : c.EqT, flags = gt ? c.GtFlags : c.EqFlags;
       EXPECT_EQ(CpuState.T, t) << (gt ? "FCMP/GT" : "FCMP/EQ");
       EXPECT_HEX(CpuState.FPSCR, c.Fpscr | flags);
-      EXPECT_HEX(FR(3), (c.Fpscr & DN) && c.Fn == Denormal ? PZero : c.Fn);
+      EXPECT_HEX(FR(3), c.Fn);  // compares never write a register
+      EXPECT_HEX(FR(4), c.Fm);
     }
   }
   // Double mode compares pairs.
@@ -374,7 +377,8 @@ TEST_F(FpuArithmeticTest, FcnvsdWidensAndFcnvdsNarrows) {
       {"+inf", PR, PInf, 0x7FF0000000000000ull, 0, PInf},
       {"largest single", 0, Max, Bits(double(Single(Max))), 0, Max},
       {"denormal, DN = 0", PR, Denormal, 0x1111111122222222ull, CauseE, Denormal},
-      {"denormal flushed in FPUL, DN = 1", PR | DN, NegDenormal, 0x8000000000000000ull, 0, NZero},
+      {"denormal in FPUL counts as -0, DN = 1", PR | DN, NegDenormal, 0x8000000000000000ull, 0,
+       NegDenormal},
       {"quiet NaN", PR, 0xFF800001, DQNaN, 0, 0xFF800001},
       {"signalling NaN", PR, SNaN, DQNaN, Invalid, SNaN},
       {"signalling NaN, enable V", PR | EnableV, SNaN, 0x1111111122222222ull, Invalid, SNaN},
@@ -611,6 +615,220 @@ TEST_F(FpuArithmeticTest, FiprSpecialCases) {
   Execute(Fipr(0, 0));
   EXPECT_HEX(FR(3), Bits(30.0f));
   EXPECT_HEX(FR(2), Bits(3.0f));
+}
+
+// With DN = 1 a result in the denormal range becomes the zero of its own sign.
+TEST_F(FpuArithmeticTest, FlushedResultsKeepTheirSign) {
+  constexpr uint32_t P2_30 = 0x4E800000;
+  struct Case {
+    const char* Name;
+    uint16_t Base;
+    uint32_t Fn, Fm, FnAfter;
+    uint32_t Fr0 = One;
+  } singles[] = {
+      {"FMUL", FMUL, 0x1030E394, 0xACBB1947, NZero},
+      {"FMUL, positive", FMUL, 0x1030E394, 0x2CBB1947, PZero},
+      {"FADD", FADD, 0x80C00000, MinNormal, NZero},
+      {"FSUB", FSUB, MinNormal, MinNormal1_5, NZero},
+      {"FDIV", FDIV, M2_M100, P2_30, NZero},
+      // 1.5 x 2^-126 x 0.5 - 2^-126 = -0.25 x 2^-126
+      {"FMAC", FMAC, 0x80800000, 0x3F000000, NZero, MinNormal1_5},
+  };
+  for (const Case& c : singles) {
+    SCOPED_TRACE(c.Name);
+    CpuState.FPSCR = DN;
+    FR(0) = c.Fr0;
+    FR(1) = c.Fn;
+    FR(2) = c.Fm;
+    Execute(Word(c.Base, 1, 2));
+    EXPECT_HEX(FR(1), c.FnAfter);
+    EXPECT_HEX(CpuState.FPSCR, DN | Inexact | Underflow);
+  }
+
+  // FIPR, FCNVDS and the double forms.
+  CpuState.FPSCR = DN;
+  for (int i = 0; i < 4; ++i) FR(4 + i) = FR(8 + i) = 0;
+  FR(4) = M2_M100;
+  FR(8) = P2_M30;
+  Execute(Fipr(2, 1));  // FIPR FV4,FV8: -2^-130
+  EXPECT_HEX(FR(11), NZero);
+  EXPECT_HEX(CpuState.FPSCR, DN | Inexact | Underflow);
+
+  CpuState.FPSCR = PR | DN;
+  SetDR(10, Bits(-0x1p-140));
+  Execute(Word(FCNVDS, 10));
+  EXPECT_HEX(CpuState.FPUL, NZero);
+  EXPECT_HEX(CpuState.FPSCR, PR | DN | Inexact | Underflow);
+
+  struct DoubleCase {
+    const char* Name;
+    uint16_t Base;
+    uint64_t Dn, Dm;
+  } doubles[] = {
+      {"FMUL", FMUL, Bits(-0x1p-600), Bits(0x1p-450)},
+      {"FDIV", FDIV, Bits(0x1p-600), Bits(-0x1p450)},
+      {"FADD", FADD, Bits(-0x1.8p-1022), Bits(0x1p-1022)},
+  };
+  for (const DoubleCase& c : doubles) {
+    SCOPED_TRACE(c.Name);
+    CpuState.FPSCR = PR | DN;
+    SetDR(2, c.Dn);
+    SetDR(4, c.Dm);
+    Execute(Word(c.Base, 2, 4));
+    EXPECT_HEX(DR(2), 0x8000000000000000ull);
+    EXPECT_HEX(CpuState.FPSCR, PR | DN | Inexact | Underflow);
+  }
+}
+
+// With DN = 1 a denormal operand counts as the zero of its sign, but no instruction
+// rewrites a register it only reads; the destination receives the result alone.
+TEST_F(FpuArithmeticTest, DenormalSourcesKeepTheirBits) {
+  constexpr uint32_t NegDenormalA = 0x800B38AA, PosDenormalB = 0x00400000;
+  // FR0-FR15 and XF0-XF15 before every case, FPUL a negative denormal.
+  const uint32_t registers[16] = {NegDenormalA, Two,          Denormal,    Three,  //
+                                  0x00000123,   One,          NegDenormal, Two,    //
+                                  NegDenormalA, PosDenormalB, One,         Two,    //
+                                  0x00080000,   0x80000001,   One,         One};
+  constexpr uint32_t Fpul = 0x80000005;
+  struct Case {
+    const char* Name;
+    uint32_t Fpscr;
+    uint16_t Word;
+    std::vector<std::pair<int, uint32_t>> Writes;  // FR registers the result goes to
+    uint32_t FpulAfter = Fpul, TAfter = 9;         // 9: T unchanged
+  } cases[] = {
+      {"FCMP/GT FR9,FR8: -0 > +0", DN, Word(FCMPGT, 8, 9), {}, Fpul, 0},
+      {"FCMP/EQ FR9,FR8: -0 = +0", DN, Word(FCMPEQ, 8, 9), {}, Fpul, 1},
+      {"FADD FR8,FR1", DN, Word(FADD, 1, 8), {}},
+      {"FSUB FR2,FR3", DN, Word(FSUB, 3, 2), {}},
+      {"FMUL FR8,FR3: 3 x -0", DN, Word(FMUL, 3, 8), {{3, NZero}}},
+      {"FDIV FR9,FR1: 2 / +0", DN, Word(FDIV, 1, 9), {{1, PInf}}},
+      {"FMAC FR0,FR2,FR1: -0 x +0 + 2", DN, Word(FMAC, 1, 2), {}},
+      {"FMAC FR0,FR1,FR6: -0 x 2 + -0", DN, Word(FMAC, 6, 1), {{6, PZero}}},
+      {"FTRC FR8,FPUL", DN, Word(FTRC, 8), {}, 0},
+      {"FCNVSD FPUL,DR4", PR | DN, Word(FCNVSD, 4), {{4, NZero}, {5, 0}}},
+      {"FCNVDS DR8,FPUL", PR | DN, Word(FCNVDS, 8), {}, NZero},
+      {"FADD DR8,DR10", PR | DN, Word(FADD, 10, 8), {}},
+      {"FMUL DR8,DR2", PR | DN, Word(FMUL, 2, 8), {{2, NZero}, {3, 0}}},
+      {"FIPR FV4,FV8", DN, Fipr(2, 1), {{11, 0x40800000}}},
+      // XMTRX is the identity with denormals off the diagonal.
+      {"FTRV XMTRX,FV4", DN, Ftrv(1), {{4, PZero}, {6, NZero}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CpuState.FPSCR = c.Fpscr;
+    for (int k = 0; k < 16; ++k) {
+      FR(k) = registers[k];
+      XF(k) = k % 5 == 0 ? One : 0x80000100;
+    }
+    CpuState.FPUL = Fpul;
+    CpuState.T = 9;
+    Execute(c.Word);
+    for (int k = 0; k < 16; ++k) {
+      uint32_t expected = registers[k];
+      for (const auto& [r, value] : c.Writes)
+        if (r == k) expected = value;
+      EXPECT_HEX(FR(k), expected) << "FR" << k;
+      EXPECT_HEX(XF(k), k % 5 == 0 ? One : 0x80000100) << "XF" << k;
+    }
+    EXPECT_HEX(CpuState.FPUL, c.FpulAfter);
+    EXPECT_EQ(CpuState.T, c.TAfter);
+  }
+}
+
+TEST_F(FpuArithmeticTest, FsrraClasses) {
+  struct Case {
+    const char* Name;
+    uint32_t Fpscr, Before, After, Flags;
+  } cases[] = {
+      {"4: exactly 0.5", 0, 0x40800000, 0x3F000000, 0},
+      {"1", 0, One, One, 0},
+      {"2^-126", 0, MinNormal, 0x5F000000, 0},
+      {"2: 1/sqrt 2 to nearest", 0, Two, 0x3F3504F3, Inexact},
+      {"2 toward zero, still to nearest", RM, Two, 0x3F3504F3, Inexact},
+      {"enable I withholds an inexact result", EnableI, Two, Two, Inexact},
+      {"enable I keeps an exact one", EnableI, 0x40800000, 0x3F000000, 0},
+      {"+0", 0, PZero, PInf, DivZero},
+      {"-0", 0, NZero, NInf, DivZero},
+      {"+0, enable Z", EnableZ, PZero, PZero, DivZero},
+      {"denormal, DN = 1: +0", DN, Denormal, PInf, DivZero},
+      {"negative denormal, DN = 1: -0", DN, NegDenormal, NInf, DivZero},
+      {"denormal, DN = 0", 0, Denormal, Denormal, CauseE},
+      {"negative denormal, DN = 0", 0, NegDenormal, QNaN, Invalid},
+      {"+inf", 0, PInf, PZero, 0},
+      {"-inf", 0, NInf, QNaN, Invalid},
+      {"-1", 0, MinusOne, QNaN, Invalid},
+      {"-1, enable V", EnableV, MinusOne, MinusOne, Invalid},
+      {"quiet NaN", 0, 0x7F800001, QNaN, 0},
+      {"signalling NaN", 0, SNaN, QNaN, Invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CpuState.FPSCR = c.Fpscr | StaleCause;
+    FR(7) = c.Before;
+    FR(6) = 0x12345678;
+    Execute(Word(0xF07D, 7));  // FSRRA FR7
+    EXPECT_HEX(FR(7), c.After);
+    EXPECT_HEX(FR(6), 0x12345678);
+    EXPECT_HEX(CpuState.FPSCR, c.Fpscr | c.Flags);
+    EXPECT_HEX(CpuState.PC, CodeAddress + 2);
+  }
+}
+
+TEST_F(FpuArithmeticTest, FscaAtTheQuarterTurns) {
+  struct Case {
+    uint32_t Fpul, Sine, Cosine, Flags;
+  } cases[] = {
+      {0x0000, PZero, One, 0},
+      {0x4000, One, PZero, 0},
+      {0x8000, PZero, MinusOne, 0},
+      {0xC000, MinusOne, PZero, 0},
+      {0xFFFF0000, PZero, One, 0},  // only the low 16 bits count
+      {0x12344000, One, PZero, 0},
+      {0x2000, 0x3F3504F3, 0x3F3504F3, Inexact},  // an eighth: sqrt(1/2) twice
+      {0xA000, 0xBF3504F3, 0xBF3504F3, Inexact},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fpul);
+    CpuState.FPSCR = StaleCause;
+    CpuState.FPUL = c.Fpul;
+    FR(5) = FR(8) = 0x12345678;
+    Execute(0xF6FD);  // FSCA FPUL,DR6
+    EXPECT_HEX(FR(6), c.Sine);
+    EXPECT_HEX(FR(7), c.Cosine);
+    EXPECT_HEX(FR(5), 0x12345678);
+    EXPECT_HEX(FR(8), 0x12345678);
+    EXPECT_HEX(CpuState.FPUL, c.Fpul);
+    EXPECT_HEX(CpuState.FPSCR, c.Flags);
+    EXPECT_HEX(CpuState.PC, CodeAddress + 2);
+  }
+  // Enable I withholds an inexact pair.
+  CpuState.FPSCR = EnableI;
+  CpuState.FPUL = 0x1000;
+  FR(0) = FR(1) = 0x12345678;
+  Execute(0xF0FD);  // FSCA FPUL,DR0
+  EXPECT_HEX(FR(0), 0x12345678);
+  EXPECT_HEX(FR(1), 0x12345678);
+  EXPECT_HEX(CpuState.FPSCR, EnableI | Inexact);
+}
+
+// Both are undefined with PR = 1 and stop there as unhandled words.
+TEST_F(FpuArithmeticTest, FscaAndFsrraAreUnhandledWithPrSet) {
+  for (uint16_t word : {uint16_t(0xF2FD), uint16_t(0xF37D)}) {
+    SCOPED_TRACE(word);
+    SetUpTestMachine();
+    CpuState.FPSCR = PR | 0x1000;
+    CpuState.FPUL = 0x4000;
+    FR(2) = FR(3) = 0x12345678;
+    Execute(word);
+    char text[64];
+    std::snprintf(text, sizeof text, "Unhandled instruction H'%04X at H'%08X", word, CodeAddress);
+    EXPECT_TRUE(DebugListContains(text)) << text;
+    EXPECT_HEX(CpuState.PC, CodeAddress);
+    EXPECT_HEX(FR(2), 0x12345678);
+    EXPECT_HEX(FR(3), 0x12345678);
+    EXPECT_HEX(CpuState.FPSCR, PR | 0x1000);
+  }
 }
 
 TEST_F(FpuArithmeticTest, CauseIsClearedAndFlagsAreSticky) {

@@ -59,7 +59,7 @@ Expected Host(bool towardZero, bool dn, bool isDouble, Compute compute) {
   if (magnitude < (isDouble ? 0x0010000000000000ull : 0x00800000ull)) {
     if (dn && magnitude != 0) {
       flags |= Inexact;
-      bits = 0;
+      bits &= isDouble ? 0x8000000000000000ull : 0x80000000ull;  // the zero of its sign
     }
     if (flags) flags |= Underflow;
   }
@@ -289,6 +289,72 @@ TEST_F(FpuReferenceTest, FtrvRoundsEachElementOnce) {
       ASSERT_EQ(CpuState.FPSCR, fpscr | flags);
     }
   }
+}
+
+// Distance in units in the last place between two finite singles.
+uint32_t UlpDistance(uint32_t a, uint32_t b) {
+  auto ordered = [](uint32_t x) { return x >> 31 ? -int64_t(x & 0x7FFFFFFF) : int64_t(x); };
+  int64_t d = ordered(a) - ordered(b);
+  return uint32_t(d < 0 ? -d : d);
+}
+
+// Every angle against the host's sin and cos of the same angle in double, rounded to
+// single. Where the reference is an exact zero in theory (sin of a half turn, cos of a
+// quarter turn) the double angle is not, so those four results are checked as exact
+// zeros instead (the quarter turns have their own test as well).
+TEST_F(FpuReferenceTest, FscaIsWithinOneUlpOfTheHostForEveryAngle) {
+  constexpr uint32_t BoundUlps = 1;
+  uint32_t worst = 0;
+  for (uint32_t angle = 0; angle < 0x10000; ++angle) {
+    CpuState.FPSCR = 0;
+    CpuState.FPUL = angle | 0x5A5A0000;
+    Execute(0xF4FD);  // FSCA FPUL,DR4
+    double x = double(angle) * (3.14159265358979323846 / 32768);
+    float sine = float(std::sin(x)), cosine = float(std::cos(x));
+    uint32_t got[2] = {FR(4), FR(5)};
+    uint32_t expected[2] = {Bits(sine), Bits(cosine)};
+    bool zero[2] = {(angle & 0x7FFF) == 0, (angle & 0x7FFF) == 0x4000};
+    for (int k = 0; k < 2; ++k) {
+      if (angle == 0 && k == 0) zero[k] = true;
+      if (zero[k]) {
+        ASSERT_HEX(got[k], 0u) << (k ? "cos " : "sin ") << angle;
+        continue;
+      }
+      uint32_t d = UlpDistance(got[k], expected[k]);
+      worst = std::max(worst, d);
+      ASSERT_LE(d, BoundUlps) << std::hex << (k ? "cos " : "sin ") << angle << ": 0x" << got[k]
+                              << ", host 0x" << expected[k];
+    }
+  }
+  RecordProperty("WorstUlps", int(worst));
+}
+
+// Positive normal singles of every exponent against 1 / sqrt in the host's long double,
+// rounded once to single; inexact is raised for all but the powers of four.
+TEST_F(FpuReferenceTest, FsrraIsWithinOneUlpOfTheHost) {
+  constexpr uint32_t BoundUlps = 1;
+  uint32_t worst = 0;
+  Random random;
+  for (uint32_t exponent = 1; exponent < 255; ++exponent) {
+    for (int i = 0; i < 2048; ++i) {
+      uint32_t fraction = i == 0 ? 0 : i == 1 ? 0x7FFFFF : uint32_t(random.Next()) & 0x7FFFFF;
+      uint32_t operand = exponent << 23 | fraction;
+      CpuState.FPSCR = DN;
+      FR(9) = operand;
+      Execute(0xF97D);  // FSRRA FR9
+      long double root = std::sqrt(static_cast<long double>(Single(operand)));
+      uint32_t expected = Bits(float(1.0L / root));
+      uint32_t d = UlpDistance(FR(9), expected);
+      worst = std::max(worst, d);
+      ASSERT_LE(d, BoundUlps) << std::hex << operand << ": 0x" << FR(9) << ", host 0x" << expected;
+      bool exact = fraction == 0 && (exponent & 1);
+      ASSERT_EQ(CpuState.FPSCR, DN | (exact ? 0 : Inexact)) << std::hex << operand;
+      if (exact) {
+        ASSERT_EQ(d, 0u) << std::hex << operand;
+      }
+    }
+  }
+  RecordProperty("WorstUlps", int(worst));
 }
 
 }  // namespace

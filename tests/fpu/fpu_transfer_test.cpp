@@ -46,45 +46,78 @@ TEST_F(FpuTransferTest, SingleMovesFollowSzAloneEvenInDoubleMode) {
   }
 }
 
-TEST_F(FpuTransferTest, PairMovesKeepTheLowWordAtTheLowerAddress) {
+// With SZ = 1 the even register of a pair goes with the lower address, FR2p at a and
+// FR2p+1 at a + 4, in the FR bank (DR) and the XF bank (XD) alike.
+TEST_F(FpuTransferTest, PairMovesPutTheEvenRegisterAtTheLowerAddress) {
+  constexpr uint32_t Base = DataAddress + 0x40;
+  struct Case {
+    const char* Name;
+    uint16_t Word;
+    bool Store, Xd;
+    uint32_t Pair, Address, BaseAfter;
+  } cases[] = {
+      {"FMOV @R4,DR2", Word(0xF008, 2, 4), false, false, 2, Base, Base},
+      {"FMOV @R4,XD6", Word(0xF008, 7, 4), false, true, 6, Base, Base},
+      {"FMOV @R4+,DR0", Word(0xF009, 0, 4), false, false, 0, Base, Base + 8},
+      {"FMOV @R4+,XD14", Word(0xF009, 15, 4), false, true, 14, Base, Base + 8},
+      {"FMOV @(R0,R4),DR10", Word(0xF006, 10, 4), false, false, 10, Base + 0x10, Base},
+      {"FMOV @(R0,R4),XD2", Word(0xF006, 3, 4), false, true, 2, Base + 0x10, Base},
+      {"FMOV DR2,@R4", Word(0xF00A, 4, 2), true, false, 2, Base, Base},
+      {"FMOV XD8,@R4", Word(0xF00A, 4, 9), true, true, 8, Base, Base},
+      {"FMOV DR4,@-R4", Word(0xF00B, 4, 4), true, false, 4, Base - 8, Base - 8},
+      {"FMOV XD12,@-R4", Word(0xF00B, 4, 13), true, true, 12, Base - 8, Base - 8},
+      {"FMOV DR14,@(R0,R4)", Word(0xF007, 4, 14), true, false, 14, Base + 0x10, Base},
+      {"FMOV XD0,@(R0,R4)", Word(0xF007, 4, 1), true, true, 0, Base + 0x10, Base},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CpuState.FPSCR = SZ;
+    Reg(0) = 0x10;
+    Reg(4) = Base;
+    for (uint32_t a = Base - 8; a < Base + 0x18; a += 4) WriteLongWord(a, 0);
+    for (int k = 0; k < 16; ++k) FR(k) = XF(k) = 0x5A5A0000 | k;
+    uint32_t& even = c.Xd ? XF(int(c.Pair)) : FR(int(c.Pair));
+    uint32_t& odd = c.Xd ? XF(int(c.Pair) + 1) : FR(int(c.Pair) + 1);
+    if (c.Store) {
+      even = 0xAAAA0000;
+      odd = 0xBBBB0001;
+    } else {
+      WriteLongWord(c.Address, 0xAAAA0000);
+      WriteLongWord(c.Address + 4, 0xBBBB0001);
+    }
+    Execute(c.Word);
+    EXPECT_HEX(even, 0xAAAA0000);
+    EXPECT_HEX(odd, 0xBBBB0001);
+    EXPECT_HEX(ReadLongWord(c.Address), 0xAAAA0000);
+    EXPECT_HEX(ReadLongWord(c.Address + 4), 0xBBBB0001);
+    EXPECT_HEX(Reg(4), c.BaseAfter);
+    // The pair of the other bank is untouched.
+    uint32_t& otherEven = c.Xd ? FR(int(c.Pair)) : XF(int(c.Pair));
+    EXPECT_HEX(otherEven, 0x5A5A0000 | c.Pair);
+  }
+
+  // A vertex {x, y, z, w} loaded as console code does: fmov.d @r0+,dr0; fmov.d @r0+,dr2
+  // gives x in FR0 and w in FR3.
   CpuState.FPSCR = SZ;
-  Reg(4) = DataAddress;
-  FR(2) = 0xAAAA0002;
-  FR(3) = 0xBBBB0003;
-  Execute(Word(0xF00A, 4, 2));  // FMOV DR2,@R4
-  EXPECT_HEX(ReadLongWord(DataAddress), 0xBBBB0003);
-  EXPECT_HEX(ReadLongWord(DataAddress + 4), 0xAAAA0002);
+  const float vertex[4] = {1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) WriteLongWord(DataAddress + 4 * i, Bits(vertex[i]));
+  Reg(0) = DataAddress;
+  Execute(0xF009);  // FMOV @R0+,DR0
+  Execute(0xF209);  // FMOV @R0+,DR2
+  for (int i = 0; i < 4; ++i) EXPECT_HEX(FR(i), Bits(vertex[i]));
+}
 
-  Execute(Word(0xF009, 3, 4));  // FMOV @R4+,XD2 (bit 8 selects the XF bank)
-  EXPECT_HEX(XF(3), 0xBBBB0003);
-  EXPECT_HEX(XF(2), 0xAAAA0002);
-  EXPECT_HEX(Reg(4), DataAddress + 8);
-
-  // FMOV XD2,DR6 and back as FMOV DR6,XD8.
-  Execute(Word(0xF00C, 6, 3));
+// The register form copies both words in order, between the banks too.
+TEST_F(FpuTransferTest, PairRegisterMovesCopyBothWords) {
+  CpuState.FPSCR = SZ;
+  XF(2) = 0xAAAA0002;
+  XF(3) = 0xBBBB0003;
+  Execute(Word(0xF00C, 6, 3));  // FMOV XD2,DR6
   EXPECT_HEX(FR(6), 0xAAAA0002);
   EXPECT_HEX(FR(7), 0xBBBB0003);
-  Execute(Word(0xF00C, 9, 6));
+  Execute(Word(0xF00C, 9, 6));  // FMOV DR6,XD8
   EXPECT_HEX(XF(8), 0xAAAA0002);
   EXPECT_HEX(XF(9), 0xBBBB0003);
-
-  // FMOV XD8,@-R4 stores below the decremented base; FMOV @(R0,R4),DR10 reads it back.
-  Execute(Word(0xF00B, 4, 9));
-  EXPECT_HEX(Reg(4), DataAddress);
-  EXPECT_HEX(ReadLongWord(DataAddress), 0xBBBB0003);
-  EXPECT_HEX(ReadLongWord(DataAddress + 4), 0xAAAA0002);
-  Reg(0) = 0;
-  Execute(Word(0xF006, 10, 4));
-  EXPECT_HEX(FR(10), 0xAAAA0002);
-  EXPECT_HEX(FR(11), 0xBBBB0003);
-  Reg(0) = 0x20;
-  Execute(Word(0xF007, 4, 10));  // FMOV DR10,@(R0,R4)
-  EXPECT_HEX(ReadLongWord(DataAddress + 0x20), 0xBBBB0003);
-  EXPECT_HEX(ReadLongWord(DataAddress + 0x24), 0xAAAA0002);
-  Execute(Word(0xF008, 13, 4));  // FMOV @R4,XD12
-  EXPECT_HEX(XF(12), 0xAAAA0002);
-  EXPECT_HEX(XF(13), 0xBBBB0003);
-  EXPECT_HEX(Reg(4), DataAddress);
 }
 
 TEST_F(FpuTransferTest, FpulAndFpscrTransfers) {
@@ -147,15 +180,33 @@ TEST_F(FpuTransferTest, SignOperationsTouchOnlyTheSignBit) {
     EXPECT_HEX(FR(5), c.After);
     EXPECT_HEX(CpuState.FPSCR, DN | 0x1000);
   }
-  // With PR = 1 they work on the high word of DR2p: FABS DR4 even when written with n = 5.
-  CpuState.FPSCR = PR;
-  FR(4) = 0xC0000000;
-  FR(5) = 0x80000000;
-  Execute(Word(0xF05D, 5));
-  EXPECT_HEX(FR(4), 0x40000000);
-  EXPECT_HEX(FR(5), 0x80000000);
-  Execute(Word(0xF04D, 4));
-  EXPECT_HEX(FR(4), 0xC0000000);
+}
+
+// Whatever PR holds they change the sign of FRn as bits 11-8 name it: an odd n is the
+// single GCC's -m4 code keeps there, an even n the sign of DRn.
+TEST_F(FpuTransferTest, SignOperationsNameFrnInDoubleModeToo) {
+  struct Case {
+    const char* Name;
+    uint16_t Word;
+    int N;
+    uint32_t Before, After;
+  } cases[] = {
+      {"FNEG FR1: -0 of +0", 0xF14D, 1, 0x00000000, 0x80000000},
+      {"FNEG FR5: +0 of -0", 0xF54D, 5, 0x80000000, 0x00000000},
+      {"FABS FR1: -0", 0xF15D, 1, 0x80000000, 0x00000000},
+      {"FABS FR15: -1.5", 0xFF5D, 15, 0xBFC00000, 0x3FC00000},
+      {"FNEG DR4: sign of FR4", 0xF44D, 4, 0x40000000, 0xC0000000},
+      {"FABS DR14: sign of FR14", 0xFE5D, 14, 0xC0000000, 0x40000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CpuState.FPSCR = PR | DN;
+    for (int k = 0; k < 16; ++k) FR(k) = 0x80000000 | k;
+    FR(c.N) = c.Before;
+    Execute(c.Word);
+    for (int k = 0; k < 16; ++k) EXPECT_HEX(FR(k), k == c.N ? c.After : 0x80000000 | k);
+    EXPECT_HEX(CpuState.FPSCR, PR | DN);
+  }
 }
 
 TEST_F(FpuTransferTest, FrchgSwapsBanksAndFschgFlipsSizeOnlyInSingleMode) {

@@ -90,6 +90,24 @@ TEST_F(RunLoop, UnhandledInstructionSkippedWhenAsked) {
   EXPECT_EQ(CpuState.R[CpuState.RB][0], 42u);
 }
 
+// BRA in the slot of a BRA would run itself again from the same PC without end; the
+// thread stops on it like on an unhandled word and the machine stays usable.
+TEST_F(RunLoop, BranchInADelaySlotStopsTheRun) {
+  LoadProgram(Base, {0xA000, 0xA000});  // BRA; BRA
+  EXPECT_FALSE(RunUntilProgramExit(100));
+  EXPECT_EQ(LastStopReason.load(), StopReason::Unhandled);
+  EXPECT_TRUE(DebugListContains(
+      "Unhandled slot illegal instruction H'A000 at H'8C010002 (delay slot of H'8C010000)"));
+  EXPECT_TRUE(DebugListContains("Stopping emulation..."));
+  EXPECT_EQ(HeadlessMessageBoxes().size(), 1u);
+  EXPECT_EQ(CpuState.PC, Base);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+
+  LoadProgram(Base, ExitWith42);
+  EXPECT_TRUE(RunUntilProgramExit(100));
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 42u);
+}
+
 // The emulation thread waits in its message box while the GUI thread stops it.
 TEST_F(RunLoop, StopWhileTheMessageBoxWaitsDoesNotDeadlock) {
   HeadlessSetMessageBoxesWait(true);
