@@ -94,11 +94,13 @@ void ReadMapping(Mapping& map) {
     if (file.empty()) continue;
     std::string text =
         PlatformProfileReadText(file.c_str(), SettingsSection, PadControls[c].Key, "", 32);
-    int button = text == "none" ? SDL_CONTROLLER_BUTTON_INVALID
-                 : text.empty() ? SDL_CONTROLLER_BUTTON_MAX
-                                : SDL_GameControllerGetButtonFromString(text.c_str());
-    bool none = text == "none";
-    if (!none && (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX)) continue;
+    // SDL's button names ("a", "dpup", "leftshoulder"), or "none".
+    int button = SDL_CONTROLLER_BUTTON_INVALID;
+    if (text != "none") {
+      button = text.empty() ? SDL_CONTROLLER_BUTTON_INVALID
+                            : SDL_GameControllerGetButtonFromString(text.c_str());
+      if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) continue;
+    }
     if (Holder(map, button, c) >= 0) continue;
     map.Button[c] = button;
     valid[c] = true;
