@@ -9,6 +9,11 @@ namespace {
 
 constexpr uint32_t DeviceInfoCommand = 1;
 constexpr uint32_t ConditionCommand = 9;
+// The console's bus answers a port with nothing attached with this word.
+constexpr uint32_t NoResponse = 0xFFFFFFFF;
+// A transfer serves at most this many descriptors, so a table without an end stops.
+constexpr int MaxDescriptors = 32;
+constexpr uint32_t LastDescriptor = 0x80000000;
 
 // Some reply bytes go straight into the system-RAM buffer rather than over the
 // bus; outside system RAM they are dropped.
@@ -31,31 +36,25 @@ void WriteSimpleCondition(uint32_t reply, uint32_t state) {
 // from the state's second word and the second stick's two axes at their centre.
 void WriteConsoleCondition(uint32_t reply, uint64_t state) {
   const uint32_t first = uint32_t(state), second = uint32_t(state >> 32);
-  const uint8_t data[12] = {0,
-                            0,
-                            0,
-                            1,
-                            uint8_t(first),
-                            uint8_t(first >> 8),
-                            uint8_t(first >> 16),
-                            uint8_t(first >> 24),
-                            uint8_t(second),
-                            uint8_t(second >> 8),
-                            0x80,
-                            0x80};
+  // clang-format off
+  const uint8_t data[12] = {
+      0,               0,                   0,                    1,
+      uint8_t(first),  uint8_t(first >> 8), uint8_t(first >> 16), uint8_t(first >> 24),
+      uint8_t(second), uint8_t(second >> 8), 0x80,                0x80};
+  // clang-format on
   for (uint32_t i = 0; i < sizeof data; ++i) StoreInSystemRam(reply + 4 + i, data[i]);
 }
 
-}  // namespace
-
-void RunMapleDma() {
-  uint32_t table = MapleDmaPointer.Get();
+// The reply to one frame; `table` is its descriptor.
+void ServeDescriptor(uint32_t table) {
   uint32_t w0 = ReadLongWord(table);
   uint32_t reply = ReadLongWord(table + 4);
   uint32_t port = (w0 >> 16) & 3;
   uint32_t command = ReadLongWord(table + 8) & 0xFF;
 
-  if (command == DeviceInfoCommand) {
+  if (ConsoleHardware() && !Controller_GetPeripherals(port, 0)) {
+    WriteLongWord(reply, NoResponse);
+  } else if (command == DeviceInfoCommand) {
     StoreInSystemRam(reply, port > 1 ? 0xFF : 5);
     WriteByte(reply + 3, 0x1C);
     StoreInSystemRam(reply + 7, 1);
@@ -70,6 +69,23 @@ void RunMapleDma() {
     else
       WriteSimpleCondition(reply, uint32_t(state));
   }
+}
 
+}  // namespace
+
+void RunMapleDma() {
+  uint32_t table = MapleDmaPointer.Get();
+  if (!ConsoleHardware()) {
+    ServeDescriptor(table);  // only the first descriptor
+  } else {
+    // Each descriptor: word 0 (end bit, port, frame length in long words), the
+    // receive address, then the frame's header and data; the next one follows.
+    for (int i = 0; i < MaxDescriptors; ++i) {
+      uint32_t w0 = ReadLongWord(table);
+      ServeDescriptor(table);
+      if (w0 & LastDescriptor) break;
+      table += 12 + 4 * (w0 & 0xFF);
+    }
+  }
   MapleStatus.Set(0);
 }

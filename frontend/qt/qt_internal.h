@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <functional>
 
 #include "shell/window_services.h"
@@ -29,6 +30,16 @@ void QtDestroyMainWindow();
 // The picture area (the client area frames are drawn into); safe from any thread.
 void QtPictureSize(int* width, int* height);
 void QtPictureChanged();
+// The shortest time between two repaints of the picture, in milliseconds.
+int QtPictureRepaintInterval();
+void QtSetPictureOptions(PlatformWindow window, const PictureOptions& options);
+bool QtGetWindowPlacement(PlatformWindow window, WindowPlacement& placement);
+// Where a frame of `frame` pixels goes in a picture area of `area` pixels.
+QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling);
+
+// Qt's own settings store kept out of the user's folders (front_end.cpp).
+void KeepQtSettingsPrivate();
+void DropQtSettings();
 // The PC scan code of a key event, or -1.
 int QtKeyScanCode(const QKeyEvent* event);
 
@@ -47,3 +58,6 @@ void QtDebugListChanged();
 bool QtCreateDebugConsole(PlatformWindow owner, void (*closedByUser)());
 void QtShowDebugConsole();
 void QtDestroyDebugConsole();
+
+// Serial console (serial_console.cpp).
+void QtShowSerialConsole();

@@ -307,9 +307,8 @@ TEST_F(GamepadinTest, CompiledProgramSeesAVirtualPadOverMaple) {
   EXPECT_EQ(MapleResultWord(50), 0x01000000u);
   EXPECT_EQ(MapleResultWord(51), 0x00FFFFF3u);
   EXPECT_EQ(MapleResultWord(52), 0x808000FFu);
-  // Port 1 has no pad: released, stick centred.
-  EXPECT_EQ(MapleResultWord(35), 0x0000FFFFu);
-  EXPECT_EQ(MapleResultWord(36), 0x80808080u);
+  // Port 1 has no pad: nothing answers there.
+  EXPECT_EQ(MapleResultWord(33), 0xFFFFFFFFu);
 }
 #endif
 
