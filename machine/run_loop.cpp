@@ -5,6 +5,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/debug_points.h"
 #include "machine/hardware_model.h"
 #include "machine/maple.h"
 #include "machine/memory.h"
@@ -138,6 +139,59 @@ void JoinFinishedThread() {
   }
 }
 
+// The steps until the loop ends. The breakpoint set is changed only while no thread
+// runs, so a thread started without one never tests it.
+template <bool WithBreakpointSet>
+void RunSteps(CpuStateRecord& cpu) {
+  for (;;) {
+    SyncRegisterBanks();
+#ifndef KESTROVA_RELEASE
+    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
+      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
+      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
+      LastStopReason = StopReason::Breakpoint;
+      ReportStopped();
+      return;
+    }
+    // A thread started at a set address executes it: that is how it goes on from there.
+    if (WithBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+        BreakpointSetContains(cpu.PC)) {
+      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
+      LastStopReason = StopReason::BreakpointSet;
+      ReportStopped();
+      return;
+    }
+    if (cpu.PC == ProgramExitAddress) {
+      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
+      PresentFrame(MainWindow);
+      LastStopReason = StopReason::ProgramExit;
+      ReportStopped();
+      return;
+    }
+#endif
+    if (LoopSteps == NextEventStep && HandleEvents()) return;
+    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
+    ExecuteCurrentInstruction();
+    if (StepAttention) {
+      if (StepAttention & AttentionEndThread) return;  // unhandled instruction stopped us
+      TimerTickIfRunning();
+      ServicePeripheralWrites();
+      if (StepAttention & AttentionWatchpoint) {
+        // The access has completed: the step is finished, then the loop stops.
+        StepAttention &= ~AttentionWatchpoint;
+        ++LoopSteps;
+        ReportWatchHit();
+        LastStopReason = StopReason::Watchpoint;
+        ReportStopped();
+        return;
+      }
+    } else {
+      TimerTickIfRunning();
+    }
+    ++LoopSteps;
+  }
+}
+
 }  // namespace
 
 uint32_t CurrentWrapCounter() {
@@ -215,18 +269,31 @@ void ResetMachine() {
   if (ConsoleHardware()) CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
 }
 
-void PerformCpuStep() {
+bool PerformCpuStep() {
+  ArmWatchHitsOnThisThread(true);
   ComposeStatusRegister();
   SyncRegisterBanks();
   if (CpuState.PC == BiosCallAddress)
     ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
   ExecuteCurrentInstruction();
   TimerTick();
-  StepAttention &= ~AttentionEndThread;
+  ArmWatchHitsOnThisThread(false);
+  const bool watched = (StepAttention & AttentionWatchpoint) != 0;
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
+  if (watched) ReportWatchHit();
+  return watched;
+}
+
+void ReportWatchHit() {
+  [[maybe_unused]] const WatchHitRecord& hit = LastWatchHit;  // no debug lines in release
+  DebugPrint("Watchpoint (%s 0x%08X) hit by 0x%08X: %s of %u bytes at 0x%08X, old 0x%X, new 0x%X",
+             WatchKindName(hit.Kind), hit.WatchAddress, hit.Pc, hit.Write ? "write" : "read",
+             hit.Size, hit.Address, hit.OldValue, hit.NewValue);
 }
 
 void EmulationThread() {
   IsEmulationThread = true;
+  ArmWatchHitsOnThisThread(true);
   CpuState.PreviousBank = CpuState.RB;
   LastScreenLook = ScreenLookCell();
   PlatformRequestHighProcessPriority();
@@ -240,40 +307,14 @@ void EmulationThread() {
   LoopActive.store(true, std::memory_order_release);
   ScheduleNextEvent(0);
 
-  CpuStateRecord& cpu = CpuState;
-  for (;;) {
-    SyncRegisterBanks();
-#ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
-      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
-      LastStopReason = StopReason::Breakpoint;
-      ReportStopped();
-      break;
-    }
-    if (cpu.PC == ProgramExitAddress) {
-      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
-      PresentFrame(MainWindow);
-      LastStopReason = StopReason::ProgramExit;
-      ReportStopped();
-      break;
-    }
-#endif
-    if (LoopSteps == NextEventStep && HandleEvents()) break;
-    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
-    ExecuteCurrentInstruction();
-    if (StepAttention) {
-      if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
-      TimerTickIfRunning();
-      ServicePeripheralWrites();
-    } else {
-      TimerTickIfRunning();
-    }
-    ++LoopSteps;
-  }
-  StepAttention &= ~AttentionEndThread;
+  if (BreakpointSetCount)
+    RunSteps<true>(CpuState);
+  else
+    RunSteps<false>(CpuState);
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
   EndLoop();
   EmulationRunning.store(0, std::memory_order_release);
+  ArmWatchHitsOnThisThread(false);
   IsEmulationThread = false;
 }
 
