@@ -240,7 +240,7 @@ TEST_F(MapleTest, VerticalBlankHandlerReadsTheControllerEachFrame) {
   ResetMachine();
   ASSERT_TRUE(ConsoleHardware());
   LoadControllerPlugin(GOOD_PLUGIN);
-  ASSERT_TRUE(LoadBinary(VBLANK_MAPLE_PROGRAM));
+  ASSERT_TRUE(LoadMapleProgram(VBLANK_MAPLE_PROGRAM));
   constexpr uint64_t kFrame = 40 * 858 * 200 / 27;      // cycles of a 40-line frame
   const uint32_t states[3] = {0xFFFB, 0xFFFD, 0xFFFF};  // A, then B, then nothing pressed
   for (int burst = 0; burst < 3; ++burst) {
@@ -254,14 +254,14 @@ TEST_F(MapleTest, VerticalBlankHandlerReadsTheControllerEachFrame) {
   int burst = 0;
   for (int n = 0; n < 10; ++n) {
     SCOPED_TRACE("frame " + std::to_string(n));
-    uint32_t buttons = ResultWord(1 + n);
+    uint32_t buttons = MapleResultWord(1 + n);
     while (burst < 2 && buttons != states[burst]) ++burst;
     EXPECT_EQ(buttons, states[burst]);
-    EXPECT_EQ(ResultWord(32 + n), 0x1000u) << "ISTNRM: Maple DMA finished";
+    EXPECT_EQ(MapleResultWord(32 + n), 0x1000u) << "ISTNRM: Maple DMA finished";
   }
-  EXPECT_EQ(ResultWord(1), states[0]);
+  EXPECT_EQ(MapleResultWord(1), states[0]);
   EXPECT_EQ(burst, 2) << "every state was seen";
-  EXPECT_EQ(ResultWord(10), states[2]);
+  EXPECT_EQ(MapleResultWord(10), states[2]);
 }
 #endif
 
