@@ -29,7 +29,8 @@ extern OpcodeHandler FlatOpcodeTable[65536];
 // LDC.L @Rm+,SR), the flat table's handler for every other word.
 extern OpcodeHandler SlotOpcodeTable[65536];
 
-// Fills the tree from its pattern lists and derives the flat tables. Idempotent.
+// Fills the tree from the instruction list (cpu/instruction_list.h) and derives the flat
+// tables. Idempotent.
 void BuildDecodeTables();
 // The handler the tree assigns to `opcode` (walks the tables; for tests and checks).
 OpcodeHandler DecodeThroughTree(uint16_t opcode);
