@@ -40,13 +40,6 @@ inline void ExecuteCurrentInstruction() {
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
 
-// A slot-illegal word met in the delay slot of the branch at `branchAddress`; the word is
-// not executed. Reported like an unhandled word. Returns true when the branch goes on with
-// the word skipped (AdvancePCOnUnhandled), false when the branch must end at once without
-// writing PC or PR: the run stops with PC on the branch. Kept out of line, so that the
-// branch handlers stay small.
-[[gnu::cold, gnu::noinline]] bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode);
-
 // Runs the instruction at PC + 2 while PC still holds the branch's address. A branch in
 // the slot would run itself again from there, so slot-illegal words go to
 // SlotIllegalInstruction instead; its result is returned (true: go on with the branch).
@@ -60,6 +53,3 @@ inline bool ExecuteDelaySlot() {
   handler();
   return true;
 }
-
-// The handler of every word the tree does not assign.
-void UnhandledInstruction();

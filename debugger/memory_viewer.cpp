@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debugger/console.h"
+#include "debugger/hex_field.h"
 #include "machine/memory.h"
 #include "services/message_output.h"
 

@@ -163,10 +163,10 @@ void ResetMachine() {
   if (BiosLoaded) return;
   uint8_t* ram = MachineMemory.SystemRam;
   auto word = [ram](uint32_t address, uint16_t value) {
-    std::memcpy(ram + (address & 0x00FFFFFF), &value, 2);
+    std::memcpy(ram + SystemRamOffset(address), &value, 2);
   };
   auto longWord = [ram](uint32_t address, uint32_t value) {
-    std::memcpy(ram + (address & 0x00FFFFFF), &value, 4);
+    std::memcpy(ram + SystemRamOffset(address), &value, 4);
   };
   word(0x8C000000, 0x000B);  // RTS
   word(0x8C000002, 0x0009);  // NOP
@@ -187,12 +187,21 @@ void ResetMachine() {
   CpuState.VBR = 0x8C000000;
 }
 
+namespace {
+
+// The body of every step, single or in the loop: the BIOS call when PC is on its
+// address, then the instruction at PC.
+inline void ExecuteStep() {
+  if (CpuState.PC == BiosCallAddress) ServiceBiosCall(Reg(6), Reg(7));
+  ExecuteCurrentInstruction();
+}
+
+}  // namespace
+
 void PerformCpuStep() {
   ComposeStatusRegister();
   SyncRegisterBanks();
-  if (CpuState.PC == BiosCallAddress)
-    ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
-  ExecuteCurrentInstruction();
+  ExecuteStep();
   TimerTick();
   StepAttention &= ~AttentionEndThread;
 }
@@ -212,7 +221,7 @@ void EmulationThread() {
   LoopActive.store(true, std::memory_order_release);
   ScheduleNextEvent(0);
 
-  CpuStateRecord& cpu = CpuState;
+  [[maybe_unused]] CpuStateRecord& cpu = CpuState;  // the checks of kestrova-debug
   for (;;) {
     SyncRegisterBanks();
 #ifndef KESTROVA_RELEASE
@@ -224,7 +233,7 @@ void EmulationThread() {
       break;
     }
     if (cpu.PC == ProgramExitAddress) {
-      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
+      DebugPrint("program terminated, return code 0x%x", Reg(0));
       PresentFrame(MainWindow);
       LastStopReason = StopReason::ProgramExit;
       ReportStopped();
@@ -232,8 +241,7 @@ void EmulationThread() {
     }
 #endif
     if (LoopSteps == NextEventStep && HandleEvents()) break;
-    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
-    ExecuteCurrentInstruction();
+    ExecuteStep();
     if (StepAttention) {
       if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
       TimerTickIfRunning();
@@ -266,7 +274,8 @@ void StartEmulation(bool report) {
 
 void StopEmulation(bool report) {
   if (IsEmulationThread) {
-    // Ends the thread after the current handler returns; steps 7-10 are skipped.
+    // Ends the thread after the current handler returns: the loop leaves before this
+    // step's timer tick, peripheral service and step count.
     if (report && !StopRequested.load()) ReportStopped();
     StepAttention |= AttentionEndThread;
     return;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "cpu/cpu_state.h"
+#include "media/ip_bin.h"
 #include "media/media_file.h"
 #include "services/message_output.h"
 
@@ -91,4 +93,8 @@ int LoadBootFile(const char* name, ScrambleMode mode) {
   DebugPrint("!Boot file \"%s\" loaded", name);
   SetStatusText(0, "Boot file \"%s\" loaded", name);
   return 1;
+}
+
+void SetStartAfterLoad() {
+  CpuState.PC = BootFileLoaded && !IpBinLoaded ? BootFileStartAddress : IpBinStartAddress;
 }

@@ -23,6 +23,10 @@ extern uint32_t BootFileLoaded;  // never cleared once set
 // 1 loaded, 0 the file could not be opened (or read).
 int LoadBootFile(const char* name, ScrambleMode mode);
 
+// Where execution starts after a load: the boot file's start (BootFileStartAddress) when a
+// boot file is loaded without an IP.BIN, else the IP.BIN bootstrap (IpBinStartAddress).
+void SetStartAfterLoad();
+
 // Mode 2's test: the last path component, trailing blanks dropped, is
 // "1st_read.bin" in any letter case.
 bool IsFirstReadName(const char* name);

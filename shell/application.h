@@ -3,9 +3,8 @@
 // (KESTROVA_RELEASE) has no debug console and its Debug menu does nothing.
 #pragma once
 
+#include "kestrova_version.h"
 #include "platform/host.h"
-
-constexpr double KestrovaVersion = 0.03;
 
 #ifdef KESTROVA_RELEASE
 inline constexpr const char* MainWindowTitle = "Kestrova";

@@ -92,7 +92,7 @@ void LoadIpBinCommand() {
     if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
       DebugPrint("*warning: bootfile not loaded");
   }
-  CpuState.PC = IpBinStartAddress;
+  SetStartAfterLoad();
 }
 
 void LoadBootFileCommand() {
@@ -107,7 +107,7 @@ void LoadBootFileCommand() {
   if (!ChooseFile(command, path)) return;
   int mode = ResolveGameScrambleMode();
   StopEmulationForWrite();
-  if (LoadBootFile(path.c_str(), mode) && !IpBinLoaded) CpuState.PC = BootFileStartAddress;
+  if (LoadBootFile(path.c_str(), mode) && !IpBinLoaded) SetStartAfterLoad();
 }
 
 void LoadIsoCommand() {

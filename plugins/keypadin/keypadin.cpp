@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kestrova_version.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_plugin.h"
@@ -86,7 +87,7 @@ KESTROVA_EXPORT ControllerPluginInfo* GetPluginInfo(ControllerPluginInfo* info) 
 
 KESTROVA_EXPORT int About() {
   return PlatformMessageBox("Kestrova Controller Plugin",
-                            "Kestrova Controller Plugin\nVersion 0.03", MessageBoxOk);
+                            "Kestrova Controller Plugin\nVersion " KESTROVA_VERSION, MessageBoxOk);
 }
 
 KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {
