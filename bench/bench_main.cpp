@@ -107,9 +107,10 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kestrova-bench [--seconds S] [--only NAME]\n"
+               "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console]\n"
                "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
                "  --only NAME   run only the named workload\n"
+               "  --hardware M  the machine model (default simple)\n"
                "workloads:");
   for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
@@ -120,6 +121,7 @@ void Usage() {
 int main(int argc, char** argv) {
   double minSeconds = 3.0;
   const char* only = nullptr;
+  const char* hardware = "Simple";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
       char* end = nullptr;
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
       }
     } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
       only = argv[++i];
+    } else if (!std::strcmp(argv[i], "--hardware") && i + 1 < argc) {
+      hardware = argv[++i];
     } else {
       Usage();
       return 2;
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
     std::perror("kestrova-bench: temporary directory");
     return 1;
   }
+  Settings.HardwareModel = hardware;  // taken by each run's ResetMachine
   if (!SetUpMachine(directory)) {
     std::fprintf(stderr, "kestrova-bench: the machine could not be set up\n");
     return 1;

@@ -6,6 +6,7 @@
 #include "cpu/decode.h"
 #include "cpu/handlers.h"
 #include "cpu/operands.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "services/message_output.h"
@@ -357,10 +358,14 @@ void Ldtlb() {
   NextInstruction();
 }
 
-// ---- Cache instructions: no cache or store queue is modelled ----------------------
+// ---- Cache instructions: no cache is modelled; the console has store queues ------
 
 void Pref() {
-  DebugPrint("@Cache instruction PREF called");
+  // On the console PREF to the store-queue area writes a queue out.
+  if (ConsoleHardware() && StoreQueueAddress(Rn()))
+    FlushStoreQueue(Rn());
+  else
+    DebugPrint("@Cache instruction PREF called");
   NextInstruction();
 }
 

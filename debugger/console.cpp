@@ -44,10 +44,11 @@ void ShowHelp() {
 }
 
 void ShowBreakpoint() {
-  if (BreakpointAddress == NoBreakpoint)
+  const uint32_t breakpoint = BreakpointAddress.load();
+  if (breakpoint == NoBreakpoint)
     DebugPrint("no breakpoint(s) set");
   else
-    DebugPrint("Breakpoint set at 0x%08X", BreakpointAddress);
+    DebugPrint("Breakpoint set at 0x%08X", breakpoint);
 }
 
 // The read commands take their address from the 10th to the 17th character, past the
@@ -120,7 +121,8 @@ bool DebuggerImageLoaded() { return IpBinLoaded || BootFileLoaded || BiosLoaded;
 
 void OpenConsoleRecord(DebugConsoleRecord& console) {
   char pc[16];
-  snprintf(pc, sizeof pc, "%08X", CpuState.PC);
+  // The emulation thread may be running: its PC is read from the loop's snapshot.
+  snprintf(pc, sizeof pc, "%08X", CurrentPcSnapshot());
   console.PcText = pc;
   console.BreakpointText.clear();
   PlatformDebugListClear();
@@ -148,7 +150,7 @@ void InterpretCommand(const DebugConsoleRecord& console) {
 void SingleStep() {
   if (CpuState.PC == BreakpointAddress) {
     // Unlike the run loop, the step leaves the breakpoint set.
-    DebugPrint("Breakpoint encountered at 0x%08X", BreakpointAddress);
+    DebugPrint("Breakpoint encountered at 0x%08X", CpuState.PC);
     StopEmulation(true);
     return;
   }
@@ -190,10 +192,12 @@ void ConsoleOpenDisassembly() {
 }
 
 void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
-  BreakpointAddress = ParseHexField(Head(console.BreakpointText, ConsoleAddressLength).c_str(), 8);
+  const uint32_t address =
+      ParseHexField(Head(console.BreakpointText, ConsoleAddressLength).c_str(), 8);
+  BreakpointAddress.store(address);
   // Written into the list directly: not counted as a debug line and never scrolled to.
   char line[32];
-  snprintf(line, sizeof line, ">breakpoint 0x%08X", BreakpointAddress);
+  snprintf(line, sizeof line, ">breakpoint 0x%08X", address);
   PlatformDebugListAppend(line, false);
 }
 

@@ -31,6 +31,7 @@ constexpr int ConsoleClearButton = 1036;
 constexpr int ConsoleDumpButton = 1037;
 constexpr int ConsoleExitButton = 1038;
 constexpr int ConsoleCloseButton = 1039;
+constexpr int ConsoleHideTracesCheck = 1040;
 
 // Disassembly window.
 constexpr int DisassemblyList = 1101;

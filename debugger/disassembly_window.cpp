@@ -122,7 +122,7 @@ void DisassemblyLineText(const DisassemblyWindowRecord& window, int index, char*
   }
   if (!window.Heading || index < 0 || index > int(window.WordCount)) return;
   if (index == 0) {
-    snprintf(out, DisassemblyLineSize, "%s", DisassemblyHeading);
+    snprintf(out, DisassemblyLineSize, "%s", DisassemblyWindowHeading);
     return;
   }
   const uint32_t line = uint32_t(index - 1);
@@ -146,5 +146,89 @@ bool DisassemblyJump(DisassemblyWindowRecord& window) {
     return false;
   }
   window.JumpText = window.JumpText.substr(0, DisassemblyJumpLength);
+  uint32_t address = 0;
+  if (!ParseJumpAddress(window.JumpText, address)) {
+    ShowMessage("Kestrova - Jump", MessageBoxIconStop,
+                "\"%s\" is not an address: type up to eight hexadecimal digits, such as 8C010000",
+                window.JumpText.c_str());
+    return false;
+  }
+  address &= ~1u;
+  int line = FindDisassemblyLine(window, address);
+  if (line < 0) {
+    // Not in the listing: list the boot ROM or system RAM from the address on.
+    const uint32_t physical = address & 0x1FFFFFFF;
+    Location chosen = physical < BootRomSize ? LocationBios
+                      : (physical >= SystemRamBase && physical - SystemRamBase < SystemRamSize)
+                          ? LocationSram
+                          : LocationNone;
+    if (chosen == LocationNone) {
+      ShowMessage("Kestrova - Jump", MessageBoxIconStop,
+                  "0x%08X is neither in the boot ROM nor in system RAM", address);
+      return false;
+    }
+    const LocationInfo& info = Locations[chosen];
+    const uint32_t from = (address & 0x0FFFFFFF) - (info.Start & 0x0FFFFFFF);
+    char text[16];
+    window.LocationText = DisassemblyLocationNames[chosen];
+    window.Amount = AmountFromTo;
+    snprintf(text, sizeof text, "%08X", from);
+    window.FromText = text;
+    snprintf(text, sizeof text, "%08X", from + 2 * (DisassemblyJumpLines - 1));
+    window.ToText = text;
+    ListDisassembly(window);
+    // The listing is addressed from the location's start (0x80000000, 0x8C000000).
+    line = FindDisassemblyLine(window, info.Start + from);
+  }
+  window.Selection = line;
+  return true;
+}
+
+bool ParseJumpAddress(const std::string& text, uint32_t& address) {
+  size_t first = text.find_first_not_of(' ');
+  size_t last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return false;
+  std::string digits = text.substr(first, last - first + 1);
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits = digits.substr(2);
+  if (digits.empty() || digits.size() > 8) return false;
+  uint32_t value = 0;
+  for (char c : digits) {
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return false;
+    value = value << 4 | uint32_t(digit);
+  }
+  address = value;
+  return true;
+}
+
+bool DumpDisassemblyListing(const DisassemblyWindowRecord& window, const std::string& folder,
+                            std::string& path) {
+  if (window.NoImage || !window.Heading || window.WordCount == 0) {
+    SetStatusText(0, "%s", "Nothing to dump - list some lines first");
+    return false;
+  }
+  char name[64];
+  snprintf(name, sizeof name, "disassembly-%08X-%u.txt", window.FirstAddress, window.WordCount);
+  path = folder + "/" + name;
+  FILE* file = std::fopen(path.c_str(), "w");
+  bool written = file != nullptr;
+  char line[DisassemblyLineSize];
+  for (int i = 0; written && i < DisassemblyLineCount(window); ++i) {
+    DisassemblyLineText(window, i, line);
+    written = std::fputs(line, file) >= 0 && std::fputc('\n', file) != EOF;
+  }
+  if (file && std::fclose(file) != 0) written = false;
+  if (!written) {
+    DebugPrint("*disassembly could not be written to %s", path.c_str());
+    SetStatusText(0, "Disassembly could not be written to %s", path.c_str());
+    return false;
+  }
+  DebugPrint("disassembly of H'%08X to H'%08X dumped to %s", window.FirstAddress,
+             window.FirstAddress + 2 * (window.WordCount - 1), path.c_str());
+  SetStatusText(0, "Disassembly dumped to %s", path.c_str());
   return true;
 }

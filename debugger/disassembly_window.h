@@ -68,6 +68,20 @@ void DisassemblyLineText(const DisassemblyWindowRecord& window, int index, char*
 // The first line that begins with "0x%08X" of `address`, or -1.
 int FindDisassemblyLine(const DisassemblyWindowRecord& window, uint32_t address);
 
-// "&Jump": the message box when no image is loaded; otherwise the edit is read and
-// nothing further happens. Returns false when the box was shown.
+// The window's heading, its words over the columns of the lines below it.
+constexpr const char* DisassemblyWindowHeading = "Address       OpCode(Hex)           Mnemonic";
+// Lines listed by a jump to an address outside the listing.
+constexpr uint32_t DisassemblyJumpLines = 256;
+
+// "&Jump": the message box when no image is loaded. Otherwise the edit's address
+// (hexadecimal, 0x optional) is selected in the listing; one outside it lists the boot
+// ROM or system RAM from there (location, From and To change). Returns false when a
+// message box was shown.
 bool DisassemblyJump(DisassemblyWindowRecord& window);
+// "Dump": the lines listed now, as text, into `folder`, named by the first address and
+// the number of lines; reported in the status bar. False when nothing is listed or the
+// file cannot be written.
+bool DumpDisassemblyListing(const DisassemblyWindowRecord& window, const std::string& folder,
+                            std::string& path);
+// Up to eight hexadecimal digits, 0x optional, blanks around them allowed.
+bool ParseJumpAddress(const std::string& text, uint32_t& address);

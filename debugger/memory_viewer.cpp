@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "debugger/hex_field.h"
 #include "machine/memory.h"
@@ -20,6 +21,20 @@ uint32_t ParseDecimalCount(const char* text) {
   return *p == '\0' ? uint32_t(value) : 0;
 }
 
+namespace {
+
+// Video RAM is read from its region buffer: the bus has no byte path into it.
+uint8_t ViewedByte(uint32_t address) {
+  const uint8_t* p = RegionPointer(address, 1);
+  const uint8_t* vram = MachineMemory.VideoRam;
+  if (p && vram && p >= vram && p < vram + VideoRamSize) return *p;
+  return ReadByte(address);
+}
+
+char Printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? char(byte) : '.'; }
+
+}  // namespace
+
 void DisplayMemory(MemoryViewerRecord& viewer) {
   const uint32_t address =
       ParseHexField(viewer.AddressText.substr(0, MemoryViewerAddressLength).c_str(), 8);
@@ -37,7 +52,7 @@ void DisplayMemory(MemoryViewerRecord& viewer) {
   for (uint32_t row = 0; row < rows; ++row) {
     const uint32_t o = row * 8;
     // Highest address first, so that unmapped-access reports come in that order.
-    for (int i = 7; i >= 0; --i) viewer.Bytes[o + i] = ReadByte(address + o + uint32_t(i));
+    for (int i = 7; i >= 0; --i) viewer.Bytes[o + i] = ViewedByte(address + o + uint32_t(i));
   }
 }
 
@@ -67,7 +82,40 @@ void MemoryViewerLineText(const MemoryViewerRecord& viewer, int index, char* out
   }
   const uint32_t o = uint32_t(index - 1) * 8;
   const uint8_t* b = viewer.Bytes.data() + o;
-  snprintf(out, MemoryViewerLineSize,
-           "H'%08X:   H'%02X  H'%02X  H'%02X  H'%02X    H'%02X  H'%02X  H'%02X  H'%02X",
-           viewer.Address + o, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+  int n = snprintf(out, MemoryViewerLineSize,
+                   "H'%08X:   H'%02X  H'%02X  H'%02X  H'%02X    H'%02X  H'%02X  H'%02X  H'%02X",
+                   viewer.Address + o, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
+  // The bytes as text, under the heading's "ASCII".
+  std::string row(out, size_t(n));
+  row.resize(MemoryViewerAsciiColumn, ' ');
+  for (int i = 0; i < 8; ++i) row += Printable(b[i]);
+  snprintf(out, MemoryViewerLineSize, "%s", row.c_str());
+}
+
+std::string MemoryDumpFileName(const MemoryViewerRecord& viewer) {
+  char name[64];
+  snprintf(name, sizeof name, "memdump-%08X-%zu.bin", viewer.Address, viewer.Bytes.size());
+  return name;
+}
+
+bool DumpDisplayedMemory(const MemoryViewerRecord& viewer, const std::string& folder,
+                         std::string& path) {
+  if (!viewer.Displayed) {
+    SetStatusText(0, "%s", "Nothing to dump - press Display first");
+    return false;
+  }
+  path = folder + "/" + MemoryDumpFileName(viewer);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  bool written =
+      file && std::fwrite(viewer.Bytes.data(), 1, viewer.Bytes.size(), file) == viewer.Bytes.size();
+  if (file && std::fclose(file) != 0) written = false;
+  if (!written) {
+    DebugPrint("*memory dump could not be written to %s", path.c_str());
+    SetStatusText(0, "Memory dump could not be written to %s", path.c_str());
+    return false;
+  }
+  DebugPrint("memory H'%08X to H'%08X dumped to %s", viewer.Address,
+             viewer.Address + uint32_t(viewer.Bytes.size()) - 1, path.c_str());
+  SetStatusText(0, "Memory dumped to %s", path.c_str());
+  return true;
 }

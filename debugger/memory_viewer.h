@@ -18,6 +18,8 @@ constexpr int MemoryViewerLocationLength = 29;
 constexpr uint32_t MemoryViewerByteLimit = 0x1000000;
 // Room for one row or the heading and its NUL.
 constexpr size_t MemoryViewerLineSize = 112;
+// Where "ASCII" stands in the heading, and the rows show their bytes as text.
+constexpr size_t MemoryViewerAsciiColumn = 97;
 
 constexpr const char* MemoryViewerHeading =
     "Address           Hexadecimal                                                          "
@@ -38,7 +40,8 @@ struct MemoryViewerRecord {
 // at most 4294967295; anything else is 0.
 uint32_t ParseDecimalCount(const char* text);
 
-// "Display": reads the rows and replaces the list.
+// "Display": reads the rows and replaces the list. Video RAM is read from its region
+// buffer, everything else through the bus.
 void DisplayMemory(MemoryViewerRecord& viewer);
 // A selection changed in the location list or the row list: if `locationText` (at most
 // 29 characters) is one of the five names, its address goes into the address edit.
@@ -46,5 +49,10 @@ void DisplayMemory(MemoryViewerRecord& viewer);
 bool MemoryViewerSelectionChanged(MemoryViewerRecord& viewer, const char* locationText);
 
 int MemoryViewerLineCount(const MemoryViewerRecord& viewer);
+// "Dump": the bytes of the last "Display" into `folder`, named by their address and
+// count; reported in the status bar. False when nothing is displayed or not written.
+bool DumpDisplayedMemory(const MemoryViewerRecord& viewer, const std::string& folder,
+                         std::string& path);
+std::string MemoryDumpFileName(const MemoryViewerRecord& viewer);
 // Line `index` (0 the heading) into `out` (MemoryViewerLineSize bytes).
 void MemoryViewerLineText(const MemoryViewerRecord& viewer, int index, char* out);

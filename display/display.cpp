@@ -198,11 +198,14 @@ void PresentFrame(PlatformWindow window) {
     return;
   }
 
-  // The frame sits at the top-left of the client area at its own size.
+  // The frame sits at the top-left of the client area at its own size. Only the
+  // frame's own part of the back surface is blitted: a frame narrower than the surface
+  // is not squeezed into it.
   int x = 0, y = 0;
   PlatformClientOriginOnScreen(window, &x, &y);
   PlatformRect destination = {x, y, x + frame.Width, y + frame.Height};
-  int result = PlatformSurfaceBlt(d.Primary, destination, d.Back);
+  PlatformRect part = {0, 0, frame.Width, frame.Height};
+  int result = PlatformSurfaceBltPart(d.Primary, destination, d.Back, part);
   if (result == PlatformBltOk) return;
   if (result == PlatformBltSurfaceLost) {
     DebugPrint("@direct draw surface lost");

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "cpu/cpu_state.h"
+#include "machine/hardware_model.h"
 #include "machine/run_loop.h"
+#include "machine/serial.h"
 #include "platform/platform.h"
 #include "services/message_output.h"
 
@@ -65,7 +67,7 @@ inline void StoreBlock(RegisterBlockId id, uint32_t offset, uint32_t width, uint
 }
 
 inline bool InSystemRam(uint32_t a, uint32_t& offset) {
-  offset = a - SystemRamBase;
+  offset = SystemRamOffset(a);  // `a` holds the low 28 bits already
   return offset < SystemRamSize;
 }
 inline bool InCacheRam(uint32_t address, uint32_t& offset) {
@@ -147,6 +149,7 @@ void ClearMachineMemory() {
   std::memset(MachineMemory.CacheRam, 0, CacheRamSize);
   for (int id = 0; id < RegisterBlockCount; ++id)
     std::memset(MachineMemory.Blocks[id], 0, RegisterBlocks[id].Size);
+  ClearConsoleStorage();
 }
 
 void FreeMachineMemory() {
@@ -194,6 +197,8 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
 uint8_t ReadByteSlow(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
+  uint32_t v;
+  if (ConsoleHardware() && ConsoleRead(address, 1, v)) return uint8_t(v);
   if (InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
   if (a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
   if (InBlock(a, TmuWindow, 0x30, offset)) return uint8_t(LoadBlock(BlockTmu, offset, 1));
@@ -206,6 +211,8 @@ uint16_t ReadWordSlow(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset))
     return uint16_t(LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2));
+  uint32_t v;
+  if (ConsoleHardware() && ConsoleRead(address, 2, v)) return uint16_t(v);
   if (InCacheRam(address, offset))
     return uint16_t(LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2));
   if (InVideoRam(address, offset))
@@ -221,6 +228,8 @@ uint16_t ReadWordSlow(uint32_t address) {
 uint32_t ReadLongWordSlow(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
+  uint32_t v;
+  if (ConsoleHardware() && ConsoleRead(address, 4, v)) return v;
   if (a <= 0x001FFFFF) return BootRomRead(a, 4);
   if (InVideoRam(address, offset))
     return LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4);
@@ -255,6 +264,7 @@ void WriteByteSlow(uint32_t address, uint8_t value) {
     MachineMemory.SystemRam[offset] = value;
     return;
   }
+  if (ConsoleHardware() && ConsoleWrite(address, 1, value)) return;
   if (InCacheRam(address, offset)) {
     MachineMemory.CacheRam[offset] = value;
     return;
@@ -265,6 +275,7 @@ void WriteByteSlow(uint32_t address, uint8_t value) {
   }
   if (InBlock(a, ScifWindow, 0x24, offset)) {
     StoreBlock(BlockScif, offset, 1, value);
+    SerialWrite(offset, 1);
     StepAttention |= AttentionPeripheral;
     return;
   }
@@ -277,6 +288,7 @@ void WriteWordSlow(uint32_t address, uint16_t value) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2, value);
     return;
   }
+  if (ConsoleHardware() && ConsoleWrite(address, 2, value)) return;
   if (InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2, value);
     return;
@@ -303,6 +315,7 @@ void WriteWordSlow(uint32_t address, uint16_t value) {
   }
   if (InBlock(a, ScifWindow, 0x24, offset)) {
     StoreBlock(BlockScif, offset, 2, value);
+    SerialWrite(offset, 2);
     StepAttention |= AttentionPeripheral;
     return;
   }
@@ -319,6 +332,7 @@ void WriteLongWordSlow(uint32_t address, uint32_t value) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4, value);
     return;
   }
+  if (ConsoleHardware() && ConsoleWrite(address, 4, value)) return;
   if (InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4, value);
     return;

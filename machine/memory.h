@@ -139,6 +139,17 @@ void WriteByteSlow(uint32_t address, uint8_t value);
 void WriteWordSlow(uint32_t address, uint16_t value);
 void WriteLongWordSlow(uint32_t address, uint32_t value);
 
+// Console model: the accesses its map serves beyond the simple one (memory mirrors,
+// the 64-bit video RAM view, register storage, store queues ...). False: not served,
+// the simple map decides.
+bool ConsoleRead(uint32_t address, uint32_t width, uint32_t& value);
+bool ConsoleWrite(uint32_t address, uint32_t width, uint32_t value);
+void ClearConsoleStorage();
+// Store queues (0xE0000000-0xE3FFFFFF): PREF on such an address writes the queue
+// out to the area its QACR names.
+bool StoreQueueAddress(uint32_t address);
+void FlushStoreQueue(uint32_t address);
+
 // Work the run loop must do after the current instruction. Writes into the Maple and
 // SCIF blocks set AttentionPeripheral (the loop tests the Maple and serial conditions
 // only then); StopEmulation on the emulation thread sets AttentionEndThread.

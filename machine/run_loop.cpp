@@ -9,6 +9,7 @@
 #include "machine/maple.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
+#include "machine/serial.h"
 #include "media/bios_services.h"
 #include "media/images.h"
 #include "platform/host.h"
@@ -18,7 +19,7 @@
 #include "services/settings.h"
 
 std::atomic<uint32_t> EmulationRunning{0};
-uint32_t BreakpointAddress = NoBreakpoint;
+std::atomic<uint32_t> BreakpointAddress{NoBreakpoint};
 uint32_t FrameStepCounter = 0;
 uint32_t LastScreenLook = 0;
 uint32_t FrameStartTime = 0;
@@ -31,6 +32,7 @@ namespace {
 PlatformThread* EmulationThreadHandle = nullptr;
 std::mutex ControlMutex;  // Start/Stop from the GUI thread
 std::atomic<bool> StopRequested{false};
+std::atomic<uint32_t> PcSnapshot{0};
 thread_local bool IsEmulationThread = false;
 
 // While the loop runs it counts steps in LoopSteps and derives FrameStepCounter and
@@ -93,6 +95,7 @@ void FrameBlock() {
 
 // Returns true when the loop must end before the step.
 bool HandleEvents() {
+  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   if (StopRequested.load(std::memory_order_relaxed)) {
     LastStopReason = StopReason::Requested;
     return true;
@@ -101,6 +104,7 @@ bool HandleEvents() {
     LastStopReason = StopReason::StepLimit;
     return true;
   }
+  if (SerialOutputWaiting()) ServiceSerialPort();  // the host end was full
   uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
   if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
   ScheduleNextEvent(LoopSteps + 1);
@@ -110,7 +114,7 @@ bool HandleEvents() {
 void ServicePeripheralWrites() {
   StepAttention &= ~AttentionPeripheral;
   if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) RunMapleDma();
-  SerialTransmitReady();
+  if (!ConsoleHardware()) SerialTransmitReady();  // the console's status tells the truth
 }
 
 void EndLoop() {
@@ -144,6 +148,13 @@ uint32_t CurrentWrapCounter() {
 
 bool OnEmulationThread() { return IsEmulationThread; }
 
+uint32_t CurrentPcSnapshot() {
+  // Only the GUI thread starts a thread, so a clear flag stays clear during the read;
+  // a thread that ended by itself published its last PC before clearing it.
+  if (EmulationRunning.load(std::memory_order_acquire) == 0) return CpuState.PC;
+  return PcSnapshot.load(std::memory_order_relaxed);
+}
+
 void FollowScreenLook() {
   uint32_t look = ScreenLookCell();
   if (look == LastScreenLook) return;
@@ -156,9 +167,14 @@ void FollowScreenLook() {
   LastScreenLook = look;
 }
 
-void ResetMachine() {
+void ApplyHardwareModelSetting() {
   ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
+}
+
+void ResetMachine() {
+  ApplyHardwareModelSetting();
   ResetHardwareRegisters();
+  ResetSerialPort();
   BreakpointAddress = NoBreakpoint;
   if (BiosLoaded) return;
   uint8_t* ram = MachineMemory.SystemRam;
@@ -180,11 +196,23 @@ void ResetMachine() {
   word(0x8C001002, 0x000B);
   word(0x8C001004, 0x0009);
   word(0x8C003B80, 0xD002);  // MOV.L @(8,PC),R0
-  word(0x8C003B82, 0x000B);
-  word(0x8C003B84, 0x0009);
+  if (ConsoleHardware()) {
+    // The font vector's function in R1: 0 gives the font's address, the others
+    // (1 lock, 2 unlock) succeed with 0.
+    word(0x8C003B82, 0x2118);  // TST R1,R1
+    word(0x8C003B84, 0x8900);  // BT 0x8C003B88
+    word(0x8C003B86, 0xE000);  // MOV #0,R0
+    word(0x8C003B88, 0x000B);  // RTS
+    word(0x8C003B8A, 0x0009);  // NOP
+  } else {
+    word(0x8C003B82, 0x000B);
+    word(0x8C003B84, 0x0009);
+  }
   longWord(0x8C003B8C, 0xA0100020);
   CpuState.GBR = 0x8C000000;
   CpuState.VBR = 0x8C000000;
+  // The boot ROM enters the bootstrap with its stack here.
+  if (ConsoleHardware()) CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
 }
 
 namespace {
@@ -225,9 +253,9 @@ void EmulationThread() {
   for (;;) {
     SyncRegisterBanks();
 #ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress) {
+    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
       DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress = NoBreakpoint;
+      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
       LastStopReason = StopReason::Breakpoint;
       ReportStopped();
       break;
@@ -267,6 +295,7 @@ void StartEmulation(bool report) {
   JoinFinishedThread();  // a thread that ended by itself
   StopRequested = false;
   LastStopReason = StopReason::None;
+  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   EmulationRunning.store(1);
   EmulationThreadHandle = PlatformCreateThread(EmulationThread);
   if (!EmulationThreadHandle) EmulationRunning.store(0);

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 extern std::atomic<uint32_t> EmulationRunning;
-extern uint32_t BreakpointAddress;  // 0xFFFFFFFF: none
+// 0xFFFFFFFF: none. Written by the debug console on the GUI thread while the loop reads
+// it each step, so it is atomic; the loop's relaxed load is a plain load on x86.
+extern std::atomic<uint32_t> BreakpointAddress;
 extern uint32_t FrameStepCounter;
 extern uint32_t LastScreenLook;
 extern uint32_t FrameStartTime;
@@ -28,6 +30,8 @@ extern uint64_t StepLimit;
 uint32_t CurrentWrapCounter();
 
 void ResetMachine();
+// Takes the model of Settings.HardwareModel (ResetMachine and the load commands).
+void ApplyHardwareModelSetting();
 void StartEmulation(bool report);
 void StopEmulation(bool report);
 void EmulationThread();
@@ -43,6 +47,10 @@ void PerformCpuStep();
 void WaitForEmulationEnd();
 // True while called on the emulation thread.
 bool OnEmulationThread();
+
+// PC for the GUI thread: CpuState.PC while no emulation thread runs, otherwise a
+// snapshot the loop takes at its start and every few thousand steps.
+uint32_t CurrentPcSnapshot();
 
 // The frame block's resize: when the Screen Look register no longer holds
 // LastScreenLook, the display objects are made again for the main window, 320 x 240

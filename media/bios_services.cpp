@@ -2,6 +2,7 @@
 // 2048-byte Mode 1 sectors starting at disc address 150.
 #include "media/bios_services.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cpu/cpu_state.h"
@@ -28,19 +29,22 @@ void StoreRamWord(uint32_t offset, uint32_t value) {
   std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
 }
 
-// Copies what exists of one sector; the rest of the 2048 bytes become zero.
-// Returns false when part of the sector lies outside the image.
-bool CopySector(const IsoImageRecord& image, uint64_t discAddress, uint8_t* to) {
-  uint64_t length = 0;
-  uint64_t from = 0;
-  if (discAddress >= FirstDataSectorAddress) {
-    from = (discAddress - FirstDataSectorAddress) * IsoSectorSize;
-    if (from < image.Size) length = image.Size - from;
-    if (length > IsoSectorSize) length = IsoSectorSize;
+// Reads what exists of `count` sectors from disc address `discAddress` on; the rest of
+// the bytes become zero. Returns false when part of them lies outside the image.
+bool CopySectors(const IsoImageRecord& image, uint64_t discAddress, uint32_t count, uint8_t* to) {
+  size_t length = size_t(count) * IsoSectorSize;
+  // Disc addresses before the data track hold no image sectors.
+  size_t before = 0;
+  if (discAddress < FirstDataSectorAddress) {
+    before =
+        size_t(std::min<uint64_t>(count, FirstDataSectorAddress - discAddress)) * IsoSectorSize;
+    std::memset(to, 0, before);
+    discAddress = FirstDataSectorAddress;
   }
-  if (length > 0) std::memcpy(to, image.Data + from, size_t(length));
-  if (length < IsoSectorSize) std::memset(to + length, 0, size_t(IsoSectorSize - length));
-  return length == IsoSectorSize;
+  size_t got = ReadIsoImage(image, (discAddress - FirstDataSectorAddress) * IsoSectorSize,
+                            to + before, length - before);
+  if (before + got < length) std::memset(to + before + got, 0, length - before - got);
+  return before == 0 && got == length;
 }
 
 void ReadSectors(uint32_t block) {
@@ -49,23 +53,22 @@ void ReadSectors(uint32_t block) {
   uint32_t dest = ReadLongWord(block + 8);
   if (int32_t(count) < 1) return;
   const IsoImageRecord* image = IsoImage.load(std::memory_order_acquire);
+  // The sectors that fit in system RAM from `dest` on; the loop below is bounded by
+  // them (at most 8192).
+  uint32_t fitting = 0, offset = 0;
+  if (SystemRamRange(dest, IsoSectorSize, offset))
+    fitting = std::min<uint32_t>(count, (SystemRamSize - offset) / IsoSectorSize);
   bool outsideImage = false;
-  for (uint32_t k = 0; k < count; ++k) {
-    uint32_t to = dest + IsoSectorSize * k;
-    uint32_t offset;
-    // Stopping here also bounds the loop: at most 8192 sectors fit in system RAM.
-    if (!SystemRamRange(to, IsoSectorSize, offset)) {
-      DebugPrint("@GD-ROM read to 0x%08X is outside system RAM: %u sectors not read", to,
-                 count - k);
-      break;
-    }
-    if (image == nullptr) {
+  if (image == nullptr) {
+    for (uint32_t k = 0; k < fitting; ++k)
       DebugPrint("@Only filesystem from an ISO image is supported");
-      continue;
-    }
-    if (!CopySector(*image, uint64_t(start) + k, MachineMemory.SystemRam + offset))
-      outsideImage = true;
+  } else if (fitting > 0) {
+    // One read for the whole run of sectors.
+    outsideImage = !CopySectors(*image, start, fitting, MachineMemory.SystemRam + offset);
   }
+  if (fitting < count)
+    DebugPrint("@GD-ROM read to 0x%08X is outside system RAM: %u sectors not read",
+               dest + IsoSectorSize * fitting, count - fitting);
   if (outsideImage)
     DebugPrint("@GD-ROM read from disc address %u reaches outside the ISO image: zeros read",
                start);

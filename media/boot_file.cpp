@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "cpu/cpu_state.h"
 #include "media/ip_bin.h"
@@ -38,17 +39,23 @@ bool IsFirstReadName(const char* name) {
   return true;
 }
 
-int LoadBootFile(const char* name, ScrambleMode mode) {
-  DebugPrint("searching for boot file \"%s\"", name);
+namespace {
+
+void ReportNotFound(const char* name) {
+  DebugPrint("@boot file '%s' could not found", name);
+  ShowMessage("File I/O Error", MessageBoxIconStop | MessageBoxOk, "boot file '%s' could not found",
+              name);
+}
+
+// Loads the file at `path`; the messages and the 1ST_READ.BIN test use `name`.
+int LoadBootFileAt(const char* name, const char* path, ScrambleMode mode) {
   if (MachineMemory.SystemRam == nullptr) {
     DebugPrint("*system RAM is not allocated");
     return 0;
   }
-  PlatformFile* file = PlatformOpenFileForReading(name);
+  PlatformFile* file = PlatformOpenFileForReading(path);
   if (file == nullptr) {
-    DebugPrint("@boot file '%s' could not found", name);
-    ShowMessage("File I/O Error", MessageBoxIconStop | MessageBoxOk,
-                "boot file '%s' could not found", name);
+    ReportNotFound(name);
     return 0;
   }
   uint64_t size = MediaFileSize(file);
@@ -93,6 +100,31 @@ int LoadBootFile(const char* name, ScrambleMode mode) {
   DebugPrint("!Boot file \"%s\" loaded", name);
   SetStatusText(0, "Boot file \"%s\" loaded", name);
   return 1;
+}
+
+}  // namespace
+
+int LoadBootFile(const char* name, ScrambleMode mode) {
+  DebugPrint("searching for boot file \"%s\"", name);
+  return LoadBootFileAt(name, name, mode);
+}
+
+bool IsPlainBootFileName(const char* name) {
+  std::string plain = name ? name : "";
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return !plain.empty() && plain != "." && plain != ".." && plain.find('/') == std::string::npos;
+}
+
+int LoadHeaderBootFile(const char* ipBinPath, const char* name, ScrambleMode mode) {
+  DebugPrint("searching for boot file \"%s\"", name);
+  if (!IsPlainBootFileName(name)) {
+    ReportNotFound(name);
+    return 0;
+  }
+  std::string path = ipBinPath ? ipBinPath : "";
+  size_t slash = path.rfind('/');
+  path = slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
+  return LoadBootFileAt(name, path.c_str(), mode);
 }
 
 void SetStartAfterLoad() {

@@ -27,6 +27,15 @@ int LoadBootFile(const char* name, ScrambleMode mode);
 // boot file is loaded without an IP.BIN, else the IP.BIN bootstrap (IpBinStartAddress).
 void SetStartAfterLoad();
 
+// The boot file an IP.BIN header names, loaded from the folder of the IP.BIN at
+// `ipBinPath` (the working directory when it has no folder part). The name comes from
+// the disc, so it must be a plain file name (see below); any other is reported as a
+// boot file not found, and no host path outside that folder is ever read.
+int LoadHeaderBootFile(const char* ipBinPath, const char* name, ScrambleMode mode);
+// A file name without a folder: not empty, no '/', not "." or ".." (trailing blanks
+// are not part of the name).
+bool IsPlainBootFileName(const char* name);
+
 // Mode 2's test: the last path component, trailing blanks dropped, is
 // "1st_read.bin" in any letter case.
 bool IsFirstReadName(const char* name);

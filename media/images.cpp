@@ -1,9 +1,6 @@
 #include "media/images.h"
 
-#include <cstring>
-#include <memory>
 #include <mutex>
-#include <new>
 #include <vector>
 
 #include "machine/memory.h"
@@ -23,7 +20,7 @@ std::mutex IsoImageLock;
 
 void DeleteIsoImage(const IsoImageRecord* image) {
   if (image == nullptr) return;
-  delete[] image->Data;
+  PlatformCloseFile(image->File);
   delete image;
 }
 
@@ -86,41 +83,39 @@ int LoadBiosImage(const char* path, uint32_t flags) {
   return 1;
 }
 
+bool IsIso9660Image(const char* path) {
+  PlatformFile* file = PlatformOpenFileForReading(path);
+  if (!file) return false;
+  // Every volume descriptor is a type byte followed by "CD001"; the first is at sector 16.
+  std::vector<uint8_t> head(16 * IsoSectorSize + 6);
+  size_t got = PlatformReadFile(file, head.data(), head.size());
+  PlatformCloseFile(file);
+  return got == head.size() && std::memcmp(&head[16 * IsoSectorSize + 1], "CD001", 5) == 0;
+}
+
 int LoadIsoImage(const char* path) {
   PlatformFile* file = PlatformOpenFileForReading(path);
   if (file == nullptr) {
     ReportIsoFailure(path);
     return 0;
   }
-  uint64_t size = MediaFileSize(file);
   DebugPrint("loading ISO image...");
   SetStatusText(0, "Loading ISO...");
-  auto buffer = AllocateMediaBuffer(size);
-  std::unique_ptr<IsoImageRecord> record(new (std::nothrow) IsoImageRecord{});
-  if (!buffer || !record) {
-    PlatformCloseFile(file);
-    DebugPrint("*not enough memory for the ISO image \"%s\" (%llu bytes)", path,
-               static_cast<unsigned long long>(size));
-    ReportIsoFailure(path);
-    return 0;
-  }
-  bool read = ReadMediaFile(file, buffer.get(), size);
-  PlatformCloseFile(file);
-  if (!read) {
-    DebugPrint("*ISO image \"%s\" could not be read", path);
-    ReportIsoFailure(path);
-    return 0;
-  }
+  auto* record = new IsoImageRecord{file, MediaFileSize(file)};
   {
     std::lock_guard<std::mutex> hold(IsoImageLock);
-    record->Data = buffer.release();
-    record->Size = size_t(size);
-    RetireIsoImage(IsoImage.exchange(record.release(), std::memory_order_acq_rel));
+    RetireIsoImage(IsoImage.exchange(record, std::memory_order_acq_rel));
   }
   IsoLoaded = 1;
   DebugPrint("!ISO image \"%s\" loaded", path);
   SetStatusText(0, "ISO Image \"%s\" loaded", path);
   return 1;
+}
+
+size_t ReadIsoImage(const IsoImageRecord& image, uint64_t offset, uint8_t* to, size_t count) {
+  if (offset >= image.Size) return 0;
+  if (count > image.Size - offset) count = size_t(image.Size - offset);
+  return PlatformReadFileAt(image.File, offset, to, count);
 }
 
 void FreeIsoImage() {

@@ -125,7 +125,12 @@ int LoadIpBin(const char* path) {
   SetStatusText(0, "IP.BIN \"%s\" loaded", path);
 
   if (SetCaptionHook) {
-    std::string caption = "Kestrova - " + GameProfile.displayTitle;
+    // Header fields are padded with blanks; the caption shows the title without them.
+    const std::string& title = GameProfile.displayTitle;
+    size_t first = title.find_first_not_of(' ');
+    size_t last = title.find_last_not_of(' ');
+    std::string caption =
+        "Kestrova - " + (first == std::string::npos ? "" : title.substr(first, last - first + 1));
     SetCaptionHook(caption.c_str());
   }
   return 1;

@@ -153,10 +153,23 @@ bool PlatformSurfaceUnlock(PlatformSurface* surface) {
 
 int PlatformSurfaceBlt(PlatformSurface* primary, const PlatformRect& destination,
                        PlatformSurface* source) {
+  if (!source) return PlatformBltFailed;
+  return PlatformSurfaceBltPart(primary, destination, source,
+                                {0, 0, source->Width, source->Height});
+}
+
+int PlatformSurfaceBltPart(PlatformSurface* primary, const PlatformRect& destination,
+                           PlatformSurface* source, const PlatformRect& part) {
   if (!primary || !source || !primary->Primary || source->Primary) return PlatformBltFailed;
   if (Fails(SurfaceOperation::Blt)) return PlatformBltFailed;
   if (primary->Lost.load() || source->Lost.load()) return PlatformBltSurfaceLost;
   if (source->Locked.load()) return PlatformBltFailed;
+  // The source part, kept inside the source surface.
+  const long srcLeft = std::clamp<long>(part.Left, 0, source->Width);
+  const long srcTop = std::clamp<long>(part.Top, 0, source->Height);
+  const long srcW = std::clamp<long>(part.Right, srcLeft, source->Width) - srcLeft;
+  const long srcH = std::clamp<long>(part.Bottom, srcTop, source->Height) - srcTop;
+  if (srcW <= 0 || srcH <= 0) return PlatformBltOk;
 
   PlatformWindow window = primary->Clipper && primary->Clipper->HasWindow
                               ? primary->Clipper->Window
@@ -185,15 +198,16 @@ int PlatformSurfaceBlt(PlatformSurface* primary, const PlatformRect& destination
     }
     const uint8_t* memory = source->Memory.data();
     // The usual case copies whole rows; a stretched blit maps each column once.
-    bool unscaled = destW == source->Width && destH == source->Height;
+    bool unscaled = destW == srcW && destH == srcH;
     std::vector<long> columns;
     if (!unscaled && x0 < x1) {
       columns.resize(size_t(x1 - x0));
-      for (long x = x0; x < x1; ++x) columns[size_t(x - x0)] = (x - left) * source->Width / destW;
+      for (long x = x0; x < x1; ++x) columns[size_t(x - x0)] = (x - left) * srcW / destW;
     }
     for (long y = y0; y < y1; ++y) {
-      long sy = unscaled ? y - top : (y - top) * source->Height / destH;
-      const uint16_t* row = reinterpret_cast<const uint16_t*>(memory + sy * source->Pitch);
+      long sy = srcTop + (unscaled ? y - top : (y - top) * srcH / destH);
+      const uint16_t* row =
+          reinterpret_cast<const uint16_t*>(memory + sy * source->Pitch) + srcLeft;
       uint16_t* out = Picture.Pixels.data() + y * width;
       if (unscaled) {
         if (x0 < x1) std::memcpy(out + x0, row + (x0 - left), size_t(x1 - x0) * 2);

@@ -51,6 +51,10 @@ KESTROVA_EXPORT bool PlatformSurfaceUnlock(PlatformSurface* surface);
 // primary surface, kept inside the window by the primary's clipper.
 KESTROVA_EXPORT int PlatformSurfaceBlt(PlatformSurface* primary, const PlatformRect& destination,
                                        PlatformSurface* source);
+// The same with `part` of the source (kept inside it) in place of the whole.
+KESTROVA_EXPORT int PlatformSurfaceBltPart(PlatformSurface* primary,
+                                           const PlatformRect& destination, PlatformSurface* source,
+                                           const PlatformRect& part);
 KESTROVA_EXPORT bool PlatformSurfaceRestore(PlatformSurface* surface);
 KESTROVA_EXPORT void PlatformReleaseSurface(PlatformSurface* surface);
 KESTROVA_EXPORT void PlatformReleaseClipper(PlatformClipper* clipper);

@@ -13,6 +13,8 @@
 //   DebuggerWindowHooks     the Debug menu's windows
 //   DebuggerHostRecord      what the debug console asks of the windows around it
 //   SetDebugListListener    the Qt front end's listener for debug-list changes
+// Installed into the core:
+//   SerialHostEnd           the host end of the emulated serial port
 #pragma once
 
 #include "platform/display_surface.h"
@@ -110,3 +112,19 @@ void InstallDebuggerHost(const DebuggerHostRecord* host);
 // the debug output list has changed (a console with a list view of its own); null for
 // none.
 void SetDebugListListener(void (*listener)());
+
+// ---------------------------------------------------------------------------
+// Installed into the core
+
+// machine/serial.cpp: the host end of the emulated serial cable (kestrova-run's files
+// and pseudo-terminal, the shell's serial console window). Both routines are called
+// on the emulation thread, or on the thread that owns the stopped machine.
+struct SerialHostEnd {
+  // Takes one byte; false when the host side cannot take it now (it is offered again).
+  bool (*Send)(uint8_t byte);
+  // The next byte from the host; false when none is waiting.
+  bool (*Receive)(uint8_t& byte);
+};
+// Copies the routines; null (or a null Send) means no cable: sent bytes go nowhere
+// and nothing is received.
+void SetSerialHostEnd(const SerialHostEnd* end);

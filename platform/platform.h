@@ -125,6 +125,8 @@ KESTROVA_EXPORT PlatformDateTime PlatformUtcNow();
 // Working directory and files
 
 KESTROVA_EXPORT std::string PlatformGetWorkingDirectory();
+// The folder the running program's file is in; empty when unknown.
+KESTROVA_EXPORT std::string PlatformProgramFolder();
 KESTROVA_EXPORT bool PlatformSetWorkingDirectory(const char* path);
 
 // The host's file-name rules: trailing blanks are not part of a name and letter
@@ -133,10 +135,16 @@ KESTROVA_EXPORT bool PlatformSetWorkingDirectory(const char* path);
 KESTROVA_EXPORT std::string PlatformResolveFileName(const char* name);
 
 struct PlatformFile;
+// Only a regular file is opened; a FIFO, a device such as /dev/zero or a directory
+// fails at once (the open never blocks).
 KESTROVA_EXPORT PlatformFile* PlatformOpenFileForReading(const char* name);  // null: failed
 KESTROVA_EXPORT int64_t PlatformFileSize(PlatformFile* file);
 // Reads up to `count` bytes; returns the number read.
 KESTROVA_EXPORT size_t PlatformReadFile(PlatformFile* file, void* buffer, size_t count);
+// Reads up to `count` bytes from `offset` without moving the file position, so that
+// several threads may read one file at once; returns the number read.
+KESTROVA_EXPORT size_t PlatformReadFileAt(PlatformFile* file, uint64_t offset, void* buffer,
+                                          size_t count);
 KESTROVA_EXPORT void PlatformCloseFile(PlatformFile* file);
 // Whole file into memory; false when it cannot be opened or read.
 KESTROVA_EXPORT bool PlatformReadWholeFile(const char* name, std::vector<uint8_t>& out);
@@ -158,7 +166,11 @@ KESTROVA_EXPORT std::string PlatformProfileReadText(const char* file, const char
                                                     size_t room);
 KESTROVA_EXPORT int PlatformProfileReadInt(const char* file, const char* section, const char* key,
                                            int defaultValue);
-// Replaces the file atomically (temporary file, then rename); creates it when missing.
+// Replaces the file atomically (temporary file, then rename), keeping its permissions;
+// creates it when missing. The read, change and replacement happen under an advisory
+// lock (flock) of the file, so writers in other processes lose no keys. Fails, leaving
+// the file as it was, when it cannot be read or written (a file without write
+// permission is never replaced) or the folder takes no new file.
 KESTROVA_EXPORT bool PlatformProfileWriteText(const char* file, const char* section,
                                               const char* key, const char* value);
 
@@ -185,7 +197,11 @@ struct HeadlessMessageBoxRecord {
 // Answers for the next boxes, in order (replacing any still queued); when the script
 // is empty a box gets its default result.
 KESTROVA_EXPORT void HeadlessScriptMessageBoxAnswers(const std::vector<int>& answers);
+// The newest HeadlessMessageBoxRecordLimit boxes, oldest first, and the number of boxes
+// shown since the last clear.
+constexpr size_t HeadlessMessageBoxRecordLimit = 1000;
 KESTROVA_EXPORT std::vector<HeadlessMessageBoxRecord> HeadlessMessageBoxes();
+KESTROVA_EXPORT uint64_t HeadlessMessageBoxCount();
 KESTROVA_EXPORT void HeadlessClearMessageBoxes();
 // With `wait` set, a box on a non-GUI thread blocks until HeadlessAnswerMessageBox
 // (or until worker dialogs are refused), like a real modal box. Clearing it answers

@@ -2,6 +2,7 @@
 // "key=value" lines. Names match without regard to case, blanks around names and
 // values are dropped, lines starting with ';' are comments, the first key found wins.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +14,12 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 namespace {
 
-// Writers read, change and replace the whole file; one at a time within the process.
+// Writers read, change and replace the whole file: one at a time within the process
+// (this mutex) and among processes (an advisory lock on the file itself).
 std::mutex WriteMutex;
 std::atomic<unsigned> TemporaryCounter{0};
 
@@ -82,13 +85,8 @@ std::vector<std::string_view> SplitLines(std::string_view content) {
 // 1: read; 0: the file does not exist; -1: it exists but cannot be read.
 int ReadFileText(const char* path, std::string& content) {
   content.clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT ? 0 : -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
   char buffer[8192];
   for (;;) {
     ssize_t got = read(fd, buffer, sizeof buffer);
@@ -130,21 +128,54 @@ bool HasLineBreak(const char* text) {
   return false;
 }
 
-// Writes `content` beside `path` and renames it over `path`, so that readers see the
-// old file or the new one and never a part of either.
-bool ReplaceFile(const std::string& path, const std::string& content) {
-  // Write through a symbolic link to the file it names rather than replacing the link.
+// The file a write changes: the one a symbolic link names rather than the link.
+std::string WriteTarget(const char* path) {
   std::string target = path;
-  if (char* real = realpath(path.c_str(), nullptr)) {
+  if (char* real = realpath(path, nullptr)) {
     target = real;
     free(real);
   }
-  struct stat original;
-  bool hadOriginal = stat(target.c_str(), &original) == 0;
+  return target;
+}
 
+// Takes the advisory lock of the settings file at `path`, creating an empty file when
+// there is none. A writer that replaced the file while we waited leaves our lock on
+// the old file, so the lock is taken again until it holds the file that the path
+// names. Returns the locked descriptor (closing it releases the lock) and the file's
+// status, or -1.
+int LockSettingsFile(const std::string& path, struct stat& info) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+    if (fd < 0 && errno == ENOENT) fd = OpenRegularFile(path.c_str(), O_RDONLY | O_CREAT, 0666);
+    if (fd < 0) return -1;
+    int locked;
+    do {
+      locked = flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat now;
+    if (locked == 0 && fstat(fd, &info) == 0 && stat(path.c_str(), &now) == 0 &&
+        now.st_dev == info.st_dev && now.st_ino == info.st_ino) {
+      return fd;
+    }
+    close(fd);
+    if (locked != 0) return -1;
+  }
+  return -1;
+}
+
+// A file without any write permission (mode 0444) is read-only even for a user, root,
+// whom the system would let write it.
+bool MayWrite(const std::string& path, const struct stat& info) {
+  return (info.st_mode & 0222) != 0 && access(path.c_str(), W_OK) == 0;
+}
+
+// Writes `content` beside `target` and renames it over `target`, so that readers see
+// the old file or the new one and never a part of either. The new file takes the old
+// one's permissions.
+bool ReplaceFile(const std::string& target, const std::string& content, mode_t mode) {
   std::string temporary = target + ".tmp" + std::to_string(getpid()) + "-" +
                           std::to_string(TemporaryCounter.fetch_add(1));
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = true;
   size_t done = 0;
@@ -156,7 +187,7 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
     else
       done += static_cast<size_t>(put);
   }
-  if (ok && hadOriginal) fchmod(fd, original.st_mode & 07777);
+  ok = ok && fchmod(fd, mode & 07777) == 0;
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
@@ -164,51 +195,11 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
   return ok;
 }
 
-}  // namespace
-
-std::string PlatformProfileReadText(const char* file, const char* section, const char* key,
-                                    const char* defaultValue, size_t room) {
-  std::string value;
-  if (!FindValue(file, section, key, value)) value = defaultValue ? defaultValue : "";
-  if (room == 0) return {};
-  if (value.size() > room - 1) value.resize(room - 1);
-  return value;
-}
-
-int PlatformProfileReadInt(const char* file, const char* section, const char* key,
-                           int defaultValue) {
-  std::string value;
-  // An empty value counts as missing, as with the host's routine.
-  if (!FindValue(file, section, key, value) || value.empty()) return defaultValue;
-  const char* p = value.c_str();
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  long long number = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (number <= static_cast<long long>(INT_MAX) + 1) number = number * 10 + (*p - '0');
-  }
-  if (negative) number = -number;
-  if (number > INT_MAX) return INT_MAX;
-  if (number < INT_MIN) return INT_MIN;
-  return static_cast<int>(number);
-}
-
-bool PlatformProfileWriteText(const char* file, const char* section, const char* key,
-                              const char* value) {
-  if (!file || !*file || !section || !key || !value) return false;
-  std::string_view wantSection = Trim(section), wantKey = Trim(key);
-  // A line break would let a value start lines of its own (new keys or sections); a
-  // name that the reader would parse differently could never be read back.
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
-  if (wantSection.empty() || wantSection.find(']') != std::string_view::npos) return false;
-  if (wantKey.empty() || wantKey.find('=') != std::string_view::npos || wantKey.front() == ';' ||
-      wantKey.front() == '[') {
-    return false;
-  }
-
-  std::lock_guard lock(WriteMutex);
-  std::string content;
-  if (ReadFileText(file, content) < 0) return false;  // never replace a file we cannot read
+// `content` with `key` of `section` set to `value`: the key's line replaced in the
+// first section of that name, or added after the section's last line with content, or
+// a new section at the end.
+std::string EditedContent(const std::string& content, std::string_view wantSection,
+                          std::string_view wantKey, const char* value) {
   const char* lineEnd = content.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   std::vector<std::string_view> lines = SplitLines(content);
 
@@ -262,5 +253,61 @@ bool PlatformProfileWriteText(const char* file, const char* section, const char*
     put(sectionHeader);
     put(newLine);
   }
-  return ReplaceFile(file, output);
+  return output;
+}
+
+}  // namespace
+
+std::string PlatformProfileReadText(const char* file, const char* section, const char* key,
+                                    const char* defaultValue, size_t room) {
+  std::string value;
+  if (!FindValue(file, section, key, value)) value = defaultValue ? defaultValue : "";
+  if (room == 0) return {};
+  if (value.size() > room - 1) value.resize(room - 1);
+  return value;
+}
+
+int PlatformProfileReadInt(const char* file, const char* section, const char* key,
+                           int defaultValue) {
+  std::string value;
+  // An empty value counts as missing, as with the host's routine.
+  if (!FindValue(file, section, key, value) || value.empty()) return defaultValue;
+  const char* p = value.c_str();
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  long long number = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (number <= static_cast<long long>(INT_MAX) + 1) number = number * 10 + (*p - '0');
+  }
+  if (negative) number = -number;
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return static_cast<int>(number);
+}
+
+bool PlatformProfileWriteText(const char* file, const char* section, const char* key,
+                              const char* value) {
+  if (!file || !*file || !section || !key || !value) return false;
+  std::string_view wantSection = Trim(section), wantKey = Trim(key);
+  // A line break would let a value start lines of its own (new keys or sections); a
+  // name that the reader would parse differently could never be read back.
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+  if (wantSection.empty() || wantSection.find(']') != std::string_view::npos) return false;
+  if (wantKey.empty() || wantKey.find('=') != std::string_view::npos || wantKey.front() == ';' ||
+      wantKey.front() == '[') {
+    return false;
+  }
+
+  std::lock_guard lock(WriteMutex);
+  std::string target = WriteTarget(file);
+  struct stat info;
+  int held = LockSettingsFile(target, info);
+  if (held < 0) return false;
+  // Read again under the lock, so that what another process wrote meanwhile stays.
+  std::string content;
+  bool ok = MayWrite(target, info) && ReadFileText(target.c_str(), content) >= 0;
+  if (ok)
+    ok = ReplaceFile(target, EditedContent(content, wantSection, wantKey, value), info.st_mode);
+  close(held);
+  return ok;
 }

@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 struct PlatformThread {
   std::thread Thread;
@@ -85,6 +87,34 @@ bool MatchPattern(const char* pattern, const char* name) {
 
 thread_local std::string LastLibraryError;
 
+// An ELF shared object (e_type ET_DYN at offset 16) in a regular file; otherwise
+// `reason` says what the file is instead.
+bool LooksLikeSharedLibrary(const char* path, std::string& reason) {
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
+    int error = errno;
+    reason = error == EINVAL ? "not a regular file" : std::strerror(error);
+    return false;
+  }
+  unsigned char header[18] = {};
+  ssize_t got;
+  do {
+    got = pread(fd, header, sizeof header, 0);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  static const unsigned char magic[4] = {0x7F, 'E', 'L', 'F'};
+  bool elf = got == ssize_t(sizeof header) && std::memcmp(header, magic, 4) == 0;
+  // e_type is little- or big-endian as byte 5 (EI_DATA) says; 3 is ET_DYN.
+  unsigned type = !elf             ? 0
+                  : header[5] == 2 ? unsigned(header[16]) << 8 | header[17]
+                                   : unsigned(header[17]) << 8 | header[16];
+  if (type != 3) {
+    reason = "not a shared library";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -148,6 +178,15 @@ PlatformDateTime PlatformUtcNow() {
 // ---------------------------------------------------------------------------
 // Working directory and files
 
+std::string PlatformProgramFolder() {
+  std::vector<char> buffer(4096);
+  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return {};
+  std::string path(buffer.data(), size_t(length));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::string PlatformGetWorkingDirectory() {
   std::vector<char> buffer(4096);
   while (!getcwd(buffer.data(), buffer.size())) {
@@ -188,16 +227,32 @@ std::string PlatformResolveFileName(const char* name) {
   return resolved.empty() ? path : resolved;
 }
 
+int OpenRegularFile(const char* path, int flags, unsigned mode) {
+  // A device is never opened at all (opening some has effects of its own). Should the
+  // name change between the two looks, O_NONBLOCK still makes open() return at once
+  // for a FIFO, and the type is checked again on the descriptor itself.
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  int status = fcntl(fd, F_GETFL);
+  if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 PlatformFile* PlatformOpenFileForReading(const char* name) {
   if (!name) return nullptr;
   std::string path = PlatformResolveFileName(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(path.c_str(), O_RDONLY);
   if (fd < 0) return nullptr;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
   return new PlatformFile{fd};
 }
 
@@ -212,6 +267,19 @@ size_t PlatformReadFile(PlatformFile* file, void* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t got = read(file->Descriptor, static_cast<char*>(buffer) + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+size_t PlatformReadFileAt(PlatformFile* file, uint64_t offset, void* buffer, size_t count) {
+  if (!file || !buffer) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = pread(file->Descriptor, static_cast<char*>(buffer) + done, count - done,
+                        off_t(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
@@ -283,6 +351,9 @@ void* PlatformLoadLibrary(const char* path) {
   // A bare name means a file in the working directory, not a search of the system's
   // library folders.
   if (resolved.find('/') == std::string::npos) resolved = "./" + resolved;
+  // dlopen would block on a FIFO and gives a vague reason for a file that is no
+  // library at all, so the file is looked at first.
+  if (!LooksLikeSharedLibrary(resolved.c_str(), LastLibraryError)) return nullptr;
   dlerror();
   void* library = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {

@@ -62,7 +62,10 @@ bool WorkerDialogsRefused = false;
 bool BoxesWait = false;
 std::deque<int> ScriptedAnswers;
 std::deque<std::shared_ptr<BoxWaiter>> Waiters;
-std::vector<HeadlessMessageBoxRecord> BoxRecords;
+// The newest boxes; a run that keeps showing boxes (kestrova-run answering them all)
+// must not grow without end.
+std::deque<HeadlessMessageBoxRecord> BoxRecords;
+uint64_t BoxesShown = 0;  // since the last clear
 void (*BoxEcho)(const HeadlessMessageBoxRecord&) = nullptr;
 
 void RemoveWaiter(const std::shared_ptr<BoxWaiter>& waiter) {
@@ -239,6 +242,8 @@ int PlatformMessageBox(const char* caption, const char* text, unsigned style) {
   {
     std::lock_guard lock(BoxMutex);
     BoxRecords.push_back(record);
+    if (BoxRecords.size() > HeadlessMessageBoxRecordLimit) BoxRecords.pop_front();
+    ++BoxesShown;
     echo = BoxEcho;
   }
   if (echo) echo(record);
@@ -269,12 +274,18 @@ void HeadlessScriptMessageBoxAnswers(const std::vector<int>& answers) {
 
 std::vector<HeadlessMessageBoxRecord> HeadlessMessageBoxes() {
   std::lock_guard lock(BoxMutex);
-  return BoxRecords;
+  return {BoxRecords.begin(), BoxRecords.end()};
+}
+
+uint64_t HeadlessMessageBoxCount() {
+  std::lock_guard lock(BoxMutex);
+  return BoxesShown;
 }
 
 void HeadlessClearMessageBoxes() {
   std::lock_guard lock(BoxMutex);
   BoxRecords.clear();
+  BoxesShown = 0;
 }
 
 void HeadlessSetMessageBoxesWait(bool wait) {

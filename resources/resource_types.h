@@ -8,6 +8,8 @@ enum class MenuEntryKind : uint8_t { Popup, Item, Separator };
 
 constexpr uint32_t MenuItemChecked = 1;
 constexpr uint32_t MenuItemGreyed = 2;
+// The item opens a list the front end fills (File > Recent).
+constexpr uint32_t MenuItemList = 4;
 
 // A popup starts a top-level menu; the items and separators after it belong to it.
 struct MenuEntry {
@@ -15,6 +17,7 @@ struct MenuEntry {
   int Id;
   const char* Text;
   uint32_t State;
+  const char* Shortcut = nullptr;  // key sequence such as "F12"; null for none
 };
 
 enum class ControlKind : uint8_t {

@@ -1,4 +1,6 @@
 // The menu, dialog templates and bitmap numbers shared by both emulator programs.
+// The menu differs in one place: "Serial Console..." sits in the Debug menu of
+// kestrova-debug and in the Emulation menu of kestrova-release.
 #pragma once
 
 #include <cstddef>
@@ -57,12 +59,27 @@ constexpr int CommandVmuStop = 40048;
 constexpr int CommandHelpContents = 40011;
 constexpr int CommandReadme = 40029;
 constexpr int CommandAbout = 40003;
+constexpr int CommandRecentFiles = 40100;
+constexpr int CommandSaveScreenshot = 40101;
+constexpr int CommandFitWindow = 40102;
+constexpr int CommandIntegerScale = 40103;
+constexpr int CommandOriginalSize = 40104;
+constexpr int CommandSmoothScaling = 40105;
+constexpr int CommandFullScreen = 40106;
+// File > Recent: the entries' commands, newest first.
+constexpr int CommandRecentFile0 = 40110;
+constexpr int RecentFileCount = 10;
+constexpr int CommandConsoleHardware = 40052;
+constexpr int CommandSerialConsole = 40053;
 
 inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Popup, 0, "&File", 0},
     {MenuEntryKind::Item, CommandLoadIpBin, "&Load IP.BIN...", 0},
     {MenuEntryKind::Item, CommandLoadBootFile, "Load &Bootfile...", 0},
     {MenuEntryKind::Item, CommandLoadIsoImage, "Load ISO Image...", 0},
+    {MenuEntryKind::Item, CommandRecentFiles, "Recent", MenuItemList},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandSaveScreenshot, "Save Screenshot", 0, "F12"},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandExit, "&Exit", 0},
     {MenuEntryKind::Popup, 0, "&Debug", 0},
@@ -76,6 +93,18 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandMemoryViewer, "&Memory Viewer...", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandTranslate, "Translate Instruction...", 0},
+#ifndef KESTROVA_RELEASE
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
+    {MenuEntryKind::Popup, 0, "&View", 0},
+    {MenuEntryKind::Item, CommandFitWindow, "&Fit Window", MenuItemChecked},
+    {MenuEntryKind::Item, CommandIntegerScale, "&Integer Scale", 0},
+    {MenuEntryKind::Item, CommandOriginalSize, "&Original Size", 0},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandSmoothScaling, "&Smooth Scaling", MenuItemChecked},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandFullScreen, "F&ull Screen", 0, "F11"},
     {MenuEntryKind::Popup, 0, "&Emulation", 0},
     {MenuEntryKind::Item, CommandStart, "&Start", 0},
     {MenuEntryKind::Item, CommandStop, "S&top", 0},
@@ -84,6 +113,11 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandRunBios, "Run &BIOS", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandUpdateFrame, "&Update Frame", 0},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandConsoleHardware, "Console Hardware", 0},
+#ifdef KESTROVA_RELEASE
+    {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},
+#endif
     {MenuEntryKind::Popup, 0, "&Settings", 0},
     {MenuEntryKind::Item, CommandPreferences, "Preferences...", 0},
     {MenuEntryKind::Item, CommandVideo, "&Video...", 0},

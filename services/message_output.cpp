@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -21,13 +22,12 @@ void FormatMessage(char (&text)[MessageTextSize], const char* format, va_list ar
 std::mutex DebugOutputMutex;
 int32_t LinesAdded = 0;
 
-void DumpDebugLines() {
-  std::vector<std::string> lines = PlatformDebugListLines();
-  PlatformDateTime now = PlatformUtcNow();
-  char stamp[64];
-  snprintf(stamp, sizeof stamp, "%02d%02d%02d-%02d%02d%04d", now.Hour, now.Minute, now.Second,
-           now.Day, now.Month, now.Year);
-  std::string path = ProgramDirectoryPath(("dbgout-" + std::string(stamp) + ".txt").c_str());
+DebugDumpBudgetRecord DumpBudget = DefaultDebugDumpBudget;
+std::deque<uint32_t> RecentDumpTimes;  // automatic dumps within the last window
+uint64_t DumpedBytes = 0;              // by automatic dumps in this run
+bool DumpPauseReported = false;
+
+std::string DumpText(const std::vector<std::string>& lines) {
   size_t size = 64;
   for (const std::string& line : lines) size += line.size() + 1;
   std::string text;
@@ -38,7 +38,51 @@ void DumpDebugLines() {
     text += '\n';
   }
   text += "\n\n";
+  return text;
+}
+
+void WriteDump(const std::string& text) {
+  PlatformDateTime now = PlatformUtcNow();
+  char stamp[64];
+  snprintf(stamp, sizeof stamp, "%02d%02d%02d-%02d%02d%04d", now.Hour, now.Minute, now.Second,
+           now.Day, now.Month, now.Year);
+  std::string path = ProgramDirectoryPath(("dbgout-" + std::string(stamp) + ".txt").c_str());
   PlatformAppendTextFile(path.c_str(), text);
+}
+
+// The dump before the list is emptied at the limit, within the budget: a program that
+// prints without end would otherwise fill the disk. Returns the notice to print when
+// dumping has just been paused, or empty.
+std::string DumpAtLimit() {
+  std::vector<std::string> lines = PlatformDebugListLines();
+  std::string text = DumpText(lines);
+  uint64_t bytes = text.size() + lines.size() + 2;  // each "\n" is written as CR LF
+  uint32_t now = DumpBudget.Clock ? DumpBudget.Clock() : PlatformMilliseconds();
+  while (!RecentDumpTimes.empty() && now - RecentDumpTimes.front() >= DumpBudget.WindowMilliseconds)
+    RecentDumpTimes.pop_front();
+
+  char notice[MessageTextSize] = "";
+  if (DumpedBytes + bytes > DumpBudget.BytesPerRun) {
+    snprintf(notice, sizeof notice,
+             "@debug output dumps stopped: this run's dumps would exceed %llu MB; the list is "
+             "emptied without a dump from now on",
+             static_cast<unsigned long long>(DumpBudget.BytesPerRun >> 20));
+  } else if (RecentDumpTimes.size() >= DumpBudget.DumpsPerWindow) {
+    snprintf(notice, sizeof notice,
+             "@debug output dumps paused: %u dumps within %u seconds; the list is emptied "
+             "without a dump until the rate drops",
+             static_cast<unsigned>(RecentDumpTimes.size()),
+             static_cast<unsigned>(DumpBudget.WindowMilliseconds / 1000));
+  } else {
+    WriteDump(text);
+    DumpedBytes += bytes;
+    RecentDumpTimes.push_back(now);
+    DumpPauseReported = false;
+    return {};
+  }
+  if (DumpPauseReported) return {};
+  DumpPauseReported = true;
+  return notice;
 }
 #endif
 
@@ -54,9 +98,13 @@ void DebugPrintLine(const char* format, ...) {
 
   std::lock_guard lock(DebugOutputMutex);
   if (Settings.LimitDebugOutput && LinesAdded >= DebugLineLimit) {
-    if (Settings.DumpOnLimit) DumpDebugLines();
+    std::string notice = Settings.DumpOnLimit ? DumpAtLimit() : std::string();
     PlatformDebugListClear();
     LinesAdded = 0;
+    if (!notice.empty()) {
+      PlatformDebugListAppend(notice.c_str(), Settings.AutoScrollDebugOutput != 0);
+      ++LinesAdded;
+    }
   }
   PlatformDebugListAppend(text, Settings.AutoScrollDebugOutput != 0);
   ++LinesAdded;
@@ -72,7 +120,15 @@ void ResetDebugLineCount() {
   LinesAdded = 0;
 }
 
-void DumpDebugOutput() { DumpDebugLines(); }
+void DumpDebugOutput() { WriteDump(DumpText(PlatformDebugListLines())); }
+
+void SetDebugDumpBudget(const DebugDumpBudgetRecord& budget) {
+  std::lock_guard lock(DebugOutputMutex);
+  DumpBudget = budget;
+  RecentDumpTimes.clear();
+  DumpedBytes = 0;
+  DumpPauseReported = false;
+}
 #endif
 
 void SetStatusText(int pane, const char* format, ...) {

@@ -1,6 +1,7 @@
 // The three reporting routines: debug output list, status bar, message boxes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__GNUC__)
@@ -26,6 +27,20 @@ void ResetDebugLineCount();
 // Appends every line of the debug list to ProgramDirectory/dbgout-HHMMSS-DDMMYYYY.txt.
 // Fails quietly when the file cannot be written.
 void DumpDebugOutput();
+
+// What the dumps at the line limit may write: at most DumpsPerWindow dumps within any
+// WindowMilliseconds, and BytesPerRun in all. Past that the list is emptied without a
+// dump, and one debug line says so (again only after dumping has resumed). A dump
+// asked for by the user (DumpDebugOutput) is not limited.
+struct DebugDumpBudgetRecord {
+  size_t DumpsPerWindow;
+  uint32_t WindowMilliseconds;
+  uint64_t BytesPerRun;
+  uint32_t (*Clock)();  // null: PlatformMilliseconds
+};
+constexpr DebugDumpBudgetRecord DefaultDebugDumpBudget = {4, 60000, uint64_t(100) << 20, nullptr};
+// Replaces the budget and forgets the dumps made so far.
+void SetDebugDumpBudget(const DebugDumpBudgetRecord& budget);
 #endif
 
 void SetStatusText(int pane, const char* format, ...) KESTROVA_PRINTF(2, 3);

@@ -37,6 +37,7 @@ void ReadSettings() {
   Settings.DefaultDir = ReadSettingText("Settings", "DefaultDir", "");
   Settings.BiosImage = ReadSettingText("Settings", "BIOSImage", "");
   Settings.HardwareModel = ReadSettingText("Settings", "HardwareModel", "Simple");
+  Settings.SerialPty = ReadSettingInt("Settings", "SerialPty", 0);
   Settings.AdvancePCOnUnhandled = ReadSettingInt("Settings", "AdvancePCOnUnhandled", 0);
   Settings.AutoScrollDebugOutput = ReadSettingInt("Settings", "AutoScrollDebugOutput", 0);
   Settings.AutoLoadBootFile = ReadSettingInt("Settings", "AutoLoadBootFile", 1);

@@ -12,6 +12,7 @@ struct SettingsRecord {
   std::string DefaultDir;
   std::string BiosImage;
   std::string HardwareModel = "Simple";  // "Simple" or "Console"
+  int SerialPty = 0;  // 1: the serial port goes to a pseudo-terminal, not the window
   int AdvancePCOnUnhandled = 0;
   int AutoScrollDebugOutput = 0;
   int AutoLoadBootFile = 1;

@@ -3,8 +3,13 @@
 // (KESTROVA_RELEASE) has no debug console and its Debug menu does nothing.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kestrova_version.h"
 #include "platform/host.h"
+#include "resources/resource_types.h"
+#include "shell/window_services.h"
 
 #ifdef KESTROVA_RELEASE
 inline constexpr const char* MainWindowTitle = "Kestrova";
@@ -24,6 +29,40 @@ void MainWindowKeyDown();
 void MainWindowKeyUp();
 void MainWindowCloseRequest();
 void MainWindowResized(int clientWidth, int clientHeight);
+void MainWindowFileDropped(const char* path);
+
+// The menu the main window shows: kestrova-release leaves out the Debug menu.
+std::vector<MenuEntry> ProgramMenu();
+
+// Loading by path, as the File menu's commands do once a file is chosen; each adds the
+// file to File > Recent when it loads. False when nothing was loaded.
+bool LoadIpBinFile(const char* path);
+bool LoadBootFileFromPath(const char* path);
+// Refuses, with a message, a file that is no ISO9660 image.
+bool LoadIsoImageFile(const char* path);
+// An ISO image, an IP.BIN or a raw boot file, told apart by their contents (a dropped
+// file, a recent entry).
+bool OpenFileByContents(const char* path);
+
+// File > Recent, newest first (at most RecentFileCount), kept in Kestrova.ini.
+std::vector<std::string> RecentFiles();
+void NoteRecentFile(const char* path);
+void OpenRecentFile(int index);
+
+// readme.txt in the program directory, else beside the program; empty when missing.
+std::string FindReadme();
+
+// The View menu's choices and the window's place, kept in Kestrova.ini.
+void ReadWindowSettings(MainWindowRequest& request);
+void ShowWindowSettings();  // check marks and the front end follow the choices
+void SaveWindowSettings();
+const PictureOptions& CurrentPictureOptions();
+void PictureCommand(int id);
+void LeaveFullScreen();
+
+// Writes the frame shown now as PNG into the screenshots folder beside Kestrova.ini
+// and names it in the status bar; returns the path, empty when nothing was written.
+std::string SaveScreenshot();
 
 // Menu item states as the menu shows them.
 bool MenuItemIsChecked(int id);

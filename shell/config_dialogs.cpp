@@ -237,10 +237,15 @@ std::string PickedPluginPath;
 
 enum class PluginProbe { Loaded, NotLoadable, NoPluginInfo };
 
-// Loads the library, asks its GetPluginInfo and frees it again.
-PluginProbe ProbePlugin(const std::string& path, ControllerPluginInfo& info) {
+// Loads the library, asks its GetPluginInfo and frees it again. `reason` says why a
+// library could not be loaded.
+PluginProbe ProbePlugin(const std::string& path, ControllerPluginInfo& info,
+                        std::string* reason = nullptr) {
   void* library = PlatformLoadLibrary(path.c_str());
-  if (!library) return PluginProbe::NotLoadable;
+  if (!library) {
+    if (reason) *reason = PlatformLibraryError();
+    return PluginProbe::NotLoadable;
+  }
   auto getInfo =
       reinterpret_cast<GetPluginInfoExport>(PlatformFindExport(library, "GetPluginInfo"));
   if (!getInfo) {
@@ -272,19 +277,26 @@ void InputInit(Dialog& dialog) {
     return;
   }
   ClearDialogList(dialog, InputPluginList);
+  // A file that is no plug-in is reported, with the file and the reason, and the
+  // search goes on with the next one.
   for (const std::string& file : files) {
     std::string path = InFolder(PluginFolder, file);
     ControllerPluginInfo info;
-    PluginProbe probe = ProbePlugin(path, info);
+    std::string reason;
+    PluginProbe probe = ProbePlugin(path, info, &reason);
     if (probe == PluginProbe::NotLoadable) {
-      ShowMessage("Plugin Error", MessageBoxIconStop, "Plugin '%s' could not be loaded",
-                  path.c_str());
-      return;
+      DebugPrint("*Plugin '%s' could not be loaded", path.c_str());
+      DebugPrint("*reason: %s", reason.c_str());
+      ShowMessage("Plugin Error", MessageBoxIconStop, "Plugin '%s' could not be loaded\n%s",
+                  path.c_str(), reason.c_str());
+      continue;
     }
     if (probe == PluginProbe::NoPluginInfo) {
       DebugPrint("*Could not get link to GetPluginInfo");
-      ShowMessage("Plugin Error", MessageBoxOk, "%s", "Could not get link to GetPluginInfo");
-      return;
+      DebugPrint("*reason: Plugin '%s': GetPluginInfo missing", path.c_str());
+      ShowMessage("Plugin Error", MessageBoxOk, "Could not get link to GetPluginInfo\n%s",
+                  ("Plugin '" + path + "': GetPluginInfo missing").c_str());
+      continue;
     }
     if (info.Type != ControllerPluginType) continue;
     int index = AddDialogListItem(dialog, InputPluginList, info.Name);
@@ -301,7 +313,7 @@ void InputSelectionChanged(Dialog& dialog, int id) {
   for (const std::string& file : PlatformFindFiles(PluginFolder.c_str(), "*.so")) {
     std::string path = InFolder(PluginFolder, file);
     ControllerPluginInfo info;
-    if (ProbePlugin(path, info) != PluginProbe::Loaded) return;
+    if (ProbePlugin(path, info) != PluginProbe::Loaded) continue;
     if (info.Type != ControllerPluginType || picked != info.Name) continue;
     PickedPluginPath = path;
     // The new plug-in gets its input object as the one of start-up did, so that
@@ -349,8 +361,17 @@ int RunPreferencesDialog() {
 
 int RunVideoDialog() { return RunModalDialog(VideoDialog, {}); }
 
+// The BIOS and Input dialogs stop a running emulation while they replace the boot ROM
+// or the plug-in; it goes on once they close.
+int RunStoppingDialog(const DialogTemplate& dialog, const DialogHandlers& logic) {
+  bool wasRunning = EmulationRunning.load() != 0;
+  int result = RunModalDialog(dialog, logic);
+  if (wasRunning && !EmulationRunning.load()) StartEmulation(false);
+  return result;
+}
+
 int RunBiosDialog() {
-  return RunModalDialog(BiosDialog, {BiosInit, BiosCommand, BiosSelectionChanged});
+  return RunStoppingDialog(BiosDialog, {BiosInit, BiosCommand, BiosSelectionChanged});
 }
 
 int RunDirectorysDialog() {
@@ -358,7 +379,7 @@ int RunDirectorysDialog() {
 }
 
 int RunInputDialog() {
-  return RunModalDialog(InputDialog, {InputInit, InputCommand, InputSelectionChanged});
+  return RunStoppingDialog(InputDialog, {InputInit, InputCommand, InputSelectionChanged});
 }
 
 int RunAboutDialog() { return RunModalDialog(AboutDialog, {AboutInit, nullptr, nullptr}); }

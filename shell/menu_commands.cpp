@@ -3,6 +3,7 @@
 
 #include "cpu/cpu_state.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -16,6 +17,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 
 DebuggerWindowHooks DebuggerWindows = {};
@@ -47,8 +49,6 @@ bool ConsoleOpen = false;
 struct FileCommand {
   const char* Title;
   FileFilter Filter;
-  const char* CancelLine;
-  const char* CancelStatus;
   const char* EmptyLine;
   const char* EmptyStatus;
 };
@@ -59,11 +59,8 @@ bool ChooseFile(const FileCommand& command, std::string& path) {
   request.Title = command.Title;
   request.Filters = {command.Filter, {"All files (*.*)", "*.*"}};
   request.InitialFolder = Settings.DefaultDir;
-  if (!ChooseFileToOpen(MainWindow, request, path)) {
-    DebugPrint("%s", command.CancelLine);
-    SetStatusText(0, "%s", command.CancelStatus);
-    return false;
-  }
+  // A cancelled dialog changes nothing and says nothing.
+  if (!ChooseFileToOpen(MainWindow, request, path)) return false;
   if (path.empty()) {
     DebugPrint("%s", command.EmptyLine);
     SetStatusText(0, "%s", command.EmptyStatus);
@@ -76,52 +73,30 @@ void LoadIpBinCommand() {
   DebugPrint(">load ip.bin");
   static const FileCommand command = {"Load IP.BIN",
                                       {"IP.BIN (*.bin)", "*.bin"},
-                                      "*load failed",
-                                      "Load failed",
                                       "*load failed - please specify filename",
                                       "Load failed - Please specify filename"};
   std::string path;
-  if (!ChooseFile(command, path)) return;
-  // The boot file named in the header is looked for beside the IP.BIN.
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos)
-    PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
-  StopEmulationForWrite();
-  if (!LoadIpBin(path.c_str())) return;
-  if (Settings.AutoLoadBootFile) {
-    if (!LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode()))
-      DebugPrint("*warning: bootfile not loaded");
-  }
-  SetStartAfterLoad();
+  if (ChooseFile(command, path)) LoadIpBinFile(path.c_str());
 }
 
 void LoadBootFileCommand() {
   DebugPrint(">load bootfile");
   static const FileCommand command = {"Load Dreamcast Bootfile",
                                       {"Dreamcast Bootfile (*.bin)", "*.bin"},
-                                      "*load bootfile failed",
-                                      "Load Bootfile failed",
                                       "*load bootfile failed - please specify filename",
                                       "Load Bootfile failed - Please specify filename"};
   std::string path;
-  if (!ChooseFile(command, path)) return;
-  int mode = ResolveGameScrambleMode();
-  StopEmulationForWrite();
-  if (LoadBootFile(path.c_str(), mode) && !IpBinLoaded) SetStartAfterLoad();
+  if (ChooseFile(command, path)) LoadBootFileFromPath(path.c_str());
 }
 
 void LoadIsoCommand() {
   DebugPrint(">load ISO");
   static const FileCommand command = {"Load ISO9660 Image",
                                       {"ISO9660 Image (*.iso)", "*.iso"},
-                                      "*load ISO image failed",
-                                      "Load ISO image failed",
                                       "*load ISO image failed - please specify filename",
                                       "Load ISO image failed - Please specify filename"};
   std::string path;
-  if (!ChooseFile(command, path)) return;
-  // The image is published whole, so a running emulation may go on.
-  LoadIsoImage(path.c_str());
+  if (ChooseFile(command, path)) LoadIsoImageFile(path.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -129,6 +104,7 @@ void LoadIsoCommand() {
 
 void ExitCommand() {
   DebugPrint("Exiting");
+  SaveWindowSettings();
   ShutdownKestrova();
   PostQuitRequest(0);
 }
@@ -163,6 +139,25 @@ void RunBiosCommand() {
 }
 
 void UpdateFrameCommand() { PresentFrame(MainWindow); }
+
+// The machine model in the settings; the machine takes it at the next reset or load.
+void ConsoleHardwareCommand() {
+  bool console = ParseHardwareModel(Settings.HardwareModel.c_str()) != HardwareModelKind::Console;
+  Settings.HardwareModel =
+      HardwareModelName(console ? HardwareModelKind::Console : HardwareModelKind::Simple);
+  WriteSettingText("Settings", "HardwareModel", Settings.HardwareModel.c_str());
+  SetMenuItemChecked(CommandConsoleHardware, console);
+  SetStatusText(0, console ? "Console Hardware on: takes effect at the next reset or load"
+                           : "Console Hardware off: takes effect at the next reset or load");
+}
+
+void SerialConsoleCommand() {
+  if (!SerialPtyPath().empty()) {
+    SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
+    return;
+  }
+  ShowSerialConsoleWindow();
+}
 
 // ---------------------------------------------------------------------------
 // Debug menu (nothing in kestrova-release)
@@ -233,16 +228,21 @@ void InputCommand() { RunInputDialog(); }
 
 void ReadmeCommand() {
   DebugPrint(">readme");
-  std::string path = PlatformResolveFileName(ProgramDirectoryPath("readme.txt").c_str());
-  PlatformFile* file = PlatformOpenFileForReading(path.c_str());
-  if (!file) {
+  std::string path = FindReadme();
+  if (path.empty()) {
     ShowMessage("File Error", MessageBoxIconStop, "%s", "Could not find file \"readme.txt\"");
     DebugPrint("Could not find file \"readme.txt\"");
     return;
   }
-  PlatformCloseFile(file);
   OpenDocument(path.c_str());
 }
+
+void SaveScreenshotCommand() { SaveScreenshot(); }
+void FitWindowCommand() { PictureCommand(CommandFitWindow); }
+void IntegerScaleCommand() { PictureCommand(CommandIntegerScale); }
+void OriginalSizeCommand() { PictureCommand(CommandOriginalSize); }
+void SmoothScalingCommand() { PictureCommand(CommandSmoothScaling); }
+void FullScreenCommand() { PictureCommand(CommandFullScreen); }
 
 void AboutCommand() {
   DebugPrint(">about");
@@ -272,6 +272,8 @@ constexpr CommandEntry Commands[] = {
     {CommandReset, ResetCommand},
     {CommandRunBios, RunBiosCommand},
     {CommandUpdateFrame, UpdateFrameCommand},
+    {CommandConsoleHardware, ConsoleHardwareCommand},
+    {CommandSerialConsole, SerialConsoleCommand},
     {CommandPreferences, PreferencesCommand},
     {CommandVideo, VideoCommand},
     {CommandBios, BiosCommand},
@@ -282,6 +284,13 @@ constexpr CommandEntry Commands[] = {
     {CommandHelpContents, NoCommand},
     {CommandReadme, ReadmeCommand},
     {CommandAbout, AboutCommand},
+    {CommandRecentFiles, NoCommand},
+    {CommandSaveScreenshot, SaveScreenshotCommand},
+    {CommandFitWindow, FitWindowCommand},
+    {CommandIntegerScale, IntegerScaleCommand},
+    {CommandOriginalSize, OriginalSizeCommand},
+    {CommandSmoothScaling, SmoothScalingCommand},
+    {CommandFullScreen, FullScreenCommand},
 };
 
 #ifndef KESTROVA_RELEASE
@@ -313,6 +322,21 @@ void SetMenuItemChecked(int id, bool checked) {
   if (!item) return;
   item->Checked = checked;
   SetMenuItemState(MainWindow, id, item->Checked, item->Enabled);
+}
+
+std::vector<MenuEntry> ProgramMenu() {
+  std::vector<MenuEntry> menu;
+  bool debugMenu = false;
+  for (const MenuEntry& entry : MainMenu) {
+    if (entry.Kind == MenuEntryKind::Popup) debugMenu = std::string(entry.Text) == "&Debug";
+#ifdef KESTROVA_RELEASE
+    // Without the debugger its menu would only hold commands that do nothing.
+    if (debugMenu) continue;
+#endif
+    menu.push_back(entry);
+  }
+  (void)debugMenu;
+  return menu;
 }
 
 bool MenuItemIsChecked(int id) {
@@ -366,13 +390,76 @@ void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
   ShutdownEmulator();
+  DisconnectSerialPort();
   SetCaptionHook = nullptr;
 }
 
 bool KestrovaShutDown() { return ShutDown; }
 
+std::string FindReadme() {
+  // The program directory first, then the folder the program was installed in.
+  for (const std::string& folder : {Settings.ProgramDirectory, PlatformProgramFolder()}) {
+    if (folder.empty()) continue;
+    std::string path = PlatformResolveFileName((folder + "/readme.txt").c_str());
+    if (PlatformFile* file = PlatformOpenFileForReading(path.c_str())) {
+      PlatformCloseFile(file);
+      return path;
+    }
+  }
+  return "";
+}
+
+bool LoadIpBinFile(const char* file) {
+  std::string path = file ? file : "";
+  // The boot file named in the header is looked for beside the IP.BIN.
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos)
+    PlatformSetWorkingDirectory(slash == 0 ? "/" : path.substr(0, slash).c_str());
+  StopEmulationForWrite();
+  ApplyHardwareModelSetting();
+  if (!LoadIpBin(path.c_str())) return false;
+  NoteRecentFile(path.c_str());
+  if (Settings.AutoLoadBootFile) {
+    if (!LoadHeaderBootFile(path.c_str(), IpBinHeader.bootFileName, ResolveGameScrambleMode()))
+      DebugPrint("*warning: bootfile not loaded");
+  }
+  SetStartAfterLoad();
+  return true;
+}
+
+bool LoadBootFileFromPath(const char* path) {
+  int mode = ResolveGameScrambleMode();
+  StopEmulationForWrite();
+  ApplyHardwareModelSetting();
+  if (!LoadBootFile(path, mode)) return false;
+  NoteRecentFile(path);
+  if (!IpBinLoaded) SetStartAfterLoad();
+  return true;
+}
+
+bool LoadIsoImageFile(const char* path) {
+  if (!IsIso9660Image(path)) {
+    // Anything else would be taken as a disc whose every read returns nonsense.
+    DebugPrint("*\"%s\" is not an ISO9660 image (no volume descriptor at sector 16)", path);
+    SetStatusText(0, "%s", "Load ISO image failed - not an ISO9660 image");
+    ShowMessage("File Error", MessageBoxIconStop,
+                "\"%s\" is not an ISO9660 image: it has no volume descriptor (\"CD001\") at "
+                "sector 16. Nothing was loaded.",
+                path);
+    return false;
+  }
+  // The image is published whole, so a running emulation may go on.
+  if (!LoadIsoImage(path)) return false;
+  NoteRecentFile(path);
+  return true;
+}
+
 void MainWindowCommand(int id) {
   if (ShutDown) return;
+  if (id >= CommandRecentFile0 && id < CommandRecentFile0 + RecentFileCount) {
+    OpenRecentFile(id - CommandRecentFile0);
+    return;
+  }
   for (const CommandEntry& command : Commands) {
     if (command.Id == id) {
       command.Run();
@@ -390,6 +477,10 @@ void MainWindowKeyUp() {
 }
 
 void MainWindowCloseRequest() { MainWindowCommand(CommandExit); }
+
+void MainWindowFileDropped(const char* path) {
+  if (!ShutDown) OpenFileByContents(path);
+}
 
 void MainWindowResized(int clientWidth, int clientHeight) {
   PlatformLayoutStatusBar(clientWidth, clientHeight);

@@ -1,10 +1,12 @@
 // Start-up: settings, main window, console, status bar, plug-in, display, machine,
 // BIOS, the "-lx" load-and-execute mode, and the message loop.
 #include <cstring>
+#include <vector>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -18,6 +20,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/menu_state.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 
 namespace {
@@ -29,7 +32,7 @@ void SetCaption(const char* caption) { SetMainWindowCaption(MainWindow, caption)
 void LoadAndExecute() {
   DebugPrint("command-line option -> load and execute mode");
   LoadIpBin("IP.BIN");
-  LoadBootFile(IpBinHeader.bootFileName, ResolveGameScrambleMode());
+  LoadHeaderBootFile("IP.BIN", IpBinHeader.bootFileName, ResolveGameScrambleMode());
   // Without a BIOS the boot ROM is empty, so the IP.BIN bootstrap is where the
   // software starts, as after "&Load IP.BIN...".
   if (!BiosLoaded) SetStartAfterLoad();
@@ -65,10 +68,13 @@ void StartUpKestrova(const char* commandLine) {
   request.ClientWidth = Settings.WindowSizeWidth;
   request.ClientHeight = Settings.WindowSizeHeight;
   request.IconResource = MainIconResource;
-  request.Menu = MainMenu;
-  request.MenuCount = MainMenuCount;
-  request.Events = {MainWindowCommand, MainWindowKeyDown, MainWindowKeyUp, MainWindowCloseRequest,
-                    MainWindowResized};
+  static std::vector<MenuEntry> menu;
+  menu = ProgramMenu();
+  request.Menu = menu.data();
+  request.MenuCount = int(menu.size());
+  request.Events = {MainWindowCommand,      MainWindowKeyDown, MainWindowKeyUp,
+                    MainWindowCloseRequest, MainWindowResized, MainWindowFileDropped};
+  ReadWindowSettings(request);
   MainWindow = CreateMainWindowObject(request);
   if (!MainWindow) {
     ShowMessage("Initialisation Error", MessageBoxIconStop, "%s", "Could not create window handle");
@@ -77,6 +83,7 @@ void StartUpKestrova(const char* commandLine) {
     ShowMainWindowObject(MainWindow);
   }
   SetCaptionHook = SetCaption;
+  ShowWindowSettings();
 
 #ifndef KESTROVA_RELEASE
   OpenDebugConsole();
@@ -100,12 +107,15 @@ void StartUpKestrova(const char* commandLine) {
   }
   BindRegisterCells();
   ResetMachine();
+  SetMenuItemChecked(CommandConsoleHardware, ConsoleHardware());
+  ConnectSerialPort();
   LoadBiosImage(Settings.BiosImage.c_str(), BiosLoadVerbose);
 
   if (splash) CloseSplashScreen();
   if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0) LoadAndExecute();
 
   SetStatusText(0, "Ready");
+  if (!SerialPtyPath().empty()) SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());
   if (MainWindow) ShowMainWindowObject(MainWindow);
 #ifndef KESTROVA_RELEASE
   if (DebugConsoleOpen()) ShowDebugConsoleWindow();

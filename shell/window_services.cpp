@@ -48,6 +48,8 @@ PlatformWindow CreateMainWindowObject(const MainWindowRequest& request) {
   Record.Caption = Record.Title;
   Record.ClientWidth = request.ClientWidth;
   Record.ClientHeight = request.ClientHeight;
+  Record.Placement = request.Placement;
+  Record.Picture = request.Picture;
   Events = request.Events;
   return reinterpret_cast<PlatformWindow>(&HeadlessWindowObject);
 }
@@ -89,6 +91,11 @@ bool CreateDebugConsoleWindow(PlatformWindow owner, void (*closedByUser)()) {
 void ShowDebugConsoleWindow() {
   if (const WindowServices* s = Current(); s && s->ShowDebugConsole) return s->ShowDebugConsole();
   Record.Events.push_back("show console");
+}
+
+void ShowSerialConsoleWindow() {
+  if (const WindowServices* s = Current(); s && s->ShowSerialConsole) return s->ShowSerialConsole();
+  Record.Events.push_back("show serial console");
 }
 
 void DestroyDebugConsoleWindow() {
@@ -136,7 +143,22 @@ int RunMessageLoop() {
   return Record.QuitPosted ? Record.QuitCode : 0;
 }
 
+void SetPictureOptions(PlatformWindow window, const PictureOptions& options) {
+  if (const WindowServices* s = Current(); s && s->SetPictureOptions)
+    return s->SetPictureOptions(window, options);
+  Record.Picture = options;
+}
+
+bool GetWindowPlacement(PlatformWindow window, WindowPlacement& placement) {
+  if (const WindowServices* s = Current(); s && s->GetWindowPlacement)
+    return s->GetWindowPlacement(window, placement);
+  placement = Record.Placement;
+  return window != nullptr;
+}
+
 const HeadlessWindowsRecord& HeadlessWindows() { return Record; }
+
+void HeadlessSetWindowPlacement(const WindowPlacement& placement) { Record.Placement = placement; }
 
 void ResetHeadlessWindows() {
   Record = HeadlessWindowsRecord{};

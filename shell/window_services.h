@@ -24,6 +24,24 @@ struct MainWindowEvents {
   void (*KeyUp)();
   void (*CloseRequest)();
   void (*Resized)(int clientWidth, int clientHeight);
+  void (*FileDropped)(const char* path);  // a file dropped onto the window
+};
+
+// How the frame fills the picture area.
+enum class PictureScaling { FitWindow, IntegerScale, OriginalSize };
+struct PictureOptions {
+  PictureScaling Scaling = PictureScaling::FitWindow;
+  bool Smooth = true;
+  bool FullScreen = false;
+};
+
+// The main window's place on the screen, as kept in the settings file. X and Y are
+// those of the outer frame; the size is that of the picture area.
+struct WindowPlacement {
+  bool HasPosition = false;
+  int X = 0, Y = 0;
+  int ClientWidth = 0, ClientHeight = 0;
+  bool Maximized = false;
 };
 
 struct MainWindowRequest {
@@ -33,6 +51,8 @@ struct MainWindowRequest {
   const MenuEntry* Menu;
   int MenuCount;
   MainWindowEvents Events;
+  WindowPlacement Placement;  // without a position the window is placed on screen
+  PictureOptions Picture;
 };
 
 struct FileFilter {
@@ -61,6 +81,8 @@ struct WindowServices {
   bool (*CreateDebugConsole)(PlatformWindow owner, void (*closedByUser)());
   void (*ShowDebugConsole)();
   void (*DestroyDebugConsole)();
+  // The serial console window (modeless, made on first use), brought to the front.
+  void (*ShowSerialConsole)();
   // Files that must exist; false when cancelled, otherwise `path` is the choice.
   bool (*ChooseFile)(PlatformWindow owner, const OpenFileRequest& request, std::string& path);
   // Opens a document with the desktop's handler for it (never a command line).
@@ -69,6 +91,9 @@ struct WindowServices {
   void (*RunDialog)(PlatformWindow owner, Dialog& dialog);
   void (*PostQuit)(int code);
   int (*RunMessageLoop)();
+  void (*SetPictureOptions)(PlatformWindow window, const PictureOptions& options);
+  // The window's normal (not maximised, not full-screen) place; false when unknown.
+  bool (*GetWindowPlacement)(PlatformWindow window, WindowPlacement& placement);
 };
 // InstallWindowServices and InstalledWindowServices: platform/host.h.
 
@@ -85,11 +110,14 @@ void CloseSplashScreen();
 bool CreateDebugConsoleWindow(PlatformWindow owner, void (*closedByUser)());
 void ShowDebugConsoleWindow();
 void DestroyDebugConsoleWindow();
+void ShowSerialConsoleWindow();
 bool ChooseFileToOpen(PlatformWindow owner, const OpenFileRequest& request, std::string& path);
 bool OpenDocument(const char* path);
 void RunDialogWindow(PlatformWindow owner, Dialog& dialog);
 void PostQuitRequest(int code);
 int RunMessageLoop();
+void SetPictureOptions(PlatformWindow window, const PictureOptions& options);
+bool GetWindowPlacement(PlatformWindow window, WindowPlacement& placement);
 
 // ---------------------------------------------------------------------------
 // Headless records and scripts
@@ -97,7 +125,7 @@ int RunMessageLoop();
 struct HeadlessWindowsRecord {
   // What happened, in order: "register class", "splash", "create main window",
   // "show main window", "close splash", "create console", "show console",
-  // "destroy console", "quit" ...
+  // "destroy console", "show serial console", "quit" ...
   std::vector<std::string> Events;
   std::string Title;
   std::string Caption;
@@ -107,6 +135,8 @@ struct HeadlessWindowsRecord {
   std::vector<OpenFileRequest> FileRequests;
   std::vector<std::string> OpenedDocuments;
   std::vector<int> DialogsRun;  // resource numbers
+  WindowPlacement Placement;    // as created, then as set by HeadlessSetWindowPlacement
+  PictureOptions Picture;       // as created, then as last set
 };
 const HeadlessWindowsRecord& HeadlessWindows();
 // Forgets the records, scripts and failures.
@@ -123,5 +153,7 @@ void HeadlessScriptChooseFile(const std::vector<HeadlessFileAnswer>& answers);
 // What the user does in the next modal dialogs, in order; a dialog the script leaves
 // open is cancelled. Without a script the dialog is cancelled.
 void HeadlessScriptDialogs(const std::vector<std::function<void(Dialog&)>>& scripts);
+// Where the headless window is now (what GetWindowPlacement reports).
+void HeadlessSetWindowPlacement(const WindowPlacement& placement);
 // The main window's events, so that a test can act as the user.
 const MainWindowEvents& HeadlessMainWindowEvents();

@@ -38,8 +38,19 @@ run_tests() {
         -DKESTROVA_GUI=OFF -DKESTROVA_BENCH=OFF \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   ninja -C "$build-sanitize" -j "$jobs"
+  # The libFuzzer targets (label "fuzz") run from their seed corpora in tests/fuzz/corpus
+  # for about three minutes in all.
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$build-sanitize" --output-on-failure -j "$jobs" --timeout 900
+  # The unit and threading tests, the Qt ones included, once more with ThreadSanitizer.
+  # Qt itself is not instrumented: reports from inside it are ignored
+  # (ignore_noninstrumented_modules) and tests/tsan.supp names Qt's own frames.
+  cmake -S "$top" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTROVA_SANITIZE_THREAD=ON -DKESTROVA_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  ninja -C "$build-tsan" -j "$jobs"
+  TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1 suppressions=$top/tests/tsan.supp" \
+    ctest --test-dir "$build-tsan" --output-on-failure -j "$jobs" --timeout 900
 }
 
 # The demo disc in a folder of its own, build/demo-run: IP.BIN, 1ST_READ.BIN (scrambled,
@@ -52,7 +63,8 @@ run_tests() {
 run_demo() {
   local run="$build/demo-run" plugin="$build/Plugins/keypadin.so"
   mkdir -p "$run"
-  cp "$build/demo/IP.BIN" "$build/demo/1ST_READ.BIN" "$build/demo/kestrova-demo.iso" "$run/"
+  cp "$build/demo/IP.BIN" "$build/demo/1ST_READ.BIN" "$build/demo/kestrova-demo.iso" \
+     "$build/readme.txt" "$run/"
   if [ ! -f "$run/Kestrova.ini" ]; then
     cat >"$run/Kestrova.ini" <<EOF
 [Settings]

@@ -1,12 +1,15 @@
 // The debug console: the debug output list, the command line and the control panel.
+#include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,11 @@ constexpr int OutputPollMilliseconds = 50;
 struct ConsoleView {
   DebugConsoleRecord Record;
 
-  // The output list as far as the window has taken it.
+  // The output list as far as the window has taken it, and the lines the view shows:
+  // all of them, or all but the disc-call traces.
   std::vector<QString> Lines;
+  std::vector<int> Shown;
+  bool HideTraces = false;
   uint64_t ClearCount = 0;
   int Selection = -1;
   LineModel* Model = nullptr;
@@ -40,6 +46,34 @@ struct ConsoleView {
 ConsoleView* ViewOf(QDialog* console) {
   return console ? static_cast<ConsoleView*>(console->property("consoleView").value<void*>())
                  : nullptr;
+}
+
+// The traces of the BIOS's disc calls ("$..." and "info: ...") come by the thousand.
+bool IsDiscCallTrace(const QString& line) {
+  return line.startsWith('$') || line.startsWith("info:");
+}
+
+bool Visible(const ConsoleView& view, const QString& line) {
+  return !view.HideTraces || !IsDiscCallTrace(line);
+}
+
+// The shown row of list line `line`, or -1 when it is hidden.
+int RowOfLine(const ConsoleView& view, int line) {
+  auto it = std::lower_bound(view.Shown.begin(), view.Shown.end(), line);
+  return it != view.Shown.end() && *it == line ? int(it - view.Shown.begin()) : -1;
+}
+
+void ShowLines(ConsoleView& view) {
+  view.Shown.clear();
+  for (size_t i = 0; i < view.Lines.size(); ++i)
+    if (Visible(view, view.Lines[i])) view.Shown.push_back(int(i));
+  view.Model->Reset();
+  view.List->scrollToBottom();
+}
+
+bool AtBottom(const QListView* list) {
+  const QScrollBar* bar = list->verticalScrollBar();
+  return bar->value() >= bar->maximum();
 }
 
 void TakeEdits(ConsoleView& view) {
@@ -59,20 +93,28 @@ void SyncConsoleOutput(QDialog* console) {
     // The list was emptied since the last look: start again from its first line.
     view->ClearCount = batch.ClearCount;
     view->Lines.clear();
+    view->Shown.clear();
     view->Selection = -1;
     view->Model->Reset();
     PlatformDebugListRead(0, OutputBatchLines, batch);
   }
+  // The view follows the newest line unless the user has scrolled up.
+  const bool follow = AtBottom(view->List);
   if (!batch.Lines.empty()) {
-    const int first = int(view->Lines.size());
-    for (const std::string& line : batch.Lines) view->Lines.push_back(QString::fromStdString(line));
-    view->Model->Append(first, int(view->Lines.size()) - 1);
+    const int firstRow = int(view->Shown.size());
+    for (const std::string& line : batch.Lines) {
+      view->Lines.push_back(QString::fromStdString(line));
+      if (Visible(*view, view->Lines.back())) view->Shown.push_back(int(view->Lines.size()) - 1);
+    }
+    if (int(view->Shown.size()) > firstRow)
+      view->Model->Append(firstRow, int(view->Shown.size()) - 1);
   }
   if (batch.Selection != view->Selection) {
     view->Selection = batch.Selection;
-    if (batch.Selection >= 0 && batch.Selection < int(view->Lines.size()))
-      SelectLine(view->List, batch.Selection);
+    int row = batch.Selection >= 0 ? RowOfLine(*view, batch.Selection) : -1;
+    if (row >= 0) SelectLine(view->List, row);
   }
+  if (follow && !batch.Lines.empty()) view->List->scrollToBottom();
   // More waiting than one batch: come back at once.
   if (int(view->Lines.size()) < batch.Count)
     QTimer::singleShot(0, console, [console] { SyncConsoleOutput(console); });
@@ -86,11 +128,20 @@ QDialog* CreateConsoleDialog(QWidget* owner) {
   auto* layout = new QVBoxLayout(dialog);
 
   QGroupBox* output = MakeGroup("Debug Output", dialog);
-  view->Model = new LineModel([view] { return int(view->Lines.size()); },
-                              [view](int row) { return view->Lines[size_t(row)]; }, dialog);
+  view->Model = new LineModel(
+      [view] { return int(view->Shown.size()); },
+      [view](int row) { return view->Lines[size_t(view->Shown[size_t(row)])]; }, dialog);
   view->List = MakeLineList(view->Model, ConsoleOutputList, output);
   view->List->setMinimumHeight(240);
   static_cast<QGridLayout*>(output->layout())->addWidget(view->List, 0, 0);
+  auto* hideTraces =
+      WithId(new QCheckBox("Hide disc-call trace lines (they are still dumped)", output),
+             ConsoleHideTracesCheck);
+  static_cast<QGridLayout*>(output->layout())->addWidget(hideTraces, 1, 0);
+  QObject::connect(hideTraces, &QCheckBox::toggled, dialog, [view](bool hide) {
+    view->HideTraces = hide;
+    ShowLines(*view);
+  });
   layout->addWidget(output, 1);
 
   QGroupBox* input = MakeGroup("Command Input", dialog);
@@ -146,6 +197,12 @@ QDialog* CreateConsoleDialog(QWidget* owner) {
     });
   };
   on(accept, [](ConsoleView& v) { ConsoleAccept(v.Record); });
+  // Enter in the command field runs the command, as "&Accept" does.
+  QObject::connect(view->Command, &QLineEdit::returnPressed, dialog, [view] {
+    TakeEdits(*view);
+    ConsoleAccept(view->Record);
+    view->Command->selectAll();
+  });
   on(start, [](ConsoleView&) { ConsoleStartEmulation(); });
   on(stop, [](ConsoleView&) { ConsoleStopEmulation(); });
   on(memory, [](ConsoleView&) { ConsoleOpenMemoryViewer(); });

@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QValidator>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -57,12 +61,34 @@ void EndProgram() {
 }
 
 void OpenReadme() {
-  const std::string path = QDir::current().absoluteFilePath("readme.txt").toStdString();
-  OpenDocument(path.c_str());
+  // The current directory's readme.txt, else the one the program ships with.
+  std::string path = QDir::current().absoluteFilePath("readme.txt").toStdString();
+  if (!QFileInfo::exists(QString::fromStdString(path))) path = FindReadme();
+  if (!path.empty()) OpenDocument(path.c_str());
+}
+
+// A new window goes beside the main window, each a little below the one before, and
+// never past the screen's edge; not over the picture at (0, 0).
+void PlaceBesideOwner(QWidget* window) {
+  if (!Owner) return;
+  static int s_placed = 0;
+  const int step = 28 * (s_placed++ % 8);
+  QRect main = Owner->frameGeometry();
+  QScreen* screen = Owner->screen() ? Owner->screen() : QGuiApplication::primaryScreen();
+  QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+  QSize size = window->size().expandedTo(window->sizeHint());
+  QPoint place(main.right() + 8 + step, main.top() + step);
+  if (place.x() + size.width() > room.right()) place.setX(room.right() - size.width() - step);
+  place.setX(
+      std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  place.setY(
+      std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+  window->move(place);
 }
 
 QDialog* ShowWindow(QDialog* window) {
   TrackDebuggerWindow(window);
+  PlaceBesideOwner(window);
   window->show();
   window->raise();
   return window;

@@ -13,6 +13,7 @@
 
 #include "debugger/control_ids.h"
 #include "debugger/qt/widgets.h"
+#include "services/settings.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ QDialog* CreateDisassemblyDialog(QWidget* owner) {
   location->addWidget(view->Location, 0, 0);
 
   QGridLayout* dumpGroup = group("Dump to File");
-  dumpGroup->addWidget(MakeButton("Dump", DisassemblyDumpButton, box), 0, 0);
+  QPushButton* dump = MakeButton("Dump", DisassemblyDumpButton, box);
+  dumpGroup->addWidget(dump, 0, 0);
 
   QGridLayout* amount = group("Amount to Proccess");
   view->FullRange = WithId(new QRadioButton("Full AddressRange", box), DisassemblyFullRange);
@@ -147,7 +149,23 @@ QDialog* CreateDisassemblyDialog(QWidget* owner) {
   });
   QObject::connect(jumpButton, &QPushButton::clicked, dialog, [view] {
     TakeControls(*view);
-    DisassemblyJump(view->Record);
+    const DisassemblyWindowRecord before = view->Record;
+    if (!DisassemblyJump(view->Record)) return;
+    const DisassemblyWindowRecord& r = view->Record;
+    if (r.FirstAddress != before.FirstAddress || r.WordCount != before.WordCount ||
+        r.LocationText != before.LocationText) {
+      // A new listing: the controls show what it was made from.
+      view->Location->setEditText(QString::fromStdString(r.LocationText));
+      view->FromTo->setChecked(true);
+      view->From->setText(QString::fromStdString(r.FromText));
+      view->To->setText(QString::fromStdString(r.ToText));
+      ShowListing(*view);
+    }
+    if (r.Selection >= 0) SelectLine(view->List, r.Selection);
+  });
+  QObject::connect(dump, &QPushButton::clicked, dialog, [view] {
+    std::string path;
+    DumpDisassemblyListing(view->Record, Settings.ProgramDirectory, path);
   });
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
   CloseWith(dialog, [view] { CloseDisassemblyRecord(view->Record); });

@@ -14,6 +14,7 @@
 
 #include "debugger/control_ids.h"
 #include "debugger/qt/widgets.h"
+#include "services/settings.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ QDialog* CreateMemoryViewerDialog(QWidget* owner) {
                               },
                               dialog);
   view->List = MakeLineList(view->Model, MemoryRowList, dialog);
-  view->List->setMinimumSize(760, 300);
+  view->List->setMinimumSize(
+      QFontMetrics(view->List->font())
+          .horizontalAdvance(QString(int(MemoryViewerAsciiColumn) + 12, 'M')),
+      300);
   layout->addWidget(view->List, 1);
 
   auto* controls = new QHBoxLayout;
@@ -87,8 +91,8 @@ QDialog* CreateMemoryViewerDialog(QWidget* owner) {
   what->addWidget(location, 1, 2, 1, 2);
 
   QGroupBox* dump = MakeGroup("Dump to File", dialog);
-  static_cast<QGridLayout*>(dump->layout())
-      ->addWidget(MakeButton("Dump", MemoryDumpButton, dump), 0, 0);
+  QPushButton* dumpButton = MakeButton("Dump", MemoryDumpButton, dump);
+  static_cast<QGridLayout*>(dump->layout())->addWidget(dumpButton, 0, 0);
   controls->addWidget(dump);
 
   QGroupBox* exit = MakeGroup("Exit", dialog);
@@ -104,8 +108,11 @@ QDialog* CreateMemoryViewerDialog(QWidget* owner) {
   });
   QObject::connect(view->Location, &QComboBox::currentIndexChanged, dialog,
                    [view] { LocationChosen(*view); });
-  QObject::connect(view->List->selectionModel(), &QItemSelectionModel::currentChanged, dialog,
-                   [view] { LocationChosen(*view); });
+  // Clicking a row leaves the typed address alone: only the location list fills it.
+  QObject::connect(dumpButton, &QPushButton::clicked, dialog, [view] {
+    std::string path;
+    DumpDisplayedMemory(view->Record, Settings.ProgramDirectory, path);
+  });
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::reject);
   CloseWith(dialog, nullptr);
   return dialog;

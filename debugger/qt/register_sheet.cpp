@@ -98,7 +98,8 @@ QDialog* CreateRegisterSheetDialog(QWidget* owner) {
   auto* tabs = WithId(new QTabWidget(dialog), RegisterTabs);
   for (int page = 0; page < RegisterPageCount; ++page)
     tabs->addTab(MakePage(dialog, *view, page), RegisterPages()[page].Title);
-  tabs->setUsesScrollButtons(true);
+  // Every tab shows at once.
+  tabs->setUsesScrollButtons(false);
   layout->addWidget(tabs);
 
   view->Record.Owner = view;
@@ -107,6 +108,15 @@ QDialog* CreateRegisterSheetDialog(QWidget* owner) {
   QObject::connect(tabs, &QTabWidget::currentChanged, dialog,
                    [view](int page) { ShowRegisterPage(view->Record, page); });
   CloseWith(dialog, [view] { CloseRegisterSheetRecord(view->Record); });
-  dialog->resize(760, 620);
+  // The default size holds the largest page whole: no scroll bars until the user
+  // makes the window smaller.
+  std::vector<std::pair<QScrollArea*, QSize>> scrolls;
+  for (QScrollArea* scroll : dialog->findChildren<QScrollArea*>()) {
+    scrolls.emplace_back(scroll, scroll->minimumSize());
+    if (QWidget* body = scroll->widget()) scroll->setMinimumSize(body->sizeHint() + QSize(4, 4));
+  }
+  QSize size = dialog->sizeHint().expandedTo(QSize(560, 400));
+  for (auto& [scroll, minimum] : scrolls) scroll->setMinimumSize(minimum);
+  dialog->resize(size);
   return dialog;
 }

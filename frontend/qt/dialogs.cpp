@@ -6,14 +6,20 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QUrl>
 #include <map>
 #include <vector>
@@ -232,8 +238,39 @@ bool QtChooseFile(PlatformWindow, const OpenFileRequest& request, std::string& p
   return true;
 }
 
+namespace {
+
+// Whether the desktop has a program that opens documents (a desktop session with
+// xdg-open); a bare window manager or no display at all has none.
+bool DesktopHasLauncher() {
+  QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") return false;
+  bool session = !qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP") ||
+                 !qEnvironmentVariableIsEmpty("DESKTOP_SESSION");
+  return session && !QStandardPaths::findExecutable("xdg-open").isEmpty();
+}
+
+}  // namespace
+
 bool QtOpenDocument(const char* path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
+  if (DesktopHasLauncher() && QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path))))
+    return true;
+  // Without a launcher, a text document is shown in a window of our own.
+  QFile file(Text(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  auto* viewer = new QPlainTextEdit;
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->setObjectName("DocumentViewer");
+  viewer->setWindowTitle(QFileInfo(file).fileName() + " - Kestrova");
+  viewer->setReadOnly(true);
+  viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+  viewer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  viewer->setPlainText(QString::fromUtf8(file.readAll()));
+  viewer->resize(760, 600);
+  viewer->show();
+  PlaceBesideMainWindow(viewer);
+  viewer->raise();
+  return true;
 }
 
 void QtRunDialog(PlatformWindow, Dialog& dialog) {

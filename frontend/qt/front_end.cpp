@@ -2,9 +2,12 @@
 // the backends.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include "frontend/qt/qt_front_end.h"
 #include "frontend/qt/qt_internal.h"
@@ -27,11 +30,11 @@ void PostCall(void (*call)(void*), void* context) {
       Receiver, [call, context] { call(context); }, Qt::QueuedConnection);
 }
 
-PlatformRect ClientRect(PlatformWindow) {
-  int width = 0, height = 0;
-  QtPictureSize(&width, &height);
-  return {0, 0, width, height};
-}
+// The surfaces draw into a picture of the largest emulated screen, whatever the window's
+// size: the window scales the part a frame covers (the View menu's choices).
+constexpr int kCanvasWidth = 640, kCanvasHeight = 480;
+
+PlatformRect ClientRect(PlatformWindow) { return {0, 0, kCanvasWidth, kCanvasHeight}; }
 
 // The picture is kept by the platform layer and painted into the window, so window
 // coordinates serve as screen coordinates.
@@ -81,6 +84,7 @@ void StartQtFrontEnd(int& argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   Receiver = new QObject;
   PlatformMarkGuiThread();
+  KeepQtSettingsPrivate();
 
   PlatformUiBackend ui = {};
   ui.postToGuiThread = PostCall;
@@ -104,11 +108,14 @@ void StartQtFrontEnd(int& argc, char** argv) {
   services.CreateDebugConsole = QtCreateDebugConsole;
   services.ShowDebugConsole = QtShowDebugConsole;
   services.DestroyDebugConsole = QtDestroyDebugConsole;
+  services.ShowSerialConsole = QtShowSerialConsole;
   services.ChooseFile = QtChooseFile;
   services.OpenDocument = QtOpenDocument;
   services.RunDialog = QtRunDialog;
   services.PostQuit = QuitLater;
   services.RunMessageLoop = MessageLoop;
+  services.SetPictureOptions = QtSetPictureOptions;
+  services.GetWindowPlacement = QtGetWindowPlacement;
   InstallWindowServices(&services);
 }
 
@@ -122,9 +129,31 @@ void StopQtFrontEnd() {
   // Calls still queued from other threads are dropped with the receiver.
   delete Receiver;
   Receiver = nullptr;
+  DropQtSettings();
   if (OwnApplication) delete Application;
   Application = nullptr;
   OwnApplication = false;
+}
+
+namespace {
+QTemporaryDir* QtSettingsFolder = nullptr;
+}  // namespace
+
+// Qt's own widgets (the file dialog) keep their state in a settings store of their
+// own; Kestrova keeps settings in Kestrova.ini only, so that store lives in a
+// temporary folder that goes with the program.
+void KeepQtSettingsPrivate() {
+  if (QtSettingsFolder) return;
+  QtSettingsFolder = new QTemporaryDir(QDir::tempPath() + "/kestrova-qt-XXXXXX");
+  QString folder = QtSettingsFolder->isValid() ? QtSettingsFolder->path() : "/dev/null/none";
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+      QSettings::setPath(format, scope, folder);
+}
+
+void DropQtSettings() {
+  delete QtSettingsFolder;
+  QtSettingsFolder = nullptr;
 }
 
 void ProcessQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

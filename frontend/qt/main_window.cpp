@@ -2,15 +2,22 @@
 // the keyboard fed from its key events, the two-pane status bar, and the splash.
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -20,6 +27,7 @@
 #include "platform/display_surface.h"
 #include "platform/keyboard_device.h"
 #include "resources/resources.h"
+#include "shell/application.h"
 
 namespace {
 
@@ -27,6 +35,17 @@ constexpr int LargestClientSide = 16384;
 
 std::atomic<int> PictureWidth{0}, PictureHeight{0};
 std::atomic<bool> RepaintPending{false};
+QElapsedTimer LastRepaint;
+PictureOptions Options;
+
+const char kFirstStartHint[] =
+    "Nothing is loaded yet.\n\n"
+    "Load a disc image with File > Load ISO Image..., or a game's IP.BIN with\n"
+    "File > Load IP.BIN... (its boot file is loaded with it), then choose\n"
+    "Emulation > Start. You can also drop an ISO image, an IP.BIN or a boot file\n"
+    "onto this window.\n\n"
+    "The bundled demo disc is prepared by \"tools/dev.sh run\" in build/demo-run\n"
+    "(IP.BIN, 1ST_READ.BIN and kestrova-demo.iso).";
 
 // PC scan codes of the keys, for events that carry no native scan code.
 int ScanCodeOfKey(int key) {
@@ -65,26 +84,45 @@ class PictureWidget : public QWidget {
   PictureWidget(QWidget* parent, MainWindowEvents events) : QWidget(parent), events_(events) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    hint_ = new QLabel(QString::fromUtf8(kFirstStartHint), this);
+    hint_->setObjectName("FirstStartHint");
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setStyleSheet("color: #d0d0d0; background: transparent;");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(hint_);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), Qt::black);
     PlatformWindowPicture picture;
-    if (!PlatformCopyWindowPicture(&picture) || picture.Width <= 0 || picture.Height <= 0) return;
+    bool shownAny = PlatformCopyWindowPicture(&picture) && picture.Width > 0 &&
+                    picture.Height > 0 && picture.Shown.Right > picture.Shown.Left &&
+                    picture.Shown.Bottom > picture.Shown.Top;
+    hint_->setVisible(!shownAny);
+    if (!shownAny) return;
     QRect shown(picture.Shown.Left, picture.Shown.Top, picture.Shown.Right - picture.Shown.Left,
                 picture.Shown.Bottom - picture.Shown.Top);
-    if (shown.isEmpty()) return;
     QImage image(reinterpret_cast<const uchar*>(picture.Pixels.data()), picture.Width,
                  picture.Height, picture.Width * 2, QImage::Format_RGB16);
-    painter.drawImage(shown.topLeft(), image, shown);
+    QRect target = PictureTarget(shown.size(), size(), Options.Scaling);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          Options.Smooth && target.size() != shown.size());
+    painter.drawImage(target, image, shown);
   }
   void resizeEvent(QResizeEvent*) override {
     PictureWidth = width();
     PictureHeight = height();
   }
   void keyPressEvent(QKeyEvent* event) override {
+    // Escape leaves full screen; it reaches the plug-in only in a window.
+    if (event->key() == Qt::Key_Escape && window()->isFullScreen()) {
+      if (events_.Command) events_.Command(CommandFullScreen);
+      return;
+    }
     PlatformKeyboardKeyEvent(ScanCode(event), true);
     if (events_.KeyDown) events_.KeyDown();
   }
@@ -99,11 +137,15 @@ class PictureWidget : public QWidget {
 
  private:
   MainWindowEvents events_;
+  QLabel* hint_ = nullptr;
 };
 
 class KestrovaWindow : public QMainWindow {
  public:
-  explicit KestrovaWindow(MainWindowEvents events) : events_(events) {}
+  explicit KestrovaWindow(MainWindowEvents events) : events_(events) { setAcceptDrops(true); }
+
+  // The place of the window in its normal state (not maximised or full screen).
+  QRect NormalFrame() const { return normal_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -113,15 +155,60 @@ class KestrovaWindow : public QMainWindow {
   }
   void resizeEvent(QResizeEvent* event) override {
     QMainWindow::resizeEvent(event);
+    NoteNormalPlace();
     if (events_.Resized) events_.Resized(width(), height());
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QMainWindow::moveEvent(event);
+    NoteNormalPlace();
+  }
+  void showEvent(QShowEvent* event) override {
+    QMainWindow::showEvent(event);
+    // The window manager frames the window only once it is shown: then its title
+    // bar is brought onto the screen if it is not.
+    QTimer::singleShot(150, this, [this] { KeepFrameOnScreen(); });
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->mimeData()->hasUrls() && !event->mimeData()->urls().first().toLocalFile().isEmpty())
+      event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || urls.first().toLocalFile().isEmpty()) return;
+    event->acceptProposedAction();
+    std::string path = urls.first().toLocalFile().toStdString();
+    // Loading may show message boxes: not inside the drag and drop's own loop.
+    QTimer::singleShot(0, this, [this, path] {
+      if (events_.FileDropped) events_.FileDropped(path.c_str());
+    });
   }
 
  private:
+  void NoteNormalPlace() {
+    if (isVisible() && !isMaximized() && !isFullScreen() && !isMinimized())
+      normal_ = frameGeometry();
+  }
+  void KeepFrameOnScreen() {
+    if (isFullScreen() || isMaximized()) return;
+    QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where) return;
+    QRect room = where->availableGeometry();
+    QRect frame = frameGeometry();
+    QPoint place = frame.topLeft();
+    place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - 100)));
+    place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - 50)));
+    if (place != frame.topLeft()) move(place);
+    NoteNormalPlace();
+  }
+
   MainWindowEvents events_;
+  QRect normal_;
 };
 
 KestrovaWindow* Window = nullptr;
 PictureWidget* Picture = nullptr;
+bool Maximize = false;
+bool PlacedByUs = false;  // no saved place: the window may move to make room
 std::map<int, QAction*> Actions;
 QLabel* Panes[2] = {nullptr, nullptr};
 QSplashScreen* Splash = nullptr;
@@ -139,9 +226,35 @@ void BuildMenu(QMenuBar* bar, const MenuEntry* entries, int count, void (*comman
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(QString::fromUtf8(entry.Text));
     int id = entry.Id;
-    if (entry.State & MenuItemChecked) {
+    if (entry.State & MenuItemList) {
+      // File > Recent: the entries are read each time the list opens.
+      QMenu* list = menu->addMenu(QString::fromUtf8(entry.Text));
+      QObject::connect(list, &QMenu::aboutToShow, list, [list, command] {
+        list->clear();
+        std::vector<std::string> files = RecentFiles();
+        if (files.empty()) list->addAction("(none)")->setEnabled(false);
+        for (size_t i = 0; i < files.size(); ++i) {
+          QString text = QString("&%1 %2").arg((i + 1) % 10).arg(QString::fromStdString(files[i]));
+          int recent = CommandRecentFile0 + int(i);
+          QObject::connect(list->addAction(text), &QAction::triggered, list, [recent, command] {
+            if (command) command(recent);
+          });
+        }
+      });
+      Actions[id] = list->menuAction();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(entry.Text));
+    if (entry.Shortcut) {
+      QList<QKeySequence> keys{QKeySequence(QString::fromUtf8(entry.Shortcut))};
+      if (id == CommandFullScreen)
+        keys << QKeySequence(Qt::ALT | Qt::Key_Return) << QKeySequence(Qt::ALT | Qt::Key_Enter);
+      action->setShortcuts(keys);
+      // Also while the menu bar is hidden in full screen.
+      action->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    if ((entry.State & MenuItemChecked) || (id >= CommandFitWindow && id <= CommandFullScreen)) {
       action->setCheckable(true);
       action->setChecked(true);
     }
@@ -168,7 +281,20 @@ PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
   int width = std::clamp(request.ClientWidth, 1, LargestClientSide);
   int height = std::clamp(request.ClientHeight, 1, LargestClientSide);
   Window->resize(width, height + Window->menuBar()->sizeHint().height());
-  Window->move(0, 0);
+  // A saved place is used as it stands (KeepFrameOnScreen mends one that is off the
+  // screen now); a first start centres the window on the screen.
+  const WindowPlacement& place = request.Placement;
+  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !place.HasPosition) {
+    QRect room = screen->availableGeometry();
+    QSize outer = Window->size() + QSize(0, 60);  // title bar and status bar, roughly
+    Window->move(room.left() + std::max(0, (room.width() - outer.width()) / 2),
+                 room.top() + std::max(0, (room.height() - outer.height()) / 2));
+  } else if (place.HasPosition) {
+    Window->move(place.X, place.Y);
+  }
+  Maximize = place.Maximized;
+  PlacedByUs = !place.HasPosition;
+  Options = request.Picture;
   PictureWidth = width;
   PictureHeight = height;
   return reinterpret_cast<PlatformWindow>(Window);
@@ -176,7 +302,14 @@ PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
 
 void QtShowMainWindow(PlatformWindow) {
   if (!Window) return;
-  Window->show();
+  if (Options.FullScreen) {
+    Window->menuBar()->hide();
+    Window->statusBar()->hide();
+    Window->showFullScreen();
+  } else if (Maximize)
+    Window->showMaximized();
+  else
+    Window->show();
   Window->raise();
   Window->activateWindow();
   Picture->setFocus();
@@ -245,6 +378,9 @@ void QtDestroyMainWindow() {
   Picture = nullptr;
   delete Window;
   Window = nullptr;
+  // A repaint waiting for the old picture went with it.
+  RepaintPending = false;
+  LastRepaint.invalidate();
   PictureWidth = 0;
   PictureHeight = 0;
 }
@@ -254,16 +390,115 @@ void QtPictureSize(int* width, int* height) {
   *height = PictureHeight.load();
 }
 
+// Frames may come faster than the display shows them: the picture is repainted at
+// most once per refresh of the screen it is on.
+void RepaintPicture() {
+  if (!Picture) {
+    RepaintPending = false;
+    return;
+  }
+  QScreen* screen = Picture->screen();
+  double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+  qint64 interval = qint64(1000.0 / rate);
+  qint64 since = LastRepaint.isValid() ? LastRepaint.elapsed() : interval;
+  if (since < interval) {
+    QTimer::singleShot(int(interval - since), Picture, RepaintPicture);
+    return;
+  }
+  LastRepaint.start();
+  RepaintPending = false;
+  Picture->update();
+}
+
 void QtPictureChanged() {
   if (RepaintPending.exchange(true)) return;
-  PostToGui([] {
-    RepaintPending = false;
-    if (Picture) Picture->update();
-  });
+  PostToGui(RepaintPicture);
+}
+
+int QtPictureRepaintInterval() {
+  QScreen* screen = Picture ? Picture->screen() : QGuiApplication::primaryScreen();
+  double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+  return int(1000.0 / rate);
+}
+
+void QtSetPictureOptions(PlatformWindow, const PictureOptions& options) {
+  bool full = options.FullScreen != Options.FullScreen;
+  Options = options;
+  if (!Window) return;
+  if (full) {
+    if (options.FullScreen) {
+      Window->menuBar()->hide();
+      Window->statusBar()->hide();
+      Window->showFullScreen();
+    } else {
+      Window->menuBar()->show();
+      Window->statusBar()->show();
+      Window->showNormal();
+      if (Maximize) Window->showMaximized();
+    }
+  }
+  if (Picture) Picture->update();
+}
+
+bool QtGetWindowPlacement(PlatformWindow, WindowPlacement& placement) {
+  if (!Window) return false;
+  QRect frame = Window->NormalFrame();
+  if (!frame.isValid()) frame = Window->frameGeometry();
+  placement.HasPosition = true;
+  placement.X = frame.x();
+  placement.Y = frame.y();
+  // The picture area of the normal window: the frame less its borders, bars and menu.
+  QSize margins = Window->frameGeometry().size() - Window->size();
+  int bars = Window->menuBar()->sizeHint().height() +
+             (Window->statusBar()->isVisible() ? Window->statusBar()->sizeHint().height() : 0);
+  bool special = Window->isMaximized() || Window->isFullScreen();
+  placement.ClientWidth = special ? frame.width() - margins.width() : Picture->width();
+  placement.ClientHeight = special ? frame.height() - margins.height() - bars : Picture->height();
+  placement.Maximized = Window->isMaximized() || (Window->isFullScreen() && Maximize);
+  return true;
 }
 
 QWidget* QtMainWindow() { return Window; }
 
+QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling) {
+  if (frame.isEmpty() || area.isEmpty()) return QRect();
+  QSize size = frame;
+  switch (scaling) {
+    case PictureScaling::OriginalSize: return QRect(QPoint(0, 0), frame);
+    case PictureScaling::IntegerScale: {
+      int factor =
+          std::max(1, std::min(area.width() / frame.width(), area.height() / frame.height()));
+      size = frame * factor;
+      break;
+    }
+    case PictureScaling::FitWindow: size = frame.scaled(area, Qt::KeepAspectRatio); break;
+  }
+  return QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+               size);
+}
+
 void PlaceBesideMainWindow(QWidget* window) {
-  if (window && Window) window->move(Window->frameGeometry().right() + 8, 0);
+  if (!window || !Window) return;
+  // Right of the main window, else left of it; on a first start the main window makes
+  // room when both fit side by side. Never over the screen's edge.
+  QRect main = Window->frameGeometry();
+  QScreen* screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+  QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+  QSize size = window->frameGeometry().size().expandedTo(window->sizeHint());
+  bool right = main.right() + 8 + size.width() <= room.right();
+  bool left = main.left() - 8 - size.width() >= room.left();
+  if (!right && !left && PlacedByUs && !Window->isMaximized() && !Window->isFullScreen() &&
+      main.width() + 8 + size.width() <= room.width()) {
+    main.moveLeft(room.left() + (room.width() - main.width() - 8 - size.width()) / 2);
+    Window->move(main.topLeft());
+    right = true;
+  }
+  QPoint place = right  ? QPoint(main.right() + 8, main.top())
+                 : left ? QPoint(main.left() - 8 - size.width(), main.top())
+                        : QPoint(room.right() - size.width(), main.top() + 40);
+  place.setX(
+      std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  place.setY(
+      std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+  window->move(place);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <functional>
 
 #include "shell/window_services.h"
@@ -28,6 +29,16 @@ void QtDestroyMainWindow();
 // The picture area (the client area frames are drawn into); safe from any thread.
 void QtPictureSize(int* width, int* height);
 void QtPictureChanged();
+// The shortest time between two repaints of the picture, in milliseconds.
+int QtPictureRepaintInterval();
+void QtSetPictureOptions(PlatformWindow window, const PictureOptions& options);
+bool QtGetWindowPlacement(PlatformWindow window, WindowPlacement& placement);
+// Where a frame of `frame` pixels goes in a picture area of `area` pixels.
+QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling);
+
+// Qt's own settings store kept out of the user's folders (front_end.cpp).
+void KeepQtSettingsPrivate();
+void DropQtSettings();
 
 // Dialogs (dialogs.cpp).
 int QtMessageBox(const char* caption, const char* text, unsigned style);
@@ -40,3 +51,6 @@ void QtDebugListChanged();
 bool QtCreateDebugConsole(PlatformWindow owner, void (*closedByUser)());
 void QtShowDebugConsole();
 void QtDestroyDebugConsole();
+
+// Serial console (serial_console.cpp).
+void QtShowSerialConsole();

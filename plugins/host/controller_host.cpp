@@ -1,6 +1,7 @@
 #include "plugins/host/controller_host.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,19 @@ void Bind(std::atomic<Export>& binding, const char* name, const char* missing) {
   binding = found;
 }
 
+// A refused load: the quoted debug line, then the loader's reason on a line of its own;
+// the box gives the text and the reason, the status bar the text alone. The formats
+// are the fixed texts below, each with the path as its one argument.
+void ReportRefusedLoad([[maybe_unused]] const char* debugFormat, const char* textFormat,
+                       const char* path, const std::string& reason) {
+  DebugPrint(debugFormat, path);
+  DebugPrint("*reason: %s", reason.c_str());
+  char text[MessageTextSize];
+  std::snprintf(text, sizeof text, textFormat, path);
+  ShowMessage(LoadErrorCaption, MessageBoxIconStop, "%s\n%s", text, reason.c_str());
+  SetStatusText(0, "%s", text);
+}
+
 }  // namespace
 
 void LoadConfiguredControllerPlugin() {
@@ -59,18 +73,15 @@ void LoadControllerPlugin(const char* path) {
   std::string file = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
   Library = PlatformLoadLibrary(file.c_str());
   if (!Library) {
-    DebugPrint("*Controller Plugin \" %s \" not loaded", path);
-    ShowMessage(LoadErrorCaption, MessageBoxIconStop, "Controller Plugin '%s' not loaded", path);
-    SetStatusText(0, "Controller Plugin '%s' not loaded", path);
+    ReportRefusedLoad("*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
+                      path, PlatformLibraryError());
     return;
   }
 
   auto getPluginInfo = FindExport<GetPluginInfoExport>("GetPluginInfo");
   if (!getPluginInfo) {
-    DebugPrint("*Plugin '%s' is not a valid Kestrova Plugin", path);
-    ShowMessage(LoadErrorCaption, MessageBoxIconStop, "Plugin '%s' is not a valid Kestrova Plugin",
-                path);
-    SetStatusText(0, "Plugin '%s' is not a valid Kestrova Plugin", path);
+    ReportRefusedLoad("*Plugin '%s' is not a valid Kestrova Plugin",
+                      "Plugin '%s' is not a valid Kestrova Plugin", path, "GetPluginInfo missing");
     return;
   }
 
@@ -78,10 +89,10 @@ void LoadControllerPlugin(const char* path) {
   std::memset(&info, 0, sizeof info);
   getPluginInfo(&info);
   if (info.Type != ControllerPluginType) {
-    DebugPrint("*Plugin '%s' is not a Controller Plugin", path);
-    ShowMessage(LoadErrorCaption, MessageBoxIconStop, "Plugin '%s' is not a Controller plugin",
-                path);
-    SetStatusText(0, "Plugin '%s' is not a Controller plugin", path);
+    ReportRefusedLoad("*Plugin '%s' is not a Controller Plugin",
+                      "Plugin '%s' is not a Controller plugin", path,
+                      "plug-in type " + std::to_string(info.Type) + ", a controller plug-in is " +
+                          std::to_string(ControllerPluginType));
     return;
   }
 

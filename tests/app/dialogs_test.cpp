@@ -263,14 +263,21 @@ TEST_F(BiosDialogTest, ShortFileAfterBiosIsNotListed) {
   EXPECT_EQ(items, Strings{"dc_boot.bin"});
 }
 
-TEST_F(BiosDialogTest, EmptyFolderClosesAtOnceAndOpeningStopsTheEmulation) {
+// The dialog stops a running emulation while it is open; it runs on once it closes.
+TEST_F(BiosDialogTest, EmptyFolderClosesAtOnceAndTheEmulationGoesOn) {
   WriteFile("loop.bin", EndlessProgram());
   ASSERT_EQ(LoadBootFile(File("loop.bin").c_str(), 0), 1);
   CpuState.PC = 0x8C010000;
   StartEmulation(false);
   ClearRecords();
   EXPECT_EQ(RunBiosDialog(), DialogCancel);
+  EXPECT_EQ(EmulationRunning.load(), 1u);
+  StopEmulation(false);
+  // A stopped emulation stays stopped.
+  EXPECT_EQ(RunBiosDialog(), DialogCancel);
   EXPECT_EQ(EmulationRunning.load(), 0u);
+  ClearRecords();
+  EXPECT_EQ(RunBiosDialog(), DialogCancel);
   EXPECT_TRUE(HeadlessWindows().DialogsRun.empty());
   std::string folder = File("BIOS");
   EXPECT_EQ(Lines(), Strings{"*No BIOS found in BIOS directory \"" + folder + "\""});
@@ -333,35 +340,38 @@ TEST_F(InputDialogTest, PickingLoadsThePluginAtOnce) {
   EXPECT_EQ(Setting("ControllerPlugin"), pad);
 }
 
-TEST_F(InputDialogTest, FirstFileWithoutPluginInfoStopsTheSearch) {
+// Files that are no plug-in are reported with the file and the reason, and the list
+// goes on with the other files of the folder; picking a later entry still finds it.
+TEST_F(InputDialogTest, BadFilesAreReportedAndTheSearchGoesOn) {
   InstallPad("Plugins", PAD_NO_INFO, "a_noinfo.so");
-  InstallPad("Plugins", PAD_TWO, "b_pad.so");
-  int count = -1;
+  WriteFile("Plugins/b_broken.so", "not a library");
+  std::string pad = InstallPad("Plugins", PAD_TWO, "c_pad.so");
+  InstallPad("Plugins", PAD_TWO, "d_pad.so");
+  Strings items;
   bool open = false;
   Run(RunInputDialog, [&](Dialog& d) {
-    count = DialogListCount(d, InputPluginList);
+    items = ListItems(d, InputPluginList);
     open = !d.Ended;
-    DialogUserPress(d, DialogOk);  // nothing selected: nothing stored
+    DialogUserPick(d, InputPluginList, 0);
+    DialogUserPress(d, DialogOk);
   });
-  EXPECT_EQ(count, 0);
   EXPECT_TRUE(open);
+  EXPECT_EQ(items, (Strings{"Pad pad_two", "Pad pad_two"}));
+  std::string noInfo = File("Plugins/a_noinfo.so"), broken = File("Plugins/b_broken.so");
   EXPECT_TRUE(HasLine("*Could not get link to GetPluginInfo"));
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Caption, "Plugin Error");
-  EXPECT_EQ(Boxes()[0].Text, "Could not get link to GetPluginInfo");
-  EXPECT_EQ(Boxes()[0].Style, MessageBoxOk);
-  EXPECT_EQ(Setting("ControllerPlugin"), "");
-}
-
-TEST_F(InputDialogTest, UnloadableFileStopsTheSearch) {
-  InstallPad("Plugins", PAD_TWO, "a_pad.so");
-  WriteFile("Plugins/b_broken.so", "not a library");
-  InstallPad("Plugins", PAD_TWO, "c_pad.so");
-  Strings items;
-  Run(RunInputDialog, [&](Dialog& d) { items = ListItems(d, InputPluginList); });
-  EXPECT_EQ(items, Strings{"Pad pad_two"});
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Text, "Plugin '" + File("Plugins/b_broken.so") + "' could not be loaded");
+  EXPECT_TRUE(HasLine("*reason: Plugin '" + noInfo + "': GetPluginInfo missing"));
+  EXPECT_TRUE(HasLine("*Plugin '" + broken + "' could not be loaded"));
+  EXPECT_TRUE(HasLine("*reason: not a shared library"));
+  auto boxes = Boxes();
+  ASSERT_GE(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Caption, "Plugin Error");
+  EXPECT_EQ(boxes[0].Text,
+            "Could not get link to GetPluginInfo\nPlugin '" + noInfo + "': GetPluginInfo missing");
+  EXPECT_EQ(boxes[0].Style, MessageBoxOk);
+  EXPECT_EQ(boxes[1].Caption, "Plugin Error");
+  EXPECT_EQ(boxes[1].Text, "Plugin '" + broken + "' could not be loaded\nnot a shared library");
+  EXPECT_EQ(boxes[1].Style, MessageBoxIconStop);
+  EXPECT_EQ(Setting("ControllerPlugin"), pad);
 }
 
 TEST_F(InputDialogTest, EmptyFolderClosesAtOnce) {

@@ -1,9 +1,14 @@
 // The menu commands on the headless backend: echo lines, status texts, message
 // boxes, what they load and where they leave PC.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "cpu/cpu_state.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -15,6 +20,7 @@
 #include "services/settings.h"
 #include "shell/application.h"
 #include "shell/dialog.h"
+#include "shell/serial_console.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
 
@@ -36,22 +42,17 @@ struct FileCommandCase {
   const char* FirstFilter;
   const char* FirstPattern;
   const char* Echo;
-  const char* CancelLine;
-  const char* CancelStatus;
   const char* EmptyLine;
   const char* EmptyStatus;
 };
 
 const FileCommandCase FileCommands[] = {
-    {CommandLoadIpBin, "Load IP.BIN", "IP.BIN (*.bin)", "*.bin", ">load ip.bin", "*load failed",
-     "Load failed", "*load failed - please specify filename",
-     "Load failed - Please specify filename"},
+    {CommandLoadIpBin, "Load IP.BIN", "IP.BIN (*.bin)", "*.bin", ">load ip.bin",
+     "*load failed - please specify filename", "Load failed - Please specify filename"},
     {CommandLoadBootFile, "Load Dreamcast Bootfile", "Dreamcast Bootfile (*.bin)", "*.bin",
-     ">load bootfile", "*load bootfile failed", "Load Bootfile failed",
-     "*load bootfile failed - please specify filename",
+     ">load bootfile", "*load bootfile failed - please specify filename",
      "Load Bootfile failed - Please specify filename"},
     {CommandLoadIsoImage, "Load ISO9660 Image", "ISO9660 Image (*.iso)", "*.iso", ">load ISO",
-     "*load ISO image failed", "Load ISO image failed",
      "*load ISO image failed - please specify filename",
      "Load ISO image failed - Please specify filename"},
 };
@@ -65,8 +66,9 @@ TEST_F(MenuTest, FileCommandsCancelledOrWithoutName) {
     HeadlessScriptChooseFile({{false, ""}, {true, ""}});
     MainWindowCommand(c.Command);
     MainWindowCommand(c.Command);
-    EXPECT_EQ(Lines(), (Strings{c.Echo, c.CancelLine, c.Echo, c.EmptyLine}));
-    EXPECT_EQ(StatusTexts(0), (Strings{c.CancelStatus, c.EmptyStatus}));
+    // A cancelled dialog says nothing; an empty name is reported.
+    EXPECT_EQ(Lines(), (Strings{c.Echo, c.Echo, c.EmptyLine}));
+    EXPECT_EQ(StatusTexts(0), (Strings{c.EmptyStatus}));
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(CpuState.PC, 0x12345678u);
 
@@ -146,13 +148,56 @@ TEST_F(MenuTest, BootFileAloneStartsUncached) {
   EXPECT_EQ(CpuState.PC, 0x8C000000u);
 }
 
+// An image with the primary volume descriptor at sector 16, as every ISO9660 image has.
+std::string IsoImageBytes(size_t sectors) {
+  std::string image(sectors * 2048, 'D');
+  image.replace(16 * 2048, 6,
+                "\x01"
+                "CD001");
+  return image;
+}
+
 TEST_F(MenuTest, LoadIsoImage) {
-  WriteFile("disc.iso", std::string(4096, 'D'));
+  WriteFile("disc.iso", IsoImageBytes(18));
   HeadlessScriptChooseFile({{true, File("disc.iso")}});
   MainWindowCommand(CommandLoadIsoImage);
   EXPECT_EQ(IsoLoaded, 1u);
   ASSERT_NE(IsoImage.load(), nullptr);
-  EXPECT_EQ(IsoImage.load()->Size, 4096u);
+  EXPECT_EQ(IsoImage.load()->Size, 18u * 2048);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// Files without the volume descriptor are refused with a message; the loaded image stays.
+TEST_F(MenuTest, LoadIsoImageRefusesOtherFiles) {
+  WriteFile("disc.iso", IsoImageBytes(17));
+  ASSERT_TRUE(LoadIsoImageFile(File("disc.iso").c_str()));
+  std::string noise(100 * 1024, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char(i * 2654435761u >> 13);
+  std::string almost = IsoImageBytes(17);
+  almost[16 * 2048 + 5] = '2';
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  };
+  const Case cases[] = {{"random.iso", noise},
+                        {"empty.iso", ""},
+                        {"short.iso", IsoImageBytes(17).substr(0, 16 * 2048 + 4)},
+                        {"almost.iso", almost}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClearRecords();
+    WriteFile(c.Name, c.Bytes);
+    HeadlessScriptChooseFile({{true, File(c.Name)}});
+    MainWindowCommand(CommandLoadIsoImage);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Caption, "File Error");
+    EXPECT_EQ(Boxes()[0].Text, "\"" + File(c.Name) +
+                                   "\" is not an ISO9660 image: it has no volume descriptor "
+                                   "(\"CD001\") at sector 16. Nothing was loaded.");
+    EXPECT_EQ(StatusTexts(0), Strings{"Load ISO image failed - not an ISO9660 image"});
+    ASSERT_NE(IsoImage.load(), nullptr);
+    EXPECT_EQ(IsoImage.load()->Size, 17u * 2048);
+  }
 }
 
 // Loading writes memory and PC, so a running emulation is stopped first (and not
@@ -230,6 +275,85 @@ TEST_F(MenuTest, UpdateFramePresentsTheFrame) {
   EXPECT_EQ(picture.Pixels[0], 0xF800);
   EXPECT_EQ(picture.Shown.Right, 640);
   EXPECT_EQ(picture.Shown.Bottom, 480);
+}
+
+TEST_F(MenuTest, ConsoleHardwareIsPersistedAndTakesEffectAtTheNextReset) {
+  EXPECT_FALSE(MenuItemIsChecked(CommandConsoleHardware));
+  MainWindowCommand(CommandConsoleHardware);
+  EXPECT_TRUE(MenuItemIsChecked(CommandConsoleHardware));
+  EXPECT_NE(SettingsText().find("HardwareModel=Console"), std::string::npos);
+  EXPECT_EQ(StatusTexts(0).back(), "Console Hardware on: takes effect at the next reset or load");
+  EXPECT_FALSE(ConsoleHardware());
+  MainWindowCommand(CommandReset);
+  EXPECT_TRUE(ConsoleHardware());
+  EXPECT_EQ(CpuState.R[CpuState.RB][15], 0x8C00F400u);
+
+  ClearRecords();
+  MainWindowCommand(CommandConsoleHardware);
+  EXPECT_FALSE(MenuItemIsChecked(CommandConsoleHardware));
+  EXPECT_NE(SettingsText().find("HardwareModel=Simple"), std::string::npos);
+  EXPECT_EQ(StatusTexts(0).back(), "Console Hardware off: takes effect at the next reset or load");
+  EXPECT_TRUE(ConsoleHardware());
+  // A load takes the model too.
+  WriteFile("prog.bin", ExitProgram(0));
+  HeadlessScriptChooseFile({{true, File("prog.bin")}});
+  MainWindowCommand(CommandLoadBootFile);
+  EXPECT_FALSE(ConsoleHardware());
+}
+
+TEST_F(MenuTest, SerialConsoleShowsWhatTheProgramSendsAndSendsWhatIsTyped) {
+  // The Debug menu holds it in kestrova-debug.
+  const char* popup = nullptr;
+  for (const MenuEntry& entry : MainMenu) {
+    if (entry.Kind == MenuEntryKind::Popup) popup = entry.Text;
+    if (entry.Id == CommandSerialConsole) break;
+  }
+  EXPECT_STREQ(popup, "&Debug");
+  ResetHeadlessWindows();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(HeadlessWindows().Events, Strings{"show serial console"});
+
+  Settings.HardwareModel = "Console";
+  ResetMachine();
+  WriteWord(0xFFE80008, 0x30);  // SCSCR2: transmit and receive
+  for (char c : std::string("hi\r\n")) WriteByte(0xFFE8000C, uint8_t(c));
+  EXPECT_EQ(TakeSerialOutput(), "hi\r\n");
+  EXPECT_EQ(TakeSerialOutput(), "");
+  TypeSerialInput("ok\n");
+  std::string received;
+  while (ReadWord(0xFFE80010) & 3) received += char(ReadByte(0xFFE80014));
+  EXPECT_EQ(received, "ok\n");
+}
+
+using SettingsStartUpTest = AppTest;
+
+TEST_F(SettingsStartUpTest, HardwareModelAndSerialPtyFromTheSettings) {
+  QuietStartUp("HardwareModel=Console\nSerialPty=1\n");
+  EXPECT_TRUE(MenuItemIsChecked(CommandConsoleHardware));
+  EXPECT_TRUE(ConsoleHardware());
+  const std::string path = SerialPtyPath();
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  ClearRecords();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(StatusTexts(0), Strings{"Serial port on " + path});
+
+  int terminal = open(path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  struct termios mode;
+  ASSERT_EQ(tcgetattr(terminal, &mode), 0);
+  cfmakeraw(&mode);
+  tcsetattr(terminal, TCSANOW, &mode);
+  WriteWord(0xFFE80008, 0x30);
+  WriteByte(0xFFE8000C, 'K');
+  char c = 0;
+  EXPECT_EQ(read(terminal, &c, 1), 1);
+  EXPECT_EQ(c, 'K');
+  ASSERT_EQ(write(terminal, "z", 1), 1);
+  uint8_t got = 0;
+  for (int i = 0; i < 1000 && !(ReadWord(0xFFE80010) & 3); ++i) usleep(1000);
+  got = ReadByte(0xFFE80014);
+  EXPECT_EQ(got, 'z');
+  close(terminal);
 }
 
 TEST_F(MenuTest, ReadmeAndAbout) {

@@ -41,10 +41,27 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   EXPECT_TRUE(HeadlessWindows().Events.empty());
   EXPECT_TRUE(MenuItemIsChecked(CommandDebugConsole));
 
+  // The menu the window shows has no Debug menu: its items would do nothing.
+  std::vector<std::string> popups;
+  for (const MenuEntry& entry : ProgramMenu())
+    if (entry.Kind == MenuEntryKind::Popup) popups.push_back(entry.Text);
+  EXPECT_EQ(popups, (Strings{"&File", "&View", "&Emulation", "&Settings", "VMU", "&Help"}));
+
   MainWindowCommand(CommandStart);
   EXPECT_TRUE(Lines().empty());
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].Text, "You must load an image first!");
+
+  // The serial console sits in the Emulation menu here.
+  const char* popup = nullptr;
+  for (const MenuEntry& entry : MainMenu) {
+    if (entry.Kind == MenuEntryKind::Popup) popup = entry.Text;
+    if (entry.Id == CommandSerialConsole) break;
+  }
+  EXPECT_STREQ(popup, "&Emulation");
+  ResetHeadlessWindows();
+  MainWindowCommand(CommandSerialConsole);
+  EXPECT_EQ(HeadlessWindows().Events, Strings{"show serial console"});
 
   ClearRecords();
   MainWindowCommand(CommandExit);

@@ -63,7 +63,9 @@ TEST_F(StartUpTest, WithoutSettingsFile) {
   auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].Caption, "Controller Plugin Load Error");
-  EXPECT_EQ(boxes[0].Text, "Controller Plugin 'No Controller plugin specified. Doh!' not loaded");
+  EXPECT_EQ(boxes[0].Text,
+            "Controller Plugin 'No Controller plugin specified. Doh!' not loaded\n"
+            "No such file or directory");
   EXPECT_EQ(boxes[1].Caption, "BIOS Error");
   EXPECT_EQ(boxes[1].Text, "No BIOS image specified");
 

@@ -208,9 +208,8 @@ TEST_F(BranchSystemTest, KestrovaRunStopsOnABranchInADelaySlot) {
   ASSERT_NE(f, nullptr);
   std::fwrite(words, 1, sizeof words, f);
   std::fclose(f);
-  std::string command = std::string(KESTROVA_RUN) + " --settings " + TestDirectory() +
-                        "/none.ini --load " + program + "@0x8C010000 --pc 0x8C010000" +
-                        " --max-steps 1000 >" + log + " 2>&1";
+  std::string command = std::string(KESTROVA_RUN) + " --settings /dev/null --load " + program +
+                        "@0x8C010000 --pc 0x8C010000" + " --max-steps 1000 >" + log + " 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
   EXPECT_EQ(WEXITSTATUS(status), 201) << command;

@@ -281,6 +281,25 @@ TEST_F(ConsoleTest, SkipWhileRunningIsNeverLost) {
   }
 }
 
+// While the emulation thread runs, the console reads its PC from the loop's snapshot
+// and sets the breakpoint the loop is reading (both under ThreadSanitizer as well).
+TEST_F(ConsoleTest, ConsoleOpenedAndBreakpointSetWhileRunning) {
+  LoadProgram(0x8C010000, {0xAFFE, 0x0009});
+  BootFileLoaded = 1;
+  CpuState.PC = 0x8C010000;
+  StartEmulation(false);
+  for (int i = 0; i < 50; ++i) {
+    DebugConsoleRecord open;
+    OpenConsoleRecord(open);
+    EXPECT_TRUE(open.PcText == "8C010000" || open.PcText == "8C010002") << open.PcText;
+  }
+  console.BreakpointText = "8C010000";
+  ConsoleSetBreakpoint(console);
+  WaitForEmulationEnd();
+  EXPECT_EQ(LastStopReason.load(), StopReason::Breakpoint);
+  EXPECT_EQ(CpuState.PC, 0x8C010000u);
+}
+
 TEST_F(ConsoleTest, OpeningAConsoleStartsAnEmptyList) {
   DebugPrint("old line");
   CpuState.PC = 0x8C0100AB;

@@ -10,15 +10,22 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
 #include "debugger/control_ids.h"
 #include "debugger/header_viewer.h"
+#include "debugger/memory_viewer.h"
 #include "debugger/qt/debugger_windows.h"
 #include "resources/resources.h"
 #include "services/settings.h"
@@ -145,9 +152,10 @@ TEST_F(QtWindowsTest, ConsoleControlsAndCommands) {
   EXPECT_EQ(lines[0], "> Help");
   EXPECT_EQ(lines[10], "readlong <address in hex w/o '0x'>");
 
-  // Enter in the command edit runs nothing.
+  // Enter in the command edit runs the command, as "&Accept" does.
   QTest::keyClick(Get<QLineEdit>(console, ConsoleCommandEdit), Qt::Key_Return);
-  EXPECT_EQ(ConsoleLines().size(), 11u);
+  EXPECT_EQ(ConsoleLines().size(), 22u);
+  EXPECT_EQ(ConsoleLines()[11], "> Help");
   EXPECT_TRUE(console->isVisible());
 
   Click(console, ConsoleClearButton);
@@ -180,6 +188,44 @@ TEST_F(QtWindowsTest, ConsoleFollowsTheOutputListFromAnyThread) {
   PlatformDebugListClear();
   DebugPrint("after clear");
   EXPECT_EQ(ConsoleLines(), Strings{"after clear"});
+}
+
+// The list follows the newest line unless the user has scrolled up; the disc-call traces
+// can be hidden from the view, and still reach a dump.
+TEST_F(QtWindowsTest, ConsoleFollowsNewLinesAndHidesTraces) {
+  QWidget* console = OpenConsole();
+  QListView* list = Get<QListView>(console, ConsoleOutputList);
+  QScrollBar* bar = list->verticalScrollBar();
+  for (int i = 0; i < 500; ++i) DebugPrint("line %d", i);
+  ConsoleLines();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->setValue(bar->maximum() / 2);
+  const int scrolled = bar->value();
+  DebugPrint("more");
+  ConsoleLines();
+  EXPECT_EQ(bar->value(), scrolled) << "the view stays where the user left it";
+  bar->setValue(bar->maximum());
+  DebugPrint("and more");
+  ConsoleLines();
+  EXPECT_EQ(bar->value(), bar->maximum());
+
+  Click(console, ConsoleClearButton);
+  DebugPrint("info: gdGdcReqCmd(16, 8c0000f0)");
+  DebugPrint("*an error");
+  DebugPrint("$gdGdcExecServer(void) !param address=H'8C0000F0");
+  DebugPrint("progress");
+  auto* hide = Get<QCheckBox>(console, ConsoleHideTracesCheck);
+  EXPECT_FALSE(hide->isChecked());
+  EXPECT_EQ(ConsoleLines().size(), 4u);
+  QTest::mouseClick(hide, Qt::LeftButton, {}, QPoint(6, hide->height() / 2));
+  EXPECT_EQ(ConsoleLines(), (Strings{"*an error", "progress"}));
+  DebugPrint("info: gdGdcGetCmdStat(1, 8c0000f0)");
+  DebugPrint("last");
+  EXPECT_EQ(ConsoleLines(), (Strings{"*an error", "progress", "last"}));
+  EXPECT_EQ(PlatformDebugListCount(), 6) << "hidden lines stay in the list the dumps write";
+  hide->click();
+  EXPECT_EQ(ConsoleLines().size(), 6u);
 }
 
 TEST_F(QtWindowsTest, CloseConsoleAndReopen) {
@@ -268,7 +314,7 @@ TEST_F(QtWindowsTest, DisassemblyWindowControls) {
   Type(window, DisassemblyToEdit, "00000006");
   Click(window, DisassemblyRefreshButton);
   EXPECT_EQ(ListLines(window, DisassemblyList),
-            (Strings{DisassemblyHeading, "0x8C000002 :  0009                  NOP",
+            (Strings{DisassemblyWindowHeading, "0x8C000002 :  0009                  NOP",
                      "0x8C000004 :  0000                  Unknown Instruction",
                      "0x8C000006 :  0000                  Unknown Instruction"}));
 
@@ -281,10 +327,28 @@ TEST_F(QtWindowsTest, DisassemblyWindowControls) {
   QApplication::processEvents();
   EXPECT_EQ(list->model()->index(0x800000, 0).data().toString().left(10), "0x8CFFFFFE");
 
+  // "&Jump" selects an address in the listing...
+  Type(window, DisassemblyJumpEdit, "8C123456");
+  Click(window, DisassemblyJumpButton);
+  EXPECT_EQ(SelectedRow(window, DisassemblyList), 1 + 0x123456 / 2);
+  // ...and lists from one outside it.
+  Click(window, DisassemblyFromTo);
+  Click(window, DisassemblyRefreshButton);
+  Type(window, DisassemblyJumpEdit, "0x8C010000");
+  Click(window, DisassemblyJumpButton);
+  EXPECT_EQ(combo->currentText(), "SRAM");
+  EXPECT_EQ(Get<QLineEdit>(window, DisassemblyFromEdit)->text(), "00010000");
+  EXPECT_EQ(list->model()->rowCount(), 1 + int(DisassemblyJumpLines));
+  EXPECT_EQ(SelectedRow(window, DisassemblyList), 1);
+  Type(window, DisassemblyJumpEdit, "8C010010");
+  Click(window, DisassemblyJumpButton);
+  EXPECT_EQ(SelectedRow(window, DisassemblyList), 9);
+  EXPECT_EQ(list->currentIndex().data().toString().left(10), "0x8C010010");
+
   combo->setEditText("Ifoo");
   Click(window, DisassemblyFirst);
   Click(window, DisassemblyRefreshButton);
-  EXPECT_EQ(ListLines(window, DisassemblyList), Strings{DisassemblyHeading});
+  EXPECT_EQ(ListLines(window, DisassemblyList), Strings{DisassemblyWindowHeading});
 
   Click(window, DisassemblyOkButton);
   Settle();
@@ -314,17 +378,44 @@ TEST_F(QtWindowsTest, MemoryViewerControls) {
   Click(window, MemoryDisplayButton);
   const Strings rows = ListLines(window, MemoryRowList);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[1], "H'8C010002:   H'00  H'01  H'02  H'03    H'04  H'05  H'06  H'07");
+  EXPECT_EQ(rows[1].substr(0, 62),
+            "H'8C010002:   H'00  H'01  H'02  H'03    H'04  H'05  H'06  H'07");
+  EXPECT_EQ(rows[1].substr(MemoryViewerAsciiColumn), "........");
   EXPECT_EQ(rows[3].substr(0, 12), "H'8C010012: ");
 
   location->setCurrentIndex(4);
   EXPECT_EQ(location->currentText(), "VRAM (32bit)");
   EXPECT_EQ(address->text(), "A5000000");
   EXPECT_EQ(ListLines(window, MemoryRowList).size(), 4u) << "nothing displayed yet";
+  // Clicking a row keeps the address the user typed.
   Type(window, MemoryAddressEdit, "12345678");
-  Get<QListView>(window, MemoryRowList)
-      ->setCurrentIndex(Get<QListView>(window, MemoryRowList)->model()->index(2, 0));
-  EXPECT_EQ(address->text(), "A5000000");
+  QListView* list = Get<QListView>(window, MemoryRowList);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(2, 0)).center());
+  EXPECT_EQ(list->currentIndex().row(), 2);
+  EXPECT_EQ(address->text(), "12345678");
+
+  // Video RAM shows what it holds.
+  const uint8_t pixels[8] = {0x1F, 0xF8, 0xE0, 0x07, 'V', 'R', 'A', 'M'};
+  std::memcpy(MachineMemory.VideoRam + 0x10, pixels, sizeof pixels);
+  Type(window, MemoryAddressEdit, "A5000010");
+  Type(window, MemoryCountEdit, "8");
+  Click(window, MemoryDisplayButton);
+  Strings vram = ListLines(window, MemoryRowList);
+  ASSERT_EQ(vram.size(), 3u);
+  EXPECT_EQ(vram[1].substr(0, 62),
+            "H'A5000010:   H'1F  H'F8  H'E0  H'07    H'56  H'52  H'41  H'4D");
+  EXPECT_EQ(vram[1].substr(MemoryViewerAsciiColumn), "....VRAM");
+
+  // Dump writes the bytes displayed into the program directory.
+  Settings.ProgramDirectory = TestDirectory();
+  Click(window, MemoryDumpButton);
+  std::string dumped = TestDirectory() + "/memdump-A5000010-16.bin";
+  std::ifstream file(dumped, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 16u);
+  EXPECT_EQ(std::memcmp(bytes.data(), pixels, 8), 0);
+  EXPECT_EQ(PlatformStatusText(0), "Memory dumped to " + dumped);
 }
 
 TEST_F(QtWindowsTest, RegisterSheetPages) {
@@ -352,6 +443,18 @@ TEST_F(QtWindowsTest, RegisterSheetPages) {
   Click(fpu, RegisterRefreshButton);
   EXPECT_EQ(fpscr->text(), "H'003FFFFF");
   EXPECT_TRUE(Get<QLineEdit>(fpu, RegisterFieldBase)->isReadOnly());
+
+  // At its default size every tab and every page fits without scrolling.
+  QApplication::processEvents();
+  EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width());
+  for (int page = 0; page < tabs->count(); ++page) {
+    tabs->setCurrentIndex(page);
+    QApplication::processEvents();
+    for (QScrollArea* scroll : tabs->widget(page)->findChildren<QScrollArea*>()) {
+      EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << RegisterPages()[page].Title;
+      EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << RegisterPages()[page].Title;
+    }
+  }
 
   sheet->close();
   Settle();
@@ -451,6 +554,38 @@ TEST_F(QtWindowsTest, DebugMenuOpensTheWindowsWithItsEchoLines) {
                                      ">header", ">translate"}));
   EXPECT_EQ(DebugConsoleWindow(), console);
   ResetKestrovaState();
+}
+
+// The windows open beside the main window, inside the screen, not stacked at (0, 0).
+TEST_F(QtWindowsTest, WindowsOpenBesideTheMainWindow) {
+  QWidget main;
+  main.setGeometry(20, 30, 160, 120);
+  main.show();
+  QApplication::processEvents();
+  SetDebuggerOwnerWindow(&main);
+  BootFileLoaded = 1;
+  OpenMemoryViewer();
+  OpenRegisterViews();
+  OpenDisassemblyWindow();
+  const QRect room = main.screen()->availableGeometry();
+  std::set<std::pair<int, int>> places;
+  for (QWidget* window :
+       {NewestMemoryViewerWidget(), NewestRegisterSheetWidget(), NewestDisassemblyWidget()}) {
+    ASSERT_NE(window, nullptr);
+    const QRect frame = window->frameGeometry();
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    EXPECT_TRUE(room.contains(frame.topLeft()));
+    // Right of the main window, unless it is too wide for the room left there.
+    if (frame.width() < room.right() - main.frameGeometry().right() - 40) {
+      EXPECT_GT(frame.left(), main.frameGeometry().right());
+    } else {
+      EXPECT_GE(frame.right(), room.right() - 8 * 28 - 1);
+    }
+    places.insert({frame.left(), frame.top()});
+  }
+  EXPECT_EQ(places.size(), 3u) << "each window in a place of its own";
+  CloseAllDebuggerWindows();
+  SetDebuggerOwnerWindow(nullptr);
 }
 
 TEST_F(QtWindowsTest, ExitShutsDownAndClosesEveryWindow) {

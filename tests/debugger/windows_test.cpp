@@ -1,6 +1,9 @@
 // The disassembly window's listings and the memory viewer's rows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "debugger/disassembly_window.h"
 #include "debugger/memory_viewer.h"
 #include "tests/debugger/debugger_fixture.h"
@@ -57,8 +60,65 @@ TEST_F(DisassemblyWindowTest, WithoutAnImageOnlyTheNotice) {
   EXPECT_EQ(boxes[0].Style & MessageBoxIconMask, MessageBoxIconStop);
 
   BiosLoaded = 1;
+  window.JumpText = "80000010";
   EXPECT_TRUE(DisassemblyJump(window));
   EXPECT_EQ(HeadlessMessageBoxes().size(), 1u);
+}
+
+// "&Jump" selects the address in the listing, or lists the boot ROM or system RAM from
+// it; text that is no address, or an address in neither, is refused with a message.
+// "Dump" writes the lines listed now as text.
+TEST_F(DisassemblyWindowTest, DumpWritesTheListing) {
+  std::string path;
+  BootFileLoaded = 0;
+  OpenDisassemblyRecord(window);
+  EXPECT_FALSE(DumpDisassemblyListing(window, TestDirectory(), path));
+  BootFileLoaded = 1;
+  List("SRAM", AmountFromTo, "00000002", "00000006");
+  ASSERT_TRUE(DumpDisassemblyListing(window, TestDirectory(), path));
+  EXPECT_EQ(path, TestDirectory() + "/disassembly-8C000002-3.txt");
+  std::ifstream file(path);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string expected;
+  for (const std::string& line : AllLines(window)) expected += line + "\n";
+  EXPECT_EQ(text, expected);
+  EXPECT_FALSE(DumpDisassemblyListing(window, TestDirectory() + "/missing", path));
+}
+
+TEST_F(DisassemblyWindowTest, JumpSelectsOrListsTheAddress) {
+  struct Case {
+    const char* Text;
+    bool Done;
+    const char* Location;  // and the listing's first line after the jump
+    uint32_t First;
+    int Selection;
+  };
+  const Case cases[] = {
+      {"8C000008", true, "SRAM", 0x8C000000, 5},  // in the listing: selected
+      {"0x8c00000A", true, "SRAM", 0x8C000000, 6},
+      {" 8C000009 ", true, "SRAM", 0x8C000000, 5},  // words are at even addresses
+      {"8C123456", true, "SRAM", 0x8C123456, 1},    // outside: listed from there
+      {"AC010000", true, "SRAM", 0x8C010000, 1},
+      {"A0000100", true, "BIOS", 0x80000100, 1},
+      {"8C12345G", false, "SRAM", 0x8C000000, -1},
+      {"", false, "SRAM", 0x8C000000, -1},
+      {"123456789", false, "SRAM", 0x8C000000, -1},
+      {"A5000000", false, "SRAM", 0x8C000000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    OpenDisassemblyRecord(window);  // system RAM 0x8C000000 to 0x8C000010
+    HeadlessClearMessageBoxes();
+    window.JumpText = c.Text;
+    EXPECT_EQ(DisassemblyJump(window), c.Done);
+    EXPECT_EQ(HeadlessMessageBoxes().size(), c.Done ? 0u : 1u);
+    EXPECT_EQ(window.LocationText, c.Location);
+    EXPECT_EQ(window.FirstAddress, c.First);
+    EXPECT_EQ(window.Selection, c.Selection);
+    if (c.First != 0x8C000000) {
+      EXPECT_EQ(window.WordCount, DisassemblyJumpLines);
+    }
+  }
 }
 
 TEST_F(DisassemblyWindowTest, OpensOnSystemRamFromZeroToSixteen) {
@@ -70,7 +130,10 @@ TEST_F(DisassemblyWindowTest, OpensOnSystemRamFromZeroToSixteen) {
   EXPECT_EQ(window.ToText, "00000010");
   const Strings lines = AllLines(window);
   ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[0], "Address           OpCode(Hex)      Mnemonic");
+  // The window's heading stands over its columns: the address, the word, the text.
+  EXPECT_EQ(lines[0], "Address       OpCode(Hex)           Mnemonic");
+  EXPECT_EQ(lines[0].find("OpCode"), lines[1].find("000B"));
+  EXPECT_EQ(lines[0].find("Mnemonic"), lines[1].find("RTS"));
   EXPECT_EQ(lines[1], "0x8C000000 :  000B                  RTS");
   EXPECT_EQ(lines[2], "0x8C000002 :  0009                  NOP");
   EXPECT_EQ(lines[9], "0x8C000010 :  0000                  Unknown Instruction");
@@ -119,7 +182,7 @@ TEST_F(DisassemblyWindowTest, RangesLocationsAndTheAmountChoice) {
     List(c.Location, c.Amount, c.From, c.To);
     SCOPED_TRACE(std::string(c.Location) + " " + c.From + " " + c.To);
     EXPECT_EQ(DisassemblyLineCount(window), 1 + c.Lines);
-    EXPECT_EQ(Line(window, 0), DisassemblyHeading);
+    EXPECT_EQ(Line(window, 0), DisassemblyWindowHeading);
     if (c.Lines > 0) {
       char expected[16];
       snprintf(expected, sizeof expected, "0x%08X :", c.First);
@@ -132,7 +195,7 @@ TEST_F(DisassemblyWindowTest, FromTwoToSixShowsTheWordsThere) {
   LoadProgram(0x8C000002, {0x0009, 0xE17F, 0x000B});
   List("SRAM", AmountFromTo, "00000002", "00000006");
   EXPECT_EQ(AllLines(window),
-            (Strings{DisassemblyHeading, "0x8C000002 :  0009                  NOP",
+            (Strings{DisassemblyWindowHeading, "0x8C000002 :  0009                  NOP",
                      "0x8C000004 :  E17F                  MOV   0x7F, R1",
                      "0x8C000006 :  000B                  RTS"}));
   EXPECT_EQ(DisassemblyAddress, 0x8C000008u);
@@ -155,7 +218,7 @@ TEST_F(DisassemblyWindowTest, BootFileWithoutOneListsTheHeadingOnly) {
   BootFileSize = 0;
   IpBinLoaded = 1;
   List("BOOTFILE", AmountFromTo, "00000000", "00000010");
-  EXPECT_EQ(AllLines(window), Strings{DisassemblyHeading});
+  EXPECT_EQ(AllLines(window), Strings{DisassemblyWindowHeading});
 }
 
 TEST_F(DisassemblyWindowTest, FullRangesListEveryWord) {
@@ -216,6 +279,10 @@ TEST_F(DisassemblyWindowTest, BiosLinesAreAddressedFrom0x80000000) {
 
 class MemoryViewerTest : public DebuggerTest {
  protected:
+  // A row: the bytes in hexadecimal, then as text under the heading's "ASCII".
+  static std::string Row(const std::string& hex, const std::string& ascii) {
+    return hex + std::string(MemoryViewerAsciiColumn - hex.size(), ' ') + ascii;
+  }
   Strings Display(const char* count, const char* address) {
     viewer.CountText = count;
     viewer.AddressText = address;
@@ -254,13 +321,22 @@ TEST_F(MemoryViewerTest, RowsShowEightBytesInAddressOrder) {
   for (uint32_t i = 0; i < 16; ++i) WriteByte(0x8C010002 + i, 0xA0 + i);
   const Strings lines = Display("16", "8C010002");
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "H'8C010002:   H'A0  H'A1  H'A2  H'A3    H'A4  H'A5  H'A6  H'A7");
-  EXPECT_EQ(lines[2], "H'8C01000A:   H'A8  H'A9  H'AA  H'AB    H'AC  H'AD  H'AE  H'AF");
+  EXPECT_EQ(lines[1],
+            Row("H'8C010002:   H'A0  H'A1  H'A2  H'A3    H'A4  H'A5  H'A6  H'A7", "........"));
+  EXPECT_EQ(lines[2],
+            Row("H'8C01000A:   H'A8  H'A9  H'AA  H'AB    H'AC  H'AD  H'AE  H'AF", "........"));
+  // The ASCII column under its heading shows printable bytes as they are.
+  const char text[] = "Kestrova 0.03!\x7F\x1F";
+  for (uint32_t i = 0; i < 16; ++i) WriteByte(0x8C010002 + i, uint8_t(text[i]));
+  const Strings ascii = Display("16", "8C010002");
+  EXPECT_EQ(ascii[1].substr(MemoryViewerAsciiColumn), "Kestrova");
+  EXPECT_EQ(ascii[2].substr(MemoryViewerAsciiColumn), " 0.03!..");
+  EXPECT_EQ(ascii[0].find("ASCII"), MemoryViewerAsciiColumn);
 
   // Lower-case letters are digits too; the address wraps.
   WriteByte(0x8C0000AB, 0x5A);
   EXPECT_EQ(Display("8", "8c0000ab")[1],
-            "H'8C0000AB:   H'5A  H'00  H'00  H'00    H'00  H'00  H'00  H'00");
+            Row("H'8C0000AB:   H'5A  H'00  H'00  H'00    H'00  H'00  H'00  H'00", "Z......."));
   const Strings wrapped = Display("16", "FFFFFFF8");
   EXPECT_EQ(wrapped[1].substr(0, 12), "H'FFFFFFF8: ");
   EXPECT_EQ(wrapped[2].substr(0, 12), "H'00000000: ");
@@ -269,7 +345,8 @@ TEST_F(MemoryViewerTest, RowsShowEightBytesInAddressOrder) {
 TEST_F(MemoryViewerTest, UnmappedBytesAreReportedHighestAddressFirst) {
   PlatformDebugListClear();
   const Strings lines = Display("8", "A1000010");
-  EXPECT_EQ(lines[1], "H'A1000010:   H'00  H'00  H'00  H'00    H'00  H'00  H'00  H'00");
+  EXPECT_EQ(lines[1],
+            Row("H'A1000010:   H'00  H'00  H'00  H'00    H'00  H'00  H'00  H'00", "........"));
   const Strings reports = Lines();
   ASSERT_EQ(reports.size(), 16u);  // two rows of eight
   for (int i = 0; i < 8; ++i) {

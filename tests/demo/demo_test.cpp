@@ -52,10 +52,10 @@ DemoRun RunDemo(const std::string& options, uint64_t steps = SettledSteps) {
   DemoRun run;
   std::string png = TestDirectory() + "/demo.png", log = TestDirectory() + "/demo.log";
   std::remove(png.c_str());
-  std::string command = std::string(KESTROVA_RUN) + " --settings " + TestDirectory() +
-                        "/none.ini --ipbin " + DemoDir + "/IP.BIN --scramble 2 --plugin " +
-                        KEYPADIN_PLUGIN " --max-steps " + std::to_string(steps) + " --dump-frame " +
-                        png + " " + options + " >" + log + " 2>&1";
+  std::string command = std::string(KESTROVA_RUN) + " --settings /dev/null --ipbin " + DemoDir +
+                        "/IP.BIN --scramble 2 --plugin " + KEYPADIN_PLUGIN " --max-steps " +
+                        std::to_string(steps) + " --dump-frame " + png + " " + options + " >" +
+                        log + " 2>&1";
   int status = std::system(command.c_str());
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);

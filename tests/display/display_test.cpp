@@ -340,6 +340,23 @@ TEST_F(DisplayTest, BlitStretchesTheBackSurfaceOverTheFrame) {
       ASSERT_EQ(picture.Pixels[size_t(y) * picture.Width + x], back.At(x / 2, y));
 }
 
+// A frame narrower than the surface (320 packed 24-bit pixels on the 640-wide one) is
+// shown pixel for pixel, not squeezed out of the whole surface.
+TEST_F(DisplayTest, NarrowFrameIsBlittedFromItsOwnPart) {
+  SetUpQuietly(640, 480);
+  for (uint32_t i = 0; i < 320 * 3 * 240; ++i)
+    MachineMemory.VideoRam[i] = uint8_t(i * 13 + i / 960);
+  SetFrame(2, 239 << 10 | 239, 0);  // 240 long words a line: 320 packed pixels
+  ASSERT_EQ(CurrentFrameSize().Width, 320);
+  PresentFrame(nullptr);
+  BackSurface back = ReadBackSurface();
+  PlatformWindowPicture picture = Picture();
+  ASSERT_TRUE(SameRect(picture.Shown, {0, 0, 320, 240}));
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(picture.Pixels[size_t(y) * picture.Width + x], back.At(x, y)) << x << "," << y;
+}
+
 TEST_F(DisplayTest, FrameDrawnAtTheClientOriginWhereverTheWindowIs) {
   HeadlessSetClientArea(100, 40, 400, 300);
   SetUpQuietly(320, 240);

@@ -73,7 +73,7 @@ TEST(FrameDumpOptions, UnwritableFrameFileFailsTheRun) {
                         TestDirectory() + "/no/such/dir/frame.png 2>/dev/null";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(WEXITSTATUS(status), 205);
 }
 
 }  // namespace

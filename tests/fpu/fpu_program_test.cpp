@@ -76,8 +76,8 @@ TEST_P(FpuQemuTest, QemuComputesWhatTheHostComputes) {
 TEST(FpuKestrovaRunTest, SignedZerosComeOutAsOnTheHost) {
   SetUpTestMachine();  // for the temporary directory
   std::string dump = TestDirectory() + "/signed_zeros.words";
-  std::string command = std::string(KESTROVA_RUN) + " --quiet --settings " + TestDirectory() +
-                        "/none.ini --load " + FPU_PROGRAM_DIR + "/fpu_signed_zeros.bin@0x" +
+  std::string command = std::string(KESTROVA_RUN) + " --quiet --settings /dev/null --load " +
+                        FPU_PROGRAM_DIR + "/fpu_signed_zeros.bin@0x" +
                         "8C010000 --pc 0x8C010000 --max-steps 1000000 --dump-memory 0x8C800000:" +
                         std::to_string(4 * PROGRAM_RESULT_WORDS) + ":" + dump + " 2>/dev/null";
   int status = std::system(command.c_str());

@@ -121,6 +121,40 @@ TEST_F(BootFileTest, MissingFileReportsAndChangesNothing) {
   EXPECT_EQ(*Ram(0x8C010000), 0x42);
 }
 
+// The header's name comes from the disc: it is looked for in the IP.BIN's folder
+// (letter case aside) and nowhere else. Names that would reach another file are
+// reported as not found, even when that file exists.
+TEST_F(BootFileTest, HeaderNameIsConfinedToTheIpBinFolder) {
+  std::filesystem::create_directories(TestFile("disc/sub"));
+  std::string ipBin = TestFile("disc/IP.BIN");
+  std::vector<uint8_t> game = PatternBytes(300, 5), secret = PatternBytes(300, 6);
+  WriteTestFile(TestFile("disc/GAME.BIN"), game);
+  WriteTestFile(TestFile("disc/sub/GAME.BIN"), secret);
+  WriteTestFile(TestFile("secret"), secret);
+  const std::string outside[] = {
+      TestFile("secret"), "/etc/passwd", "../secret", "sub/GAME.BIN", "..", ".", "", "    ",
+  };
+  for (const std::string& name : outside) {
+    SCOPED_TRACE(name);
+    PlatformDebugListClear();
+    HeadlessClearMessageBoxes();
+    std::memset(Ram(0x8C010000), 0x42, 300);
+    EXPECT_EQ(LoadHeaderBootFile(ipBin.c_str(), name.c_str(), ScramblePlain), 0);
+    EXPECT_EQ(DebugLines(), (std::vector<std::string>{
+                                "searching for boot file \"" + name + "\"",
+                                "@boot file '" + name + "' could not found",
+                            }));
+    ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
+    EXPECT_EQ(HeadlessMessageBoxes()[0].Text, "boot file '" + name + "' could not found");
+    EXPECT_EQ(*Ram(0x8C010000), 0x42);
+  }
+  EXPECT_EQ(BootFileLoaded, 0u);
+
+  ASSERT_EQ(LoadHeaderBootFile(ipBin.c_str(), "game.bin        ", ScramblePlain), 1);
+  EXPECT_TRUE(RamHolds(game));
+  EXPECT_TRUE(DebugListContains("!Boot file \"game.bin        \" loaded"));
+}
+
 TEST_F(BootFileTest, FilesLargerThanSystemRamAreCutAtItsEnd) {
   const size_t size = BootFileCapacity + 0x20000 + 40;
   std::vector<uint8_t> bytes = PatternBytes(size, 77);

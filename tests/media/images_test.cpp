@@ -1,15 +1,83 @@
 // LoadBiosImage and LoadIsoImage.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "machine/run_loop.h"
+#include "services/message_output.h"
 #include "services/settings.h"
 #include "tests/media/media_test.h"
 
 namespace {
 
 class ImagesTest : public MediaTest {};
+
+// The whole image as ReadIsoImage gives it.
+std::vector<uint8_t> ImageBytes(const IsoImageRecord& image) {
+  std::vector<uint8_t> bytes(size_t(image.Size) + 16);
+  bytes.resize(ReadIsoImage(image, 0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// A FIFO without a writer, a device and a folder: every loader refuses them with its
+// usual failure, at once (a blocking open would hang the test).
+TEST_F(ImagesTest, SpecialFilesAreRefusedWithoutWaiting) {
+  std::string fifo = TestFile("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), TestDirectory()}) {
+    SCOPED_TRACE(path);
+    HeadlessClearMessageBoxes();
+    EXPECT_EQ(LoadBiosImage(path.c_str(), BiosLoadVerbose), 0);
+    EXPECT_EQ(LoadIsoImage(path.c_str()), 0);
+    EXPECT_EQ(LoadBootFile(path.c_str(), ScramblePlain), 0);
+    EXPECT_EQ(LoadIpBin(path.c_str()), 0);
+    std::vector<std::string> captions;
+    for (const auto& box : HeadlessMessageBoxes()) captions.push_back(box.Caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"BIOS Load Error", "ISO Load Error",
+                                                  "File I/O Error", "File I/O Error"}));
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(PlatformReadWholeFile(path.c_str(), bytes));
+  }
+  EXPECT_EQ(BiosLoaded, 0u);
+  EXPECT_EQ(IsoLoaded, 0u);
+  EXPECT_EQ(BootFileLoaded, 0u);
+}
+
+// Sectors are read when asked for: an image far larger than memory loads, and its last
+// sector reads back, also through the GD-ROM service.
+TEST_F(ImagesTest, SparseImageLargerThanMemoryIsReadOnDemand) {
+  constexpr uint64_t size = uint64_t(1) << 40;  // 1 TB, 2^29 sectors
+  std::string path = TestFile("huge.iso");
+  std::vector<uint8_t> last = PatternBytes(2048, 9);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, last.data(), last.size(), off_t(size - 2048)), 2048);
+  close(fd);
+
+  ASSERT_EQ(LoadIsoImage(path.c_str()), 1);
+  const IsoImageRecord* image = IsoImage.load();
+  ASSERT_EQ(image->Size, size);
+  std::vector<uint8_t> sector(4096, 0xEE);
+  EXPECT_EQ(ReadIsoImage(*image, size - 2048, sector.data(), sector.size()), 2048u);
+  EXPECT_TRUE(std::equal(last.begin(), last.end(), sector.begin()));
+
+  // Two sectors from the last one: the second lies past the end and reads as zeros.
+  const uint32_t block = 0x8C0F0000;
+  WriteLongWord(block, uint32_t(FirstDataSectorAddress + size / 2048 - 1));
+  WriteLongWord(block + 4, 2);
+  WriteLongWord(block + 8, 0x8C200000);
+  std::memset(Ram(0x8C200000), 0xEE, 4096);
+  PendingDiscCommand = {GdCommandReadSectors, block};
+  ServiceBiosCall(0, 2);
+  EXPECT_EQ(std::memcmp(Ram(0x8C200000), last.data(), 2048), 0);
+  EXPECT_EQ(std::vector<uint8_t>(Ram(0x8C200800), Ram(0x8C201000)), std::vector<uint8_t>(2048, 0));
+  EXPECT_TRUE(AnyDebugLineStartsWith("@GD-ROM read from disc address"));
+}
 
 TEST_F(ImagesTest, EmptyBiosPathIsReportedOnlyWhenAsked) {
   Settings.ShowUnspecifiedBIOSErrors = 0;
@@ -89,12 +157,12 @@ TEST_F(ImagesTest, IsoImagesReplaceOneAnotherAndAFailedLoadKeepsTheLast) {
   const IsoImageRecord* image = IsoImage.load();
   ASSERT_NE(image, nullptr);
   ASSERT_EQ(image->Size, 5000u);
-  EXPECT_EQ(std::memcmp(image->Data, first.data(), 5000), 0);
+  EXPECT_EQ(ImageBytes(*image), first);
 
   ASSERT_EQ(LoadIsoImage(TestFile("b.iso").c_str()), 1);
   image = IsoImage.load();
   ASSERT_EQ(image->Size, second.size());
-  EXPECT_EQ(std::memcmp(image->Data, second.data(), second.size()), 0);
+  EXPECT_EQ(ImageBytes(*image), second);
 
   HeadlessClearMessageBoxes();
   PlatformDebugListClear();
@@ -135,16 +203,17 @@ TEST_F(ImagesTest, ImagesSwapWhileTheEmulationThreadReadsThem) {
   WriteLongWord(block + 4, 32);
   WriteLongWord(block + 8, 0x8C200000);
   PendingDiscCommand = {GdCommandReadSectors, block};
-  // PlatformDebugListSetOpen(false);  // no need to keep thousands of lines
   //  loop: jsr 0x8C001000 with R6 = 0, R7 = 2 (gdGdcExecServer); count the calls at 0x8C0F0100.
   LoadProgram(0x8C010000, {0xE600, 0xE702, 0xD104, 0xD205, 0x410B, 0x0009, 0x6322, 0x7301, 0x2232,
                            0xAFF9, 0x0009, 0x0009, 0x1000, 0x8C00, 0x0100, 0x8C0F});
-  volatile uint32_t* calls = reinterpret_cast<volatile uint32_t*>(Ram(0x8C0F0100));
-  auto runOn = [&](uint32_t count) {
-    uint32_t until = *calls + count;
-    for (int wait = 0; wait < 10000 && *calls < until && EmulationRunning; ++wait)
+  // Each call prints its "$gdGdcExecServer" line: the line count (kept under a lock,
+  // unlike emulated RAM) tells how far the thread has come.
+  Settings.LimitDebugOutput = 0;
+  auto runOn = [&](int32_t count) {
+    int32_t until = DebugLineCount() + count;
+    for (int wait = 0; wait < 10000 && DebugLineCount() < until && EmulationRunning; ++wait)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
-    return *calls >= until;
+    return DebugLineCount() >= until;
   };
   PlatformDebugListSetOpen(false);  // no need to keep thousands of lines
   StartEmulation(false);

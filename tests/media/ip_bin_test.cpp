@@ -64,8 +64,9 @@ TEST_F(IpBinTest, ValidHeaderIsLoadedWithItsFieldsAndMessages) {
   EXPECT_EQ(StatusTexts(), (std::vector<std::string>{"Loading IP.BIN into system RAM...",
                                                      "IP.BIN \"" + path + "\" loaded"}));
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
-  // No profile: the caption shows the whole title field, and the mode is "default".
-  EXPECT_EQ(Caption, "Kestrova - " + title);
+  // No profile: the caption shows the title field without its padding, and the mode
+  // is "default".
+  EXPECT_EQ(Caption, "Kestrova - KESTROVA TEST");
   EXPECT_EQ(GameProfile.displayTitle, title);
   EXPECT_EQ(GameProfile.scrambleMode, 3);
 }
@@ -162,7 +163,7 @@ TEST_P(IpBinInvalidTest, AnsweredYesLoadsAsIfValid) {
   EXPECT_EQ(HeadlessMessageBoxes().size(), 1u);
   EXPECT_EQ(IpBinLoaded, 1u);
   EXPECT_TRUE(DebugListContains("!IP.BIN header read"));
-  EXPECT_EQ(Caption, "Kestrova - " + Padded("ODD DISC", 128));
+  EXPECT_EQ(Caption, "Kestrova - ODD DISC");
   EXPECT_EQ(std::memcmp(Ram(0x8C008000), image.data(), image.size()), 0);
 }
 

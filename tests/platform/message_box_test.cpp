@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/host.h"
@@ -88,6 +89,21 @@ TEST_F(MessageBoxTest, ScriptAnswersInOrderThenDefaultsAndRecordsEveryBox) {
 
   HeadlessClearMessageBoxes();
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
+}
+
+// A run that keeps showing boxes keeps only the newest records, and counts them all.
+TEST_F(MessageBoxTest, RecordKeepsTheNewestBoxesAndCountsAll) {
+  const size_t shown = HeadlessMessageBoxRecordLimit + 500;
+  for (size_t i = 0; i < shown; ++i)
+    PlatformMessageBox("Box", std::to_string(i).c_str(), MessageBoxOk);
+  std::vector<HeadlessMessageBoxRecord> boxes = HeadlessMessageBoxes();
+  ASSERT_EQ(boxes.size(), HeadlessMessageBoxRecordLimit);
+  EXPECT_EQ(boxes.front().Text, "500");
+  EXPECT_EQ(boxes.back().Text, std::to_string(shown - 1));
+  EXPECT_EQ(HeadlessMessageBoxCount(), shown);
+  HeadlessClearMessageBoxes();
+  EXPECT_TRUE(HeadlessMessageBoxes().empty());
+  EXPECT_EQ(HeadlessMessageBoxCount(), 0u);
 }
 
 TEST_F(MessageBoxTest, WorkerWaitsForTheAnswerGuiThreadDoesNot) {

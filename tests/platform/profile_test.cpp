@@ -1,11 +1,13 @@
 // Settings files: reading, whole numbers, and writes that keep the rest of the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/platform/temp_dir.h"
@@ -244,6 +246,86 @@ TEST(ProfileWrite, ConcurrentWritersLoseNoKey) {
       EXPECT_EQ(PlatformProfileReadInt(file.c_str(), "Settings", key.c_str(), 0), 1) << key;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO without a writer and a device read as a missing file would (every default)
+// and are never written; a blocking open would hang here.
+TEST(ProfileSpecialFiles, ReadAsMissingAndNeverWritten) {
+  TempDir dir;
+  std::string fifo = dir.File("Kestrova.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(PlatformProfileReadText(file.c_str(), "Settings", "A", "default", 260), "default");
+    EXPECT_EQ(PlatformProfileReadInt(file.c_str(), "Settings", "A", 7), 7);
+    EXPECT_FALSE(PlatformProfileWriteText(file.c_str(), "Settings", "A", "1"));
+  }
+  struct stat info;
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A file without write permission keeps its bytes and mode, even for root, whom the
+// system would let write it.
+TEST(ProfileWrite, ReadOnlyFileIsNotReplaced) {
+  TempDir dir;
+  std::string file = dir.File("Kestrova.ini");
+  WriteBytes(file, "[Settings]\nA=1\n");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  struct stat before;
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+  EXPECT_FALSE(PlatformProfileWriteText(file.c_str(), "Settings", "A", "2"));
+  EXPECT_FALSE(PlatformProfileWriteText(file.c_str(), "Settings", "B", "3"));
+  struct stat after;
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(ReadBytes(file), "[Settings]\nA=1\n");
+  EXPECT_EQ(after.st_mode & 07777, 0444u);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "a temporary file was left behind";
+}
+
+// Writers in separate processes (two emulator windows, or the emulator and a script):
+// each read-modify-write holds the file's lock and reads the file again under it, so
+// every process's last value of its own key survives.
+TEST(ProfileWrite, WritersInSeveralProcessesLoseNoUpdate) {
+  TempDir dir;
+  std::string file = dir.File("Kestrova.ini");
+  WriteBytes(file, "[Settings]\nShared=0\n");
+  constexpr int processes = 4, writes = 150;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string key = "Key" + std::to_string(p);
+      int failed = 0;
+      for (int i = 1; i <= writes; ++i) {
+        std::string value = std::to_string(i);
+        failed += !PlatformProfileWriteText(file.c_str(), "Settings", key.c_str(), value.c_str());
+      }
+      bool ok = failed == 0;
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  for (int p = 0; p < processes; ++p) {
+    std::string key = "Key" + std::to_string(p);
+    EXPECT_EQ(PlatformProfileReadInt(file.c_str(), "Settings", key.c_str(), -1), writes) << key;
+  }
+  EXPECT_EQ(PlatformProfileReadInt(file.c_str(), "Settings", "Shared", -1), 0);
 }
 
 }  // namespace

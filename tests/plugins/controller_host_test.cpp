@@ -3,8 +3,11 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,15 @@ int Counter(const char* path, const char* name) {
   int value = *static_cast<int*>(dlsym(handle, name));
   dlclose(handle);
   return value;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string PluginLog() {
@@ -81,19 +93,38 @@ TEST_F(ControllerHostTest, GoodPluginIsBoundAndCalled) {
   EXPECT_EQ(Controller_GetDeviceState(0, 0), 0u);
 }
 
+// Each refusal names the file and says why: the quoted line, then the loader's reason;
+// the box gives both, the status bar the quoted text.
 TEST_F(ControllerHostTest, RefusedLoadsAreReportedEverywhere) {
+  std::string fifo = TestDirectory() + "/fifo.so";
+  std::string text = TestDirectory() + "/text.so";
+  std::string cut = TestDirectory() + "/cut.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteFileBytes(text, "not a library");
+  // A shared library's first 100 bytes: an ELF header that dlopen itself refuses.
+  std::string good = ReadFileBytes(GOOD_PLUGIN);
+  WriteFileBytes(cut, good.substr(0, 100));
   struct Case {
     const char* Path;
     const char* DebugFormat;
     const char* TextFormat;
+    const char* Reason;  // null: dlopen's own text, which names the file
     bool StaysLoaded;
   } cases[] = {
       {"/nonexistent/plugin.so", "*Controller Plugin \" %s \" not loaded",
-       "Controller Plugin '%s' not loaded", false},
+       "Controller Plugin '%s' not loaded", "No such file or directory", false},
+      {fifo.c_str(), "*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
+       "not a regular file", false},
+      {"/dev/zero", "*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
+       "not a regular file", false},
+      {text.c_str(), "*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
+       "not a shared library", false},
+      {cut.c_str(), "*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
+       nullptr, false},
       {NO_INFO_PLUGIN, "*Plugin '%s' is not a valid Kestrova Plugin",
-       "Plugin '%s' is not a valid Kestrova Plugin", true},
+       "Plugin '%s' is not a valid Kestrova Plugin", "GetPluginInfo missing", true},
       {TYPE1_PLUGIN, "*Plugin '%s' is not a Controller Plugin",
-       "Plugin '%s' is not a Controller plugin", true},
+       "Plugin '%s' is not a Controller plugin", "plug-in type 1, a controller plug-in is 2", true},
   };
   auto format = [](const char* f, const char* path) {
     char text[600];
@@ -107,17 +138,23 @@ TEST_F(ControllerHostTest, RefusedLoadsAreReportedEverywhere) {
     HeadlessClearStatusHistory();
     LoadControllerPlugin(c.Path);
 
-    EXPECT_EQ(PlatformDebugListLines(), std::vector<std::string>{format(c.DebugFormat, c.Path)});
+    std::vector<std::string> lines = PlatformDebugListLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], format(c.DebugFormat, c.Path));
+    std::string reason = c.Reason ? c.Reason : lines[1].substr(std::string("*reason: ").size());
+    EXPECT_EQ(lines[1], "*reason: " + reason);
+    if (!c.Reason) EXPECT_NE(reason.find(c.Path), std::string::npos) << reason;
     auto boxes = HeadlessMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Controller Plugin Load Error");
-    EXPECT_EQ(boxes[0].Text, format(c.TextFormat, c.Path));
+    EXPECT_EQ(boxes[0].Text, format(c.TextFormat, c.Path) + "\n" + reason);
     EXPECT_EQ(boxes[0].Style, MessageBoxIconStop);
     auto status = HeadlessStatusHistory();
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.back().Pane, 0);
     EXPECT_EQ(status.back().Text, format(c.TextFormat, c.Path));
-    EXPECT_EQ(IsLoaded(c.Path), c.StaysLoaded);
+    // (dlopen, even to ask, would block on the FIFO.)
+    if (c.Path != fifo) EXPECT_EQ(IsLoaded(c.Path), c.StaysLoaded);
 
     // Every binding is empty: input simply stays absent.
     PlatformDebugListClear();
@@ -179,7 +216,8 @@ TEST_F(ControllerHostTest, ConfiguredPluginComesFromTheSettingsFile) {
   LoadConfiguredControllerPlugin();
   ASSERT_EQ(HeadlessMessageBoxes().size(), 1u);
   EXPECT_EQ(HeadlessMessageBoxes()[0].Text,
-            "Controller Plugin 'No Controller plugin specified. Doh!' not loaded");
+            "Controller Plugin 'No Controller plugin specified. Doh!' not loaded\n"
+            "No such file or directory");
 
   HeadlessClearMessageBoxes();
   PlatformDebugListClear();
@@ -220,7 +258,8 @@ TEST_F(ControllerHostTest, BareNameIsAFileInTheWorkingDirectoryOnly) {
   LoadControllerPlugin("libc.so.6");
   PlatformSetWorkingDirectory(saved.c_str());
   EXPECT_EQ(PlatformDebugListLines(),
-            std::vector<std::string>{"*Controller Plugin \" libc.so.6 \" not loaded"});
+            (std::vector<std::string>{"*Controller Plugin \" libc.so.6 \" not loaded",
+                                      "*reason: No such file or directory"}));
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
+#include "machine/run_loop.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -85,6 +87,59 @@ TEST_F(MapleTest, ConditionReplyCarriesThePluginsFirstWord) {
     EXPECT_EQ(Reply(12), c.Bytes);
     EXPECT_EQ(Reply(16)[12], 0xCC) << "nothing past the condition word";
   }
+}
+
+// A table of several descriptors, each with its own port, receive buffer and frame
+// length; the console model serves them all, the simple model only the first.
+TEST_F(MapleTest, ConsoleModelServesTheWholeTable) {
+  LoadControllerPlugin(GOOD_PLUGIN);  // a device on port 0 only
+  struct Descriptor {
+    uint32_t Port, Words, Receive;
+    bool Last;
+  };
+  const Descriptor table[] = {
+      {0, 2, 0x8C200200, false},  // two data words follow its header
+      {1, 0, 0x8C200300, false},
+      {2, 1, 0x8C200400, true},
+      {0, 0, 0x8C200500, false},  // after the end: never served
+  };
+  for (const char* model : {"Simple", "Console"}) {
+    SCOPED_TRACE(model);
+    Settings.HardwareModel = model;
+    ResetMachine();
+    uint32_t at = Table;
+    for (const Descriptor& d : table) {
+      WriteLongWord(at, (d.Last ? 0x80000000u : 0) | d.Port << 16 | d.Words);
+      WriteLongWord(at + 4, d.Receive);
+      WriteLongWord(at + 8, 0x00002001u);  // device information
+      for (uint32_t w = 0; w < d.Words; ++w) WriteLongWord(at + 12 + 4 * w, 0x09090909);
+      std::memset(Ram(d.Receive), 0xCC, 32);
+      at += 12 + 4 * d.Words;
+    }
+    MapleDmaPointer.Set(Table & 0x1FFFFFFF);
+    RunMapleDma();
+    EXPECT_EQ(MapleStatus.Get(), 0u);
+    bool console = model[0] == 'C';
+    EXPECT_EQ(Ram(0x8C200200)[0], 5);
+    EXPECT_EQ(ReadLongWord(0x8C200300), console ? 0xFFFFFFFFu : 0xCCCCCCCCu);
+    EXPECT_EQ(ReadLongWord(0x8C200400), console ? 0xFFFFFFFFu : 0xCCCCCCCCu);
+    EXPECT_EQ(ReadLongWord(0x8C200304), 0xCCCCCCCCu) << "only the no-response word";
+    EXPECT_EQ(ReadLongWord(0x8C200500), 0xCCCCCCCCu);
+  }
+  // A table without an end stops after 32 descriptors; without a plug-in even ports 0
+  // and 1 answer nothing.
+  UnloadControllerPlugin();
+  for (uint32_t i = 0; i < 40; ++i) {
+    WriteLongWord(Table + 12 * i, (i & 3) << 16);
+    WriteLongWord(Table + 12 * i + 4, 0x8C210000 + 16 * i);
+    WriteLongWord(Table + 12 * i + 8, 0x00002009u);
+    WriteLongWord(0x8C210000 + 16 * i, 0);
+  }
+  RunMapleDma();
+  for (uint32_t i = 0; i < 40; ++i)
+    EXPECT_EQ(ReadLongWord(0x8C210000 + 16 * i), i < 32 ? 0xFFFFFFFFu : 0u) << i;
+  Settings.HardwareModel = "Simple";
+  ResetMachine();
 }
 
 TEST_F(MapleTest, WithoutPluginEveryButtonReadsPressed) {

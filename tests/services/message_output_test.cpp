@@ -27,8 +27,10 @@ class MessageOutputTest : public testing::Test {
     HeadlessScriptMessageBoxAnswers({});
     HeadlessClearStatusHistory();
     HeadlessFailStatusBar(false);
+    SetDebugDumpBudget(DefaultDebugDumpBudget);
   }
   void TearDown() override {
+    SetDebugDumpBudget(DefaultDebugDumpBudget);
     HeadlessFailStatusBar(false);
     PlatformDebugListSetOpen(true);
     PlatformDebugListClear();
@@ -127,6 +129,80 @@ TEST_F(MessageOutputTest, LimitEmptiesTheListAtTheLimitLine) {
       EXPECT_TRUE(dumps.empty());
     }
   }
+}
+
+// The dumps of all files together: how many, and how many bytes.
+struct DumpTotals {
+  size_t Dumps = 0, Bytes = 0;
+};
+
+// A program that prints without end must not fill the disk: a few dumps per window,
+// a total per run, then the list is simply emptied, after one line that says why.
+TEST_F(MessageOutputTest, DumpsAtTheLimitStayWithinTheirBudget) {
+  static uint32_t now;
+  auto totals = [&] {
+    DumpTotals t;
+    for (const std::string& name : DumpFiles()) {
+      std::string bytes = ReadBytes(dir_.File(name));
+      t.Bytes += bytes.size();
+      for (size_t at = bytes.find("Output for"); at != std::string::npos;
+           at = bytes.find("Output for", at + 1))
+        ++t.Dumps;
+    }
+    return t;
+  };
+  // Passes the limit once: the list then holds what came after the clear.
+  auto passLimit = [&] {
+    PrintLines(DebugLineLimit - DebugLineCount());
+    DebugPrint("past the limit");
+    return PlatformDebugListLines();
+  };
+  const std::vector<std::string> plain = {"past the limit"};
+
+  // At most two dumps within a minute.
+  now = 5000;
+  SetDebugDumpBudget({2, 60000, uint64_t(1) << 30, [] { return now; }});
+  EXPECT_EQ(passLimit(), plain);
+  now += 59000;
+  EXPECT_EQ(passLimit(), plain);
+  EXPECT_EQ(totals().Dumps, 2u);
+  std::vector<std::string> paused = passLimit();
+  ASSERT_EQ(paused.size(), 2u);
+  EXPECT_EQ(paused[0],
+            "@debug output dumps paused: 2 dumps within 60 seconds; the list is emptied without a "
+            "dump until the rate drops");
+  EXPECT_EQ(paused[1], "past the limit");
+  EXPECT_EQ(DebugLineCount(), 2);
+  EXPECT_EQ(passLimit(), plain) << "the pause is reported once";
+  EXPECT_EQ(totals().Dumps, 2u);
+  now += 1000;  // the first dump is a minute old
+  EXPECT_EQ(passLimit(), plain);
+  EXPECT_EQ(totals().Dumps, 3u);
+  EXPECT_EQ(passLimit().size(), 2u) << "a new pause is reported again";
+
+  // At most about two dumps' worth of bytes in the run, whatever the rate.
+  std::filesystem::remove_all(dir_.Path());
+  std::filesystem::create_directory(dir_.Path());
+  ResetDebugLineCount();
+  SetDebugDumpBudget({100, 60000, 0, [] { return now; }});
+  EXPECT_EQ(passLimit().size(), 2u);
+  EXPECT_EQ(totals().Dumps, 0u) << "a dump larger than the budget is never written";
+  SetDebugDumpBudget({100, 60000, uint64_t(1) << 30, [] { return now; }});
+  passLimit();
+  const size_t oneDump = totals().Bytes;
+  ASSERT_GT(oneDump, 300000u);
+  std::filesystem::remove_all(dir_.Path());
+  std::filesystem::create_directory(dir_.Path());
+  SetDebugDumpBudget({100, 60000, 2 * oneDump + 100, [] { return now; }});
+  passLimit();
+  passLimit();
+  std::vector<std::string> stopped = passLimit();
+  ASSERT_EQ(stopped.size(), 2u);
+  EXPECT_EQ(stopped[0].rfind("@debug output dumps stopped: this run's dumps would exceed", 0), 0u);
+  now += 3600000;
+  EXPECT_EQ(passLimit(), plain);
+  EXPECT_EQ(totals().Dumps, 2u);
+  EXPECT_LE(totals().Bytes, 2 * oneDump + 100);
 }
 
 TEST_F(MessageOutputTest, ManualClearKeepsTheCountAndClosedListStillCounts) {

@@ -2,7 +2,12 @@
 // through the same emulation thread as the emulator. Debug lines go to standard
 // output, message boxes to standard error.
 
+#include <strings.h>
+#include <sys/stat.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -12,7 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <strings.h>
+#include <thread>
 #include <vector>
 
 #include "cpu/cpu_state.h"
@@ -21,12 +26,14 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
+#include "machine/serial.h"
 #include "media/boot_file.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
+#include "platform/serial_line.h"
 #include "plugins/host/controller_host.h"
 #include "services/message_output.h"
 #include "services/settings.h"
@@ -43,6 +50,7 @@ constexpr int ExitUnhandled = 201;
 constexpr int ExitStepLimit = 202;
 constexpr int ExitStopped = 203;
 constexpr int ExitMachineError = 204;
+constexpr int ExitDumpFailed = 205;
 
 const char Usage[] =
     "usage: kestrova-run [options]\n"
@@ -66,11 +74,19 @@ const char Usage[] =
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
+    "  --serial-out FILE         bytes the serial port sends go to FILE ('-': standard\n"
+    "                            output, unbuffered; debug lines then go to standard error)\n"
+    "  --serial-in FILE          the serial port receives FILE ('-': standard input)\n"
+    "  --serial-pty              connect the serial port to a new pseudo-terminal (raw)\n"
+    "                            and print its path on standard error\n"
+    "  --help                    print this text and exit\n"
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
     "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
-    "  204 machine error, 2 bad arguments or unreadable file\n";
+    "  204 machine error, 205 a dump could not be written, 2 bad arguments or\n"
+    "  unreadable file\n"
+    "addresses and scan codes are hexadecimal (0x optional), counts decimal\n";
 
 struct LoadRequest {
   std::string File;
@@ -97,6 +113,8 @@ struct Options {
   bool AcceptInvalidHeader = false;
   int Scramble = -1;  // -1: from the profile and the settings
   std::string Hardware;  // "simple" or "console"; empty: from the settings
+  std::string SerialOut, SerialIn;  // "-": the standard stream
+  bool SerialPty = false;
 };
 
 // The options whose value is a file name (or FILE@ADDR); only --settings may be empty.
@@ -114,6 +132,8 @@ const FileOption FileOptions[] = {
     {"--ipbin", &Options::IpBin, "a file name", false},
     {"--boot", &Options::Boot, "a file name", false},
     {"--iso", &Options::Iso, "a file name", false},
+    {"--serial-out", &Options::SerialOut, "a file name or -", false},
+    {"--serial-in", &Options::SerialIn, "a file name or -", false},
     {"--settings", &Options::SettingsFile, "a file name", true},
 };
 
@@ -123,19 +143,30 @@ const FileOption* FindFileOption(const std::string& arg) {
   return nullptr;
 }
 
-bool ParseNumber(const std::string& text, uint64_t limit, uint64_t& value) {
-  if (text.empty()) return false;
+// Addresses (and scan codes) are hexadecimal, with or without 0x, as the debugger
+// writes them; counts are decimal unless they start with 0x. A leading 0 is never octal.
+bool ParseDigits(const std::string& text, int base, uint64_t limit, uint64_t& value) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+    base = 16;
+  }
+  if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno || *end || text[0] == '-' || v > limit) return false;
+  unsigned long long v = std::strtoull(digits.c_str(), &end, base);
+  if (errno || *end || v > limit) return false;
   value = v;
   return true;
 }
 
+bool ParseCount(const std::string& text, uint64_t limit, uint64_t& value) {
+  return ParseDigits(text, 10, limit, value);
+}
+
 bool ParseAddress(const std::string& text, uint32_t& address) {
   uint64_t v;
-  if (!ParseNumber(text, 0xFFFFFFFFull, v)) return false;
+  if (!ParseDigits(text, 16, 0xFFFFFFFFull, v)) return false;
   address = uint32_t(v);
   return true;
 }
@@ -170,6 +201,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("%s needs %s", name, file->Needs);
     } else if (arg == "--quiet") {
       o.Quiet = true;
+    } else if (arg == "--serial-pty") {
+      o.SerialPty = true;
     } else if (arg == "--accept-invalid-header") {
       o.AcceptInvalidHeader = true;
     } else if (arg == "--load") {
@@ -186,7 +219,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("bad %s address '%s'", name, v.c_str());
       (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
     } else if (arg == "--max-steps") {
-      if (!value(v) || !ParseNumber(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
+      if (!value(v) || !ParseCount(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
         return Fail("bad --max-steps count '%s'", v.c_str());
     } else if (arg == "--dump-memory") {
       if (!value(v)) return Fail("%s needs ADDR:LEN:FILE", name);
@@ -194,7 +227,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       DumpRequest d;
       uint64_t len = 0;
       if (c2 == std::string::npos || !ParseAddress(v.substr(0, c1), d.Address) ||
-          !ParseNumber(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
+          !ParseCount(v.substr(c1 + 1, c2 - c1 - 1), 0xFFFFFFFFull, len) || len == 0 ||
           c2 + 1 >= v.size())
         return Fail("bad --dump-memory argument '%s' (expected ADDR:LEN:FILE)", v.c_str());
       d.Length = uint32_t(len);
@@ -204,8 +237,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(v)) return Fail("%s needs scan codes", name);
       for (size_t start = 0; start <= v.size();) {
         size_t comma = std::min(v.find(',', start), v.size());
-        uint64_t code;
-        if (!ParseNumber(v.substr(start, comma - start), 255, code))
+        uint32_t code;
+        if (!ParseAddress(v.substr(start, comma - start), code) || code > 255)
           return Fail("bad --keys list '%s' (expected scan codes 0-255, comma-separated)",
                       v.c_str());
         o.Keys.push_back(int(code));
@@ -213,7 +246,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--scramble") {
       uint64_t mode;
-      if (!value(v) || !ParseNumber(v, 2, mode))
+      if (!value(v) || !ParseCount(v, 2, mode))
         return Fail("bad --scramble mode '%s' (0, 1 or 2)", v.c_str());
       o.Scramble = int(mode);
     } else if (arg == "--hardware") {
@@ -227,9 +260,89 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
+// Standard output, unless the serial port's output goes there.
+FILE* s_debugStream = stdout;
+
+// A settings file that is not there, a folder, or one that cannot be read is refused.
+// A special file (/dev/null, a FIFO) is never opened here: the settings reader takes
+// it as an empty file.
+bool SettingsFileReadable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  PlatformFile* file = PlatformOpenFileForReading(path.c_str());
+  if (!file) return false;
+  PlatformCloseFile(file);
+  return true;
+}
+
 void EchoDebugLine(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
+  std::fputs(line, s_debugStream);
+  std::fputc('\n', s_debugStream);
+}
+
+// The serial port's host end: the files named, standard streams, or a
+// pseudo-terminal for both directions (a file named as well takes its direction).
+struct SerialEnds {
+  int Out = -1, In = -1, Pty = -1;
+  bool OutOwned = false, InOwned = false;
+};
+
+bool OpenSerialEnds(const Options& o, SerialEnds& ends) {
+  if (o.SerialPty) {
+    std::string path;
+    ends.Pty = PlatformOpenPseudoTerminal(path);
+    if (ends.Pty < 0) {
+      Fail("cannot open a pseudo-terminal: %s", path.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "kestrova-run: serial port on %s\n", path.c_str());
+    std::fflush(stderr);
+    ends.Out = ends.In = ends.Pty;
+  }
+  if (o.SerialOut == "-") {
+    ends.Out = 1;
+    s_debugStream = stderr;
+  } else if (!o.SerialOut.empty()) {
+    ends.Out = PlatformOpenSerialFile(o.SerialOut.c_str(), true);
+    if (ends.Out < 0) {
+      Fail("cannot write '%s'", o.SerialOut.c_str());
+      return false;
+    }
+    ends.OutOwned = true;
+  }
+  if (o.SerialIn == "-") {
+    ends.In = 0;
+  } else if (!o.SerialIn.empty()) {
+    ends.In = PlatformOpenSerialFile(o.SerialIn.c_str(), false);
+    if (ends.In < 0) {
+      Fail("cannot read '%s'", o.SerialIn.c_str());
+      return false;
+    }
+    ends.InOwned = true;
+  }
+  if (ends.Out >= 0 || ends.In >= 0) SetSerialFileEnds(ends.Out, ends.In);
+  return true;
+}
+
+void CloseSerialEnds(SerialEnds& ends) {
+  // A terminal may still be reading what the program sent last: closing the
+  // pseudo-terminal would throw away what it has not read. The kernel passes
+  // written bytes on to the terminal side a little later, so the terminal side
+  // must stay empty for a while.
+  constexpr uint32_t kTerminalGrace = 5000, kQuietTime = 200;
+  uint32_t start = PlatformMilliseconds();
+  DrainSerialOutput(ends.Pty >= 0 ? kTerminalGrace : 0);
+  uint32_t quietSince = PlatformMilliseconds();
+  while (ends.Pty >= 0 && PlatformMilliseconds() - start < kTerminalGrace &&
+         PlatformMilliseconds() - quietSince < kQuietTime) {
+    if (PlatformSerialUnread(ends.Pty) > 0) quietSince = PlatformMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SetSerialHostEnd(nullptr);
+  if (ends.OutOwned) PlatformCloseSerialFile(ends.Out);
+  if (ends.InOwned) PlatformCloseSerialFile(ends.In);
+  PlatformCloseSerialFile(ends.Pty);
 }
 
 void EchoMessageBox(const HeadlessMessageBoxRecord& box) {
@@ -274,14 +387,8 @@ bool LoadMedia(const Options& o) {
                                : Settings.DefaultScrambleMode;
     if (!o.Boot.empty()) {
       if (!LoadBootFile(o.Boot.c_str(), mode)) return false;
-    } else {
-      // The header names the file relative to the IP.BIN's folder.
-      std::string saved = PlatformGetWorkingDirectory();
-      size_t slash = o.IpBin.rfind('/');
-      std::string folder = slash == std::string::npos ? "." : o.IpBin.substr(0, slash + 1);
-      bool moved = PlatformSetWorkingDirectory(folder.c_str());
-      if (!LoadBootFile(headerBootFile.c_str(), mode)) DebugPrint("*warning: bootfile not loaded");
-      if (moved) PlatformSetWorkingDirectory(saved.c_str());
+    } else if (!LoadHeaderBootFile(o.IpBin.c_str(), headerBootFile.c_str(), mode)) {
+      DebugPrint("*warning: bootfile not loaded");
     }
   }
   if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
@@ -329,16 +436,28 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // A reader of the serial output that goes away must not end the run.
+  signal(SIGPIPE, SIG_IGN);
+  SerialEnds serialEnds;
+  if (!OpenSerialEnds(options, serialEnds)) return ExitBadArguments;
+
   PlatformMarkGuiThread();
   HeadlessSetMessageBoxEcho(EchoMessageBox);
   if (!options.Quiet) PlatformDebugListSetEcho(EchoDebugLine);
   PlatformDebugListSetOpen(true);
 
   SetProgramDirectory();
-  if (!options.SettingsFile.empty()) Settings.SettingsFile = options.SettingsFile;
+  if (!options.SettingsFile.empty()) {
+    if (!SettingsFileReadable(options.SettingsFile))
+      return Fail("cannot read settings file '%s'", options.SettingsFile.c_str());
+    Settings.SettingsFile = options.SettingsFile;
+  }
   SetSettingsReadOnly(true);
   ReadSettings();
-  Settings.DumpOnLimit = 0;  // the lines are on standard output already
+  // The lines are on standard output already: the list is never dumped, and it is
+  // emptied at the limit so that a long run keeps no more than that many.
+  Settings.DumpOnLimit = 0;
+  Settings.LimitDebugOutput = 1;
   if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
 
   BuildDecodeTables();
@@ -371,6 +490,7 @@ int main(int argc, char** argv) {
   WaitForEmulationEnd();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
+  CloseSerialEnds(serialEnds);
 
   bool dumped = true;
   for (const DumpRequest& d : options.Dumps) dumped = WriteDump(d) && dumped;
@@ -391,6 +511,7 @@ int main(int argc, char** argv) {
     case StopReason::StepLimit: status = ExitStepLimit; break;
     default: break;
   }
-  if (!dumped && status == 0) status = ExitBadArguments;
+  // A run whose results could not be saved has not done its job, whatever it returned.
+  if (!dumped) status = ExitDumpFailed;
   return status;
 }
