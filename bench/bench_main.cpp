@@ -15,6 +15,7 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
+#include "machine/debug_points.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -98,19 +99,70 @@ bool RunOnce(const std::vector<uint8_t>& program, Measurement& m) {
     m.BestMips = double(steps) / seconds / 1e6;
   m.Lines += LinesSeen.load() - lines;
   if (LastStopReason.load() != StopReason::ProgramExit) return false;
-  uint32_t r0 = CpuState.R[CpuState.RB][0];
+  uint32_t r0 = Reg(0);
   if (m.Runs > 0 && r0 != m.Result) m.Consistent = false;
   m.Result = r0;
   ++m.Runs;
   return true;
 }
 
+// Sets of debug points the program never meets, for --debug-points.
+struct DebugPointConfig {
+  const char* Name;
+  void (*Set)();
+};
+const DebugPointConfig DebugPointConfigs[] = {
+    {"none set",
+     [] {
+       ClearBreakpointSet();
+       ClearWatchpointSet();
+     }},
+    {"64 breakpoints",
+     [] {
+       ClearWatchpointSet();
+       for (uint32_t i = 0; i < 64; ++i) AddBreakpoint(0x8C900000 + 2 * i);
+     }},
+    {"16 watchpoints",
+     [] {
+       ClearBreakpointSet();
+       for (uint32_t i = 0; i < 16; ++i) AddWatchpoint(0x8C910000 + 16 * i, 4, WatchAccess);
+     }},
+};
+constexpr int DebugPointConfigCount = int(sizeof DebugPointConfigs / sizeof DebugPointConfigs[0]);
+
+// The configurations in turn, run after run, so that load on the machine falls on all
+// of them alike; false when a run did not reach the exit.
+bool RunDebugPointConfigs(const Workload& w, const std::vector<uint8_t>& program,
+                          double minSeconds) {
+  Measurement m[DebugPointConfigCount];
+  do {
+    for (int c = 0; c < DebugPointConfigCount; ++c) {
+      DebugPointConfigs[c].Set();
+      if (!RunOnce(program, m[c])) return false;
+    }
+  } while (m[0].Seconds < minSeconds);
+  DebugPointConfigs[0].Set();
+  auto mips = [](const Measurement& x) {
+    return x.Seconds > 0 ? double(x.Steps) / x.Seconds / 1e6 : 0;
+  };
+  for (int c = 0; c < DebugPointConfigCount; ++c)
+    std::printf("%-16s %-16s %5" PRIu64 " %8.1f %9.1f %8.3f %8.3f\n", w.Name,
+                DebugPointConfigs[c].Name, m[c].Runs, mips(m[c]), m[c].BestMips,
+                mips(m[0]) > 0 ? mips(m[c]) / mips(m[0]) : 0,
+                m[0].BestMips > 0 ? m[c].BestMips / m[0].BestMips : 0);
+  std::fflush(stdout);
+  return true;
+}
+
 void Usage() {
   std::fprintf(stderr,
                "usage: kestrova-bench [--seconds S] [--only NAME] [--hardware simple|console]\n"
-               "  --seconds S   run each workload again until S seconds have passed (default 3)\n"
-               "  --only NAME   run only the named workload\n"
-               "  --hardware M  the machine model (default simple)\n"
+               "                      [--debug-points]\n"
+               "  --seconds S     run each workload again until S seconds have passed (default 3)\n"
+               "  --only NAME     run only the named workload\n"
+               "  --hardware M    the machine model (default simple)\n"
+               "  --debug-points  run each workload in turn with no debug points, with 64\n"
+               "                  breakpoints and with 16 watchpoints it never meets\n"
                "workloads:");
   for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
@@ -122,6 +174,7 @@ int main(int argc, char** argv) {
   double minSeconds = 3.0;
   const char* only = nullptr;
   const char* hardware = "Simple";
+  bool debugPoints = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
       char* end = nullptr;
@@ -134,6 +187,8 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (!std::strcmp(argv[i], "--hardware") && i + 1 < argc) {
       hardware = argv[++i];
+    } else if (!std::strcmp(argv[i], "--debug-points")) {
+      debugPoints = true;
     } else {
       Usage();
       return 2;
@@ -162,14 +217,26 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  std::printf("%-16s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
-              "seconds", "MIPS", "best run", "debug lines/s", "result");
+  if (debugPoints)
+    std::printf("%-16s %-16s %5s %8s %9s %8s %8s\n", "workload", "debug points", "runs", "MIPS",
+                "best run", "ratio", "best");
+  else
+    std::printf("%-16s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
+                "seconds", "MIPS", "best run", "debug lines/s", "result");
   for (const Workload& w : Workloads) {
     if (only && std::strcmp(w.Name, only)) continue;
     std::vector<uint8_t> program;
     if (!PlatformReadWholeFile(w.Binary, program) || program.empty()) {
       std::fprintf(stderr, "kestrova-bench: cannot read %s\n", w.Binary);
       status = 1;
+      continue;
+    }
+    if (debugPoints) {
+      if (!RunDebugPointConfigs(w, program, minSeconds)) {
+        std::fprintf(stderr, "kestrova-bench: %s stopped at PC 0x%08X without reaching the exit\n",
+                     w.Name, CpuState.PC);
+        status = 1;
+      }
       continue;
     }
     Measurement m;

@@ -36,7 +36,7 @@ void BuildDecodeTables();
 OpcodeHandler DecodeThroughTree(uint16_t opcode);
 
 inline void ExecuteCurrentInstruction() {
-  CpuState.CurrentOpcode = ReadWord(CpuState.PC);
+  CpuState.CurrentOpcode = FetchWord(CpuState.PC);
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
 
@@ -45,7 +45,7 @@ inline void ExecuteCurrentInstruction() {
 // SlotIllegalInstruction instead; its result is returned (true: go on with the branch).
 inline bool ExecuteDelaySlot() {
   uint32_t branch = CpuState.PC;
-  uint32_t opcode = ReadWord(branch + 2);
+  uint32_t opcode = FetchWord(branch + 2);
   OpcodeHandler handler = SlotOpcodeTable[opcode];
   if (!handler) [[unlikely]]
     return SlotIllegalInstruction(branch, uint16_t(opcode));

@@ -7,10 +7,12 @@
 #include "cpu/cpu_state.h"
 #include "debugger/disassembly_window.h"
 #include "debugger/hex_field.h"
+#include "debugger/point_commands.h"
 #include "debugger/register_views.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -19,6 +21,7 @@
 namespace {
 
 DebuggerHostRecord Host{};
+std::string s_typed;  // the command as typed, before it is put in lower case
 
 void Call(void (*request)()) {
   if (request) request();
@@ -93,6 +96,7 @@ void DebuggerCommand(const std::string&) {
 void HelpCommand(const std::string&) { ShowHelp(); }
 void ReadmeCommand(const std::string&) { Call(Host.OpenReadme); }
 void ShowBreakpointCommand(const std::string&) { ShowBreakpoint(); }
+void ElfFileCommand(const std::string&) { ElfCommand(s_typed); }
 
 struct CommandInfo {
   const char* Keyword;
@@ -109,6 +113,10 @@ constexpr CommandInfo Commands[] = {
     {"readbyte", ReadByteCommand},
     {"readword", ReadWordCommand},
     {"readlong", ReadLongCommand},
+    // Beyond the console's own language: the sets of debug_points.h and ELF programs.
+    {"break ", BreakCommand},
+    {"watch ", WatchCommand},
+    {"elf ", ElfFileCommand},
 };
 
 }  // namespace
@@ -117,7 +125,7 @@ void InstallDebuggerHost(const DebuggerHostRecord* host) {
   Host = host ? *host : DebuggerHostRecord{};
 }
 
-bool DebuggerImageLoaded() { return IpBinLoaded || BootFileLoaded || BiosLoaded; }
+bool DebuggerImageLoaded() { return IpBinLoaded || BootFileLoaded || BiosLoaded || ElfLoaded; }
 
 void OpenConsoleRecord(DebugConsoleRecord& console) {
   char pc[16];
@@ -137,6 +145,7 @@ void CloseConsoleRecord() {
 void InterpretCommand(const DebugConsoleRecord& console) {
   std::string text = Head(console.CommandText, ConsoleCommandLength);
   DebugPrint("> %s", text.c_str());
+  s_typed = text;
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   for (const CommandInfo& command : Commands) {
     if (text.compare(0, strlen(command.Keyword), command.Keyword) == 0) {

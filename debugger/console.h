@@ -52,5 +52,5 @@ void ConsoleDumpOutput();
 void ConsoleExit();
 void ConsoleClose();
 
-// True when a BIOS, an IP.BIN or a boot file has been loaded.
+// True when a BIOS, an IP.BIN, a boot file or an ELF program has been loaded.
 bool DebuggerImageLoaded();

@@ -4,6 +4,7 @@
 
 #include "cpu/cpu_state.h"
 #include "machine/hardware_model.h"
+#include "machine/debug_points.h"
 #include "machine/run_loop.h"
 #include "machine/serial.h"
 #include "platform/platform.h"
@@ -12,6 +13,7 @@
 MachineMemoryRecord MachineMemory;
 uint32_t BiosLoaded = 0;
 uint32_t StepAttention = 0;
+BusFastLimitRecord BusFastLimit = {SystemRamSize, SystemRamSize - 1, SystemRamSize - 3};
 int FailMachineAllocationAt = -1;
 
 const RegisterBlockInfo RegisterBlocks[RegisterBlockCount] = {
@@ -192,9 +194,11 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
 }
 
 // ---------------------------------------------------------------------------
-// Bus slow paths
+// Bus slow paths: the regions and blocks, then the watch check when one is set
 
-uint8_t ReadByteSlow(uint32_t address) {
+namespace {
+
+uint8_t ReadByteRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
   uint32_t v;
@@ -207,7 +211,7 @@ uint8_t ReadByteSlow(uint32_t address) {
   return 0;
 }
 
-uint16_t ReadWordSlow(uint32_t address) {
+uint16_t ReadWordRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset))
     return uint16_t(LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2));
@@ -225,7 +229,7 @@ uint16_t ReadWordSlow(uint32_t address) {
   return 0;
 }
 
-uint32_t ReadLongWordSlow(uint32_t address) {
+uint32_t ReadLongWordRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
   uint32_t v;
@@ -258,7 +262,7 @@ uint32_t ReadLongWordSlow(uint32_t address) {
   return 0;
 }
 
-void WriteByteSlow(uint32_t address, uint8_t value) {
+void WriteByteRegion(uint32_t address, uint8_t value) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) {
     MachineMemory.SystemRam[offset] = value;
@@ -282,7 +286,7 @@ void WriteByteSlow(uint32_t address, uint8_t value) {
   DebugPrint("UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
 }
 
-void WriteWordSlow(uint32_t address, uint16_t value) {
+void WriteWordRegion(uint32_t address, uint16_t value) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2, value);
@@ -326,7 +330,7 @@ void WriteWordSlow(uint32_t address, uint16_t value) {
   DebugPrint("UMA: WriteWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
 }
 
-void WriteLongWordSlow(uint32_t address, uint32_t value) {
+void WriteLongWordRegion(uint32_t address, uint32_t value) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4, value);
@@ -372,4 +376,85 @@ void WriteLongWordSlow(uint32_t address, uint32_t value) {
     return;
   }
   DebugPrint("UMA: WriteLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+}
+
+// The value a watched write replaces, read without side effects.
+uint32_t DebuggerValue(uint32_t address, uint32_t size) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    uint8_t byte = 0;
+    DebuggerReadByte(address + i, byte);
+    value |= uint32_t(byte) << (8 * i);
+  }
+  return value;
+}
+
+}  // namespace
+
+uint8_t ReadByteSlow(uint32_t address) {
+  uint8_t value = ReadByteRegion(address);
+  if (WatchpointCount && MayBeWatched(address, 1)) CheckWatchedRead(address, 1, value);
+  return value;
+}
+uint16_t ReadWordSlow(uint32_t address) {
+  uint16_t value = ReadWordRegion(address);
+  if (WatchpointCount && MayBeWatched(address, 2)) CheckWatchedRead(address, 2, value);
+  return value;
+}
+uint32_t ReadLongWordSlow(uint32_t address) {
+  uint32_t value = ReadLongWordRegion(address);
+  if (WatchpointCount && MayBeWatched(address, 4)) CheckWatchedRead(address, 4, value);
+  return value;
+}
+uint16_t FetchWordSlow(uint32_t address) { return ReadWordRegion(address); }
+
+void WriteByteSlow(uint32_t address, uint8_t value) {
+  if (!WatchpointCount || !MayBeWatched(address, 1)) return WriteByteRegion(address, value);
+  uint32_t old = DebuggerValue(address, 1);
+  WriteByteRegion(address, value);
+  CheckWatchedWrite(address, 1, old, DebuggerValue(address, 1));
+}
+void WriteWordSlow(uint32_t address, uint16_t value) {
+  if (!WatchpointCount || !MayBeWatched(address, 2)) return WriteWordRegion(address, value);
+  uint32_t old = DebuggerValue(address, 2);
+  WriteWordRegion(address, value);
+  CheckWatchedWrite(address, 2, old, DebuggerValue(address, 2));
+}
+void WriteLongWordSlow(uint32_t address, uint32_t value) {
+  if (!WatchpointCount || !MayBeWatched(address, 4)) return WriteLongWordRegion(address, value);
+  uint32_t old = DebuggerValue(address, 4);
+  WriteLongWordRegion(address, value);
+  CheckWatchedWrite(address, 4, old, DebuggerValue(address, 4));
+}
+
+namespace {
+
+// The byte of a region buffer or an on-chip block at `address`, or null.
+uint8_t* DebuggerByte(uint32_t address) {
+  if (uint8_t* p = RegionPointer(address, 1)) return p;
+  for (int id = 0; id < RegisterBlockCount; ++id) {
+    const RegisterBlockInfo& block = RegisterBlocks[id];
+    if (!MachineMemory.Blocks[id]) continue;
+    // The on-chip blocks answer under any top nibble; the Maple block only at its address.
+    uint32_t offset = id == BlockMaple ? address - block.Address
+                                       : (address & 0x0FFFFFFF) - (block.Address & 0x0FFFFFFF);
+    if (offset < block.Size) return MachineMemory.Blocks[id] + offset;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool DebuggerReadByte(uint32_t address, uint8_t& value) {
+  const uint8_t* p = DebuggerByte(address);
+  if (!p) return false;
+  value = *p;
+  return true;
+}
+
+bool DebuggerWriteByte(uint32_t address, uint8_t value) {
+  uint8_t* p = DebuggerByte(address);
+  if (!p) return false;
+  *p = value;
+  return true;
 }

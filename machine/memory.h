@@ -156,6 +156,24 @@ void FlushStoreQueue(uint32_t address);
 extern uint32_t StepAttention;
 constexpr uint32_t AttentionPeripheral = 1;
 constexpr uint32_t AttentionEndThread = 2;
+constexpr uint32_t AttentionWatchpoint = 4;  // a watchpoint saw the access (debug_points.h)
+
+// System RAM offsets below these take the inline path. While a watchpoint is set they
+// are 0, so that every data access reaches the slow path and its watch check; with none
+// set the compare costs what a constant does.
+struct BusFastLimitRecord {
+  uint32_t Byte, Word, Long;
+};
+extern BusFastLimitRecord BusFastLimit;
+
+// The bus as an instruction fetch sees it: never watched.
+uint16_t FetchWordSlow(uint32_t address);
+
+// Side-effect-free access for debuggers: the region buffers and the on-chip blocks
+// directly, no diagnostics, no read phases, no watch checks. False when no region or
+// block holds the address.
+bool DebuggerReadByte(uint32_t address, uint8_t& value);
+bool DebuggerWriteByte(uint32_t address, uint8_t value);
 
 // Test hook: the allocation with this index (0 = boot ROM ... 17 = Maple block) fails.
 extern int FailMachineAllocationAt;
@@ -167,12 +185,12 @@ inline uint32_t SystemRamOffset(uint32_t address) { return (address & 0x0FFFFFFF
 
 inline uint8_t ReadByte(uint32_t address) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize) return MachineMemory.SystemRam[offset];
+  if (offset < BusFastLimit.Byte) return MachineMemory.SystemRam[offset];
   return ReadByteSlow(address);
 }
 inline uint16_t ReadWord(uint32_t address) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize - 1) {
+  if (offset < BusFastLimit.Word) {
     uint16_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 2);
     return value;
@@ -181,7 +199,7 @@ inline uint16_t ReadWord(uint32_t address) {
 }
 inline uint32_t ReadLongWord(uint32_t address) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize - 3) {
+  if (offset < BusFastLimit.Long) {
     uint32_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 4);
     return value;
@@ -190,7 +208,7 @@ inline uint32_t ReadLongWord(uint32_t address) {
 }
 inline void WriteByte(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize) {
+  if (offset < BusFastLimit.Byte) {
     MachineMemory.SystemRam[offset] = uint8_t(value);
     return;
   }
@@ -198,7 +216,7 @@ inline void WriteByte(uint32_t address, uint32_t value) {
 }
 inline void WriteWord(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize - 1) {
+  if (offset < BusFastLimit.Word) {
     uint16_t v = uint16_t(value);
     std::memcpy(MachineMemory.SystemRam + offset, &v, 2);
     return;
@@ -207,9 +225,18 @@ inline void WriteWord(uint32_t address, uint32_t value) {
 }
 inline void WriteLongWord(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize - 3) {
+  if (offset < BusFastLimit.Long) {
     std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
     return;
   }
   WriteLongWordSlow(address, value);
+}
+inline uint16_t FetchWord(uint32_t address) {
+  uint32_t offset = SystemRamOffset(address);
+  if (offset < SystemRamSize - 1) {
+    uint16_t value;
+    std::memcpy(&value, MachineMemory.SystemRam + offset, 2);
+    return value;
+  }
+  return FetchWordSlow(address);
 }

@@ -5,6 +5,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/debug_points.h"
 #include "machine/hardware_model.h"
 #include "machine/maple.h"
 #include "machine/memory.h"
@@ -138,6 +139,65 @@ void JoinFinishedThread() {
   }
 }
 
+// The body of every step, single or in the loop: the BIOS call when PC is on its
+// address, then the instruction at PC.
+inline void ExecuteStep() {
+  if (CpuState.PC == BiosCallAddress) ServiceBiosCall(Reg(6), Reg(7));
+  ExecuteCurrentInstruction();
+}
+
+// The steps until the loop ends. The breakpoint set is changed only while no thread
+// runs, so a thread started without one never tests it.
+template <bool WithBreakpointSet>
+void RunSteps([[maybe_unused]] CpuStateRecord& cpu) {
+  for (;;) {
+    SyncRegisterBanks();
+#ifndef KESTROVA_RELEASE
+    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
+      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
+      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
+      LastStopReason = StopReason::Breakpoint;
+      ReportStopped();
+      return;
+    }
+    // A thread started at a set address executes it: that is how it goes on from there.
+    if (WithBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+        BreakpointSetContains(cpu.PC)) {
+      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
+      LastStopReason = StopReason::BreakpointSet;
+      ReportStopped();
+      return;
+    }
+    if (cpu.PC == ProgramExitAddress) {
+      DebugPrint("program terminated, return code 0x%x", Reg(0));
+      PresentFrame(MainWindow);
+      LastStopReason = StopReason::ProgramExit;
+      ReportStopped();
+      return;
+    }
+#endif
+    if (LoopSteps == NextEventStep && HandleEvents()) return;
+    ExecuteStep();
+    if (StepAttention) {
+      if (StepAttention & AttentionEndThread) return;  // unhandled instruction stopped us
+      TimerTickIfRunning();
+      ServicePeripheralWrites();
+      if (StepAttention & AttentionWatchpoint) {
+        // The access has completed: the step is finished, then the loop stops.
+        StepAttention &= ~AttentionWatchpoint;
+        ++LoopSteps;
+        ReportWatchHit();
+        LastStopReason = StopReason::Watchpoint;
+        ReportStopped();
+        return;
+      }
+    } else {
+      TimerTickIfRunning();
+    }
+    ++LoopSteps;
+  }
+}
+
 }  // namespace
 
 uint32_t CurrentWrapCounter() {
@@ -215,27 +275,29 @@ void ResetMachine() {
   if (ConsoleHardware()) CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
 }
 
-namespace {
-
-// The body of every step, single or in the loop: the BIOS call when PC is on its
-// address, then the instruction at PC.
-inline void ExecuteStep() {
-  if (CpuState.PC == BiosCallAddress) ServiceBiosCall(Reg(6), Reg(7));
-  ExecuteCurrentInstruction();
-}
-
-}  // namespace
-
-void PerformCpuStep() {
+bool PerformCpuStep() {
+  ArmWatchHitsOnThisThread(true);
   ComposeStatusRegister();
   SyncRegisterBanks();
   ExecuteStep();
   TimerTick();
-  StepAttention &= ~AttentionEndThread;
+  ArmWatchHitsOnThisThread(false);
+  const bool watched = (StepAttention & AttentionWatchpoint) != 0;
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
+  if (watched) ReportWatchHit();
+  return watched;
+}
+
+void ReportWatchHit() {
+  [[maybe_unused]] const WatchHitRecord& hit = LastWatchHit;  // no debug lines in release
+  DebugPrint("Watchpoint (%s 0x%08X) hit by 0x%08X: %s of %u bytes at 0x%08X, old 0x%X, new 0x%X",
+             WatchKindName(hit.Kind), hit.WatchAddress, hit.Pc, hit.Write ? "write" : "read",
+             hit.Size, hit.Address, hit.OldValue, hit.NewValue);
 }
 
 void EmulationThread() {
   IsEmulationThread = true;
+  ArmWatchHitsOnThisThread(true);
   CpuState.PreviousBank = CpuState.RB;
   LastScreenLook = ScreenLookCell();
   PlatformRequestHighProcessPriority();
@@ -249,39 +311,14 @@ void EmulationThread() {
   LoopActive.store(true, std::memory_order_release);
   ScheduleNextEvent(0);
 
-  [[maybe_unused]] CpuStateRecord& cpu = CpuState;  // the checks of kestrova-debug
-  for (;;) {
-    SyncRegisterBanks();
-#ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
-      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
-      LastStopReason = StopReason::Breakpoint;
-      ReportStopped();
-      break;
-    }
-    if (cpu.PC == ProgramExitAddress) {
-      DebugPrint("program terminated, return code 0x%x", Reg(0));
-      PresentFrame(MainWindow);
-      LastStopReason = StopReason::ProgramExit;
-      ReportStopped();
-      break;
-    }
-#endif
-    if (LoopSteps == NextEventStep && HandleEvents()) break;
-    ExecuteStep();
-    if (StepAttention) {
-      if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
-      TimerTickIfRunning();
-      ServicePeripheralWrites();
-    } else {
-      TimerTickIfRunning();
-    }
-    ++LoopSteps;
-  }
-  StepAttention &= ~AttentionEndThread;
+  if (BreakpointSetCount)
+    RunSteps<true>(CpuState);
+  else
+    RunSteps<false>(CpuState);
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
   EndLoop();
   EmulationRunning.store(0, std::memory_order_release);
+  ArmWatchHitsOnThisThread(false);
   IsEmulationThread = false;
 }
 

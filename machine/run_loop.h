@@ -18,7 +18,16 @@ constexpr uint32_t BiosCallAddress = 0x8C001000;
 constexpr uint32_t FrameStepBits = 200000;
 
 // Why the last emulation thread ended.
-enum class StopReason { None, Requested, Breakpoint, ProgramExit, Unhandled, StepLimit };
+enum class StopReason {
+  None,
+  Requested,
+  Breakpoint,
+  ProgramExit,
+  Unhandled,
+  StepLimit,
+  BreakpointSet,  // an address of the breakpoint set (debug_points.h)
+  Watchpoint,     // LastWatchHit tells which access
+};
 extern std::atomic<StopReason> LastStopReason;
 
 // Steps executed by emulation threads since program start (kept by the loop).
@@ -39,8 +48,12 @@ void ShutdownEmulator();
 
 // The CPU part of one step, as the debugger's single step performs it:
 // SR composed, banks synced, the BIOS-call hook at 0x8C001000, one instruction,
-// one timer tick.
-void PerformCpuStep();
+// one timer tick. Returns true when a watchpoint saw an access of the instruction
+// (LastWatchHit).
+bool PerformCpuStep();
+
+// The debug line of a watch hit (LastWatchHit).
+void ReportWatchHit();
 
 // Waits until the emulation thread has ended by itself (breakpoint, program exit,
 // unhandled instruction, step limit) and releases it. For kestrova-run and tests.

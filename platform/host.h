@@ -86,6 +86,8 @@ struct DebuggerWindowHooks {
   void (*OpenRegisterViews)();
   void (*OpenHeaderViewer)();  // modal
   void (*OpenTranslator)();    // modal
+  void (*OpenGdbServer)();     // modal: port, start and stop
+  void (*StopGdbServer)();     // before the machine is freed at shutdown
 };
 extern DebuggerWindowHooks DebuggerWindows;
 

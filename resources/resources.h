@@ -54,6 +54,8 @@ constexpr int CommandVideo = 40010;
 constexpr int CommandBios = 40047;
 constexpr int CommandDirectorys = 40050;
 constexpr int CommandInput = 40051;
+constexpr int CommandLoadElf = 40052;
+constexpr int CommandGdbServer = 40053;
 constexpr int CommandVmuStart = 40037;
 constexpr int CommandVmuStop = 40048;
 constexpr int CommandHelpContents = 40011;
@@ -77,6 +79,7 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandLoadIpBin, "&Load IP.BIN...", 0},
     {MenuEntryKind::Item, CommandLoadBootFile, "Load &Bootfile...", 0},
     {MenuEntryKind::Item, CommandLoadIsoImage, "Load ISO Image...", 0},
+    {MenuEntryKind::Item, CommandLoadElf, "Load ELF...", 0},
     {MenuEntryKind::Item, CommandRecentFiles, "Recent", MenuItemList},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandSaveScreenshot, "Save Screenshot", 0, "F12"},
@@ -93,6 +96,8 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandMemoryViewer, "&Memory Viewer...", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandTranslate, "Translate Instruction...", 0},
+    {MenuEntryKind::Separator, 0, nullptr, 0},
+    {MenuEntryKind::Item, CommandGdbServer, "GDB Server...", 0},
 #ifndef KESTROVA_RELEASE
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandSerialConsole, "Serial Console...", 0},

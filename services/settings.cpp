@@ -60,6 +60,8 @@ void ReadSettings() {
   }
   Settings.WindowSizeWidth = ReadSettingInt("Settings", "WindowSizeWidth", 640);
   Settings.WindowSizeHeight = ReadSettingInt("Settings", "WindowSizeHeight", 480);
+  Settings.GdbPort = ReadSettingInt("Settings", "GdbPort", 0);
+  if (Settings.GdbPort < 0 || Settings.GdbPort > 65535) Settings.GdbPort = 0;
 }
 
 std::string ReadSettingText(const char* section, const char* key, const char* defaultValue,

@@ -25,6 +25,7 @@ struct SettingsRecord {
   int DefaultScrambleMode = 0;
   int WindowSizeWidth = 640;
   int WindowSizeHeight = 480;
+  int GdbPort = 0;  // kestrova-debug listens for gdb on this port at start-up; 0: off
 };
 
 extern SettingsRecord Settings;

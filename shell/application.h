@@ -23,6 +23,14 @@ void StartUpKestrova(const char* commandLine);
 // Start-up, then the message loop; returns the program's exit code.
 int RunKestrova(const char* commandLine);
 
+// The usage the programs print for --help (`program` is their name).
+void PrintKestrovaUsage(const char* program);
+
+// A file named on the command line: an ELF program is loaded and started, an ISO9660
+// image (*.iso) put in as the disc, anything else loaded as "&Load IP.BIN..." loads an
+// IP.BIN (with its boot file when AutoLoadBootFile is on). 1 when it was loaded.
+int OpenCommandLineFile(const char* path);
+
 // The main window's events.
 void MainWindowCommand(int id);
 void MainWindowKeyDown();
@@ -37,6 +45,8 @@ std::vector<MenuEntry> ProgramMenu();
 // Loading by path, as the File menu's commands do once a file is chosen; each adds the
 // file to File > Recent when it loads. False when nothing was loaded.
 bool LoadIpBinFile(const char* path);
+// Loads an ELF program (its entry point becomes PC) and notes it as recent.
+bool LoadElfFile(const char* path);
 bool LoadBootFileFromPath(const char* path);
 // Refuses, with a message, a file that is no ISO9660 image.
 bool LoadIsoImageFile(const char* path);

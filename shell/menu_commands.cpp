@@ -7,6 +7,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
@@ -99,6 +100,16 @@ void LoadIsoCommand() {
   if (ChooseFile(command, path)) LoadIsoImageFile(path.c_str());
 }
 
+void LoadElfCommand() {
+  DebugPrint(">load elf");
+  static const FileCommand command = {"Load ELF Program",
+                                      {"ELF program (*.elf)", "*.elf"},
+                                      "*load ELF failed - please specify filename",
+                                      "Load ELF failed - Please specify filename"};
+  std::string path;
+  if (ChooseFile(command, path)) LoadElfFile(path.c_str());
+}
+
 // ---------------------------------------------------------------------------
 // Emulation
 
@@ -110,7 +121,7 @@ void ExitCommand() {
 }
 
 void StartCommand() {
-  if (IpBinLoaded || BootFileLoaded) {
+  if (IpBinLoaded || BootFileLoaded || ElfLoaded) {
     StartEmulation(true);
     return;
   }
@@ -206,6 +217,11 @@ void TranslateCommand() {
   DebugPrint(">translate");
   Open(DebuggerWindows.OpenTranslator);
 }
+
+void GdbServerCommand() {
+  DebugPrint(">gdb server");
+  Open(DebuggerWindows.OpenGdbServer);
+}
 #else
 void Nothing() {}
 #define DebuggerCommand Nothing
@@ -215,6 +231,7 @@ void Nothing() {}
 #define RegistersCommand Nothing
 #define MemoryViewerCommand Nothing
 #define TranslateCommand Nothing
+#define GdbServerCommand Nothing
 #endif
 
 // ---------------------------------------------------------------------------
@@ -259,6 +276,7 @@ constexpr CommandEntry Commands[] = {
     {CommandLoadIpBin, LoadIpBinCommand},
     {CommandLoadBootFile, LoadBootFileCommand},
     {CommandLoadIsoImage, LoadIsoCommand},
+    {CommandLoadElf, LoadElfCommand},
     {CommandExit, ExitCommand},
     {CommandDebugger, DebuggerCommand},
     {CommandDebugConsole, DebugConsoleCommand},
@@ -267,6 +285,7 @@ constexpr CommandEntry Commands[] = {
     {CommandRegisters, RegistersCommand},
     {CommandMemoryViewer, MemoryViewerCommand},
     {CommandTranslate, TranslateCommand},
+    {CommandGdbServer, GdbServerCommand},
     {CommandStart, StartCommand},
     {CommandStop, StopCommand},
     {CommandReset, ResetCommand},
@@ -389,6 +408,7 @@ void StopEmulationForWrite() {
 void ShutdownKestrova() {
   if (ShutDown) return;
   ShutDown = true;
+  if (DebuggerWindows.StopGdbServer) DebuggerWindows.StopGdbServer();
   ShutdownEmulator();
   DisconnectSerialPort();
   SetCaptionHook = nullptr;
@@ -434,6 +454,13 @@ bool LoadBootFileFromPath(const char* path) {
   if (!LoadBootFile(path, mode)) return false;
   NoteRecentFile(path);
   if (!IpBinLoaded) SetStartAfterLoad();
+  return true;
+}
+
+bool LoadElfFile(const char* path) {
+  StopEmulationForWrite();
+  if (!LoadElfProgram(path)) return false;
+  NoteRecentFile(path);
   return true;
 }
 

@@ -226,14 +226,7 @@ bool OpenFileByContents(const char* path) {
       return false;
     case FileKind::IsoImage: return LoadIsoImageFile(file.c_str());
     case FileKind::IpBin: return LoadIpBinFile(file.c_str());
-    case FileKind::Elf:
-      // ELF files go to the ELF loader once the program has one.
-      DebugPrint("*\"%s\" is an ELF file, which this version cannot load", file.c_str());
-      ShowMessage("File Error", MessageBoxIconStop,
-                  "\"%s\" is an ELF file. This version of Kestrova loads ISO9660 images, "
-                  "IP.BIN files and raw boot files only.",
-                  file.c_str());
-      return false;
+    case FileKind::Elf: return LoadElfFile(file.c_str());
     case FileKind::BootFile: return LoadBootFileFromPath(file.c_str());
   }
   return false;

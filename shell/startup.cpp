@@ -1,5 +1,8 @@
 // Start-up: settings, main window, console, status bar, plug-in, display, machine,
 // BIOS, the "-lx" load-and-execute mode, and the message loop.
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
@@ -41,7 +45,34 @@ void LoadAndExecute() {
 
 constexpr int StartUpFailureCode = 1;
 
+bool HasIsoExtension(const char* path) {
+  size_t length = std::strlen(path);
+  return length >= 4 && strcasecmp(path + length - 4, ".iso") == 0;
+}
+
 }  // namespace
+
+void PrintKestrovaUsage(const char* program) {
+  std::printf(
+      "usage: %s [FILE | -lx | --help]\n"
+      "  FILE    an SH ELF program: loaded and started at its entry point;\n"
+      "          an ISO9660 image (*.iso): put in as the disc;\n"
+      "          anything else: loaded as File > Load IP.BIN... loads an IP.BIN\n"
+      "  -lx     load IP.BIN and its boot file from the working directory and start\n"
+      "  --help  print this and exit\n",
+      program);
+}
+
+int OpenCommandLineFile(const char* path) {
+  DebugPrint("command-line file -> %s", path);
+  if (IsElfFile(path)) {
+    if (!LoadElfFile(path)) return 0;
+    StartEmulation(true);
+    return 1;
+  }
+  if (HasIsoExtension(path)) return LoadIsoImageFile(path);
+  return LoadIpBinFile(path);
+}
 
 void* ProgramInstance() { return &InstanceObject; }
 
@@ -112,7 +143,10 @@ void StartUpKestrova(const char* commandLine) {
   LoadBiosImage(Settings.BiosImage.c_str(), BiosLoadVerbose);
 
   if (splash) CloseSplashScreen();
-  if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0) LoadAndExecute();
+  if (commandLine && std::strncmp(commandLine, "-lx", 3) == 0)
+    LoadAndExecute();
+  else if (commandLine && *commandLine)
+    OpenCommandLineFile(commandLine);
 
   SetStatusText(0, "Ready");
   if (!SerialPtyPath().empty()) SetStatusText(0, "Serial port on %s", SerialPtyPath().c_str());

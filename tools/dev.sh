@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev gcc-sh4-linux-gnu binutils-sh4-linux-gnu xorriso clang
-          libclang-rt-14-dev qemu-user xvfb xauth)
+          libclang-rt-14-dev qemu-user xvfb xauth gdb-multiarch)
 
 install_missing() {
   local missing=()

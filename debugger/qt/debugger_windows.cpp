@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "debugger/console.h"
+#include "debugger/gdb_server.h"
 #include "debugger/qt/widgets.h"
 #include "platform/host.h"
 #include "shell/application.h"
@@ -117,8 +118,9 @@ void SetDebuggerOwnerWindow(QWidget* mainWindow) {
 
 void InstallDebuggerWindows() {
   ConnectCore();
-  DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer, OpenRegisterViews, OpenHeaderViewer,
-                     OpenInstructionTranslator};
+  DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer,          OpenRegisterViews,
+                     OpenHeaderViewer,      OpenInstructionTranslator, OpenGdbServerDialog,
+                     StopGdbServerThread};
 }
 
 bool CreateDebugConsole(QWidget* owner, void (*closedByUser)()) {

@@ -33,6 +33,9 @@ void OpenRegisterViews();
 // The two modal dialogs; they return when closed.
 void OpenHeaderViewer();
 void OpenInstructionTranslator();
+// "GDB Server...": port, start and stop (modal).
+void OpenGdbServerDialog();
+QWidget* CreateGdbServerDialog();  // created but not run, for tests (deleted on close)
 // The same two, created but not run, for tests (deleted on close).
 QWidget* CreateHeaderViewer();
 QWidget* CreateInstructionTranslator();

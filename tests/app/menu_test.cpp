@@ -12,6 +12,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
@@ -23,6 +24,7 @@
 #include "shell/serial_console.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/elf_builder.h"
 
 namespace {
 
@@ -113,6 +115,24 @@ TEST_F(MenuTest, LoadIpBinLoadsItsBootFileAndSetsPc) {
   WaitForEmulationEnd();
   EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
   EXPECT_EQ(CpuState.R[CpuState.RB][0], 4u);
+}
+
+TEST_F(MenuTest, LoadElfSetsTheEntryAndStartRunsIt) {
+  const std::string exit5 = ExitProgram(5);
+  const std::vector<uint8_t> code(exit5.begin(), exit5.end());
+  const auto elf =
+      test_elf::BuildElf({{1, 0x8C020000, uint32_t(code.size()), 0x40}}, 0x8C020000, code);
+  WriteFile("prog.elf", std::string(elf.begin(), elf.end()));
+  HeadlessScriptChooseFile({{true, File("prog.elf")}});
+  MainWindowCommand(CommandLoadElf);
+  EXPECT_EQ(Lines().front(), ">load elf");
+  EXPECT_EQ(ElfLoaded, 1u);
+  EXPECT_EQ(CpuState.PC, 0x8C020000u);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  MainWindowCommand(CommandStart);
+  WaitForEmulationEnd();
+  EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 5u);
 }
 
 TEST_F(MenuTest, LoadIpBinWithoutBootFileOrDeclined) {
@@ -388,9 +408,13 @@ TEST_F(MenuTest, ReadmeAndAbout) {
 TEST_F(MenuTest, DebugMenuEchoesAndOpensTheDebuggerWindows) {
   static Strings opened;
   opened.clear();
-  DebuggerWindows = {[] { opened.push_back("disassembly"); }, [] { opened.push_back("memory"); },
-                     [] { opened.push_back("registers"); }, [] { opened.push_back("header"); },
-                     [] { opened.push_back("translator"); }};
+  DebuggerWindows = {[] { opened.push_back("disassembly"); },
+                     [] { opened.push_back("memory"); },
+                     [] { opened.push_back("registers"); },
+                     [] { opened.push_back("header"); },
+                     [] { opened.push_back("translator"); },
+                     [] { opened.push_back("gdb server"); },
+                     nullptr};
   for (int id : {CommandDebugger, CommandIpBinHeader, CommandDisassembly, CommandRegisters,
                  CommandMemoryViewer, CommandTranslate})
     MainWindowCommand(id);

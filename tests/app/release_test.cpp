@@ -33,9 +33,9 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   ClearRecords();
   static int opened = 0;
   DebuggerWindows = {[] { ++opened; }, [] { ++opened; }, [] { ++opened; }, [] { ++opened; },
-                     [] { ++opened; }};
+                     [] { ++opened; }, [] { ++opened; }, nullptr};
   for (int id : {CommandDebugger, CommandDebugConsole, CommandIpBinHeader, CommandDisassembly,
-                 CommandRegisters, CommandMemoryViewer, CommandTranslate})
+                 CommandRegisters, CommandMemoryViewer, CommandTranslate, CommandGdbServer})
     MainWindowCommand(id);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(HeadlessWindows().Events.empty());

@@ -8,6 +8,8 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
+#include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
 #include "resources/resources.h"
@@ -15,6 +17,7 @@
 #include "shell/application.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/elf_builder.h"
 
 namespace {
 
@@ -170,6 +173,40 @@ TEST_F(StartUpTest, LoadAndExecuteWithBios) {
   EXPECT_EQ(BootFileLoaded, 1u);
   EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
   EXPECT_EQ(CpuState.R[CpuState.RB][0], 7u);
+}
+
+// A file on the command line: an ELF program is loaded and started, an ISO image put in
+// as the disc, anything else loaded as an IP.BIN with its boot file.
+TEST_F(StartUpTest, CommandLineFileIsOpenedByItsKind) {
+  const std::string exit42 = ExitProgram(42);
+  const std::vector<uint8_t> code(exit42.begin(), exit42.end());
+  const auto elf =
+      test_elf::BuildElf({{1, 0x8C010000, uint32_t(code.size()), 0x100}}, 0x8C010000, code);
+  WriteFile("prog.elf", std::string(elf.begin(), elf.end()));
+  WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n");
+  StartUp(File("prog.elf").c_str());
+  WaitForEmulationEnd();
+  EXPECT_EQ(ElfLoaded, 1u);
+  EXPECT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 42u);
+
+  SetUp();
+  MakeFolder("game");
+  WriteFile("game/IP.BIN", IpBin());
+  WriteFile("game/1ST_READ.BIN", ExitProgram(7));
+  WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n");
+  StartUp(File("game/IP.BIN").c_str());
+  EXPECT_EQ(IpBinLoaded, 1u);
+  EXPECT_EQ(BootFileLoaded, 1u);
+  EXPECT_EQ(CpuState.PC, IpBinStartAddress);
+  EXPECT_EQ(EmulationRunning.load(), 0u);  // loaded as the menu loads it, not started
+
+  SetUp();
+  WriteFile("disc.ISO", std::string(4 * 2048, 'x'));
+  WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n");
+  StartUp(File("disc.ISO").c_str());
+  EXPECT_EQ(IsoLoaded, 1u);
+  EXPECT_EQ(IpBinLoaded, 0u);
 }
 
 TEST_F(StartUpTest, OnlyExactLxCountsAsTheMode) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "debugger/hex_field.h"
+#include "machine/debug_points.h"
 #include "machine/registers.h"
 #include "services/settings.h"
 #include "tests/debugger/debugger_fixture.h"
@@ -331,6 +332,75 @@ TEST_F(ConsoleTest, DumpWritesTheListToAFile) {
   EXPECT_EQ(text.str(),
             "Output for Kestrova Debug Session\r\n\r\nfirst line\r\n>breakpoint 0x8C010000\r\n"
             "\r\n\r\n");
+}
+
+TEST_F(ConsoleTest, BreakAndWatchCommandsListAddAndRemove) {
+  const struct {
+    const char* Text;
+    Strings Lines;
+  } cases[] = {
+      {"break list", {"> break list", "no breakpoints in the set"}},
+      {"Break add 8C010000", {"> Break add 8C010000", "breakpoint added at 0x8C010000"}},
+      {"break add 0x8c000100", {"> break add 0x8c000100", "breakpoint added at 0x8C000100"}},
+      {"break list",
+       {"> break list", "2 breakpoint(s) in the set:", "  0x8C000100", "  0x8C010000"}},
+      {"break remove 8c000100", {"> break remove 8c000100", "breakpoint removed at 0x8C000100"}},
+      {"break remove 8c000100", {"> break remove 8c000100", "*no breakpoint at 0x8C000100"}},
+      {"break add xyz",
+       {"> break add xyz",
+        "*usage: break list | break add <address> | break remove <address> | break clear"}},
+      {"break clear", {"> break clear", "breakpoint set cleared"}},
+      {"watch list", {"> watch list", "no watchpoints set"}},
+      {"watch add 8c020000",
+       {"> watch add 8c020000", "watchpoint added at 0x8C020000, 4 bytes, write"}},
+      {"watch add 8c020010 2 r",
+       {"> watch add 8c020010 2 r", "watchpoint added at 0x8C020010, 2 bytes, read"}},
+      {"watch add 8c020020 1 access",
+       {"> watch add 8c020020 1 access", "watchpoint added at 0x8C020020, 1 bytes, access"}},
+      {"watch list",
+       {"> watch list", "3 watchpoint(s):", "  0x8C020000, 4 bytes, write",
+        "  0x8C020010, 2 bytes, read", "  0x8C020020, 1 bytes, access"}},
+      {"watch remove 8c020010 2 w",
+       {"> watch remove 8c020010 2 w", "*no watchpoint at 0x8C020010, 2 bytes, write"}},
+      {"watch remove 8c020010 2 r",
+       {"> watch remove 8c020010 2 r", "watchpoint removed at 0x8C020010"}},
+      {"watch add 8c020000 0",
+       {"> watch add 8c020000 0",
+        "*usage: watch list | watch add <address> [<length> [r|w|a]] | watch remove <address> "
+        "[<length> [r|w|a]] | watch clear"}},
+      {"watch clear", {"> watch clear", "watchpoints cleared"}},
+      {"elf", {"> elf", "*Unknown command ' elf '"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Command(c.Text), c.Lines) << c.Text;
+  EXPECT_EQ(BreakpointSetCount, 0u);
+  EXPECT_EQ(WatchpointCount, 0u);
+  // The console's own breakpoint is another thing.
+  EXPECT_EQ(Command("show breakpoint"), (Strings{"> show breakpoint", "no breakpoint(s) set"}));
+}
+
+TEST_F(ConsoleTest, BreakAddWhileRunningTakesEffect) {
+  // BRA .; NOP at 0x8C010000, reached again and again.
+  LoadProgram(0x8C010000, {0xAFFE, 0x0009});
+  BootFileLoaded = 1;
+  ConsoleStartEmulation();
+  Command("break add 8c010000");
+  WaitForEmulationEnd();
+  EXPECT_EQ(LastStopReason.load(), StopReason::BreakpointSet);
+  EXPECT_EQ(EmulationRunning.load(), 0u);
+  EXPECT_TRUE(DebugListContains("Breakpoint hit at 0x8C010000"));
+}
+
+TEST_F(ConsoleTest, ElfCommandLoadsAProgram) {
+  const std::vector<uint8_t> header(52, 0);
+  const std::string path = TestDirectory() + "/Not An Elf.bin";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(header.data(), 1, header.size(), f);
+  fclose(f);
+  const Strings lines = Command("elf " + path);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "loading ELF file \"" + path + "\"");
+  EXPECT_EQ(lines[2], "*ELF file '" + path + "' not loaded: not an ELF file");
 }
 
 TEST_F(ConsoleTest, ExitShutsDownAndEndsTheProgram) {

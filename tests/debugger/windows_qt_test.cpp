@@ -1,11 +1,16 @@
 // The debugger's real Qt widgets on the offscreen platform.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -14,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +30,7 @@
 #include <thread>
 
 #include "debugger/control_ids.h"
+#include "debugger/gdb_server.h"
 #include "debugger/header_viewer.h"
 #include "debugger/memory_viewer.h"
 #include "debugger/qt/debugger_windows.h"
@@ -586,6 +593,55 @@ TEST_F(QtWindowsTest, WindowsOpenBesideTheMainWindow) {
   EXPECT_EQ(places.size(), 3u) << "each window in a place of its own";
   CloseAllDebuggerWindows();
   SetDebuggerOwnerWindow(nullptr);
+}
+
+TEST_F(QtWindowsTest, GdbServerDialogStartsAndStopsTheServer) {
+  ResetKestrovaState();
+  InstallDebuggerWindows();
+  OpenConsole();
+  // A port the system just handed out and took back, so parallel runs do not meet.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  const int port = ntohs(a.sin_port);
+  close(probe);
+
+  QWidget* dialog = CreateGdbServerDialog();
+  EXPECT_EQ(dialog->windowTitle(), "GDB Server");
+  auto* status = dialog->findChild<QLabel*>("status");
+  auto* start = dialog->findChild<QPushButton*>("start");
+  auto* stop = dialog->findChild<QPushButton*>("stop");
+  ASSERT_TRUE(status && start && stop);
+  EXPECT_EQ(status->text(), "Stopped");
+  EXPECT_FALSE(stop->isEnabled());
+  dialog->findChild<QSpinBox*>("port")->setValue(port);
+  QTest::mouseClick(start, Qt::LeftButton);
+  EXPECT_EQ(status->text().toStdString(), "Listening on 127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(Settings.GdbPort, port);
+  EXPECT_EQ(PlatformProfileReadInt(Settings.SettingsFile.c_str(), "Settings", "GdbPort", -1), port);
+  EXPECT_FALSE(start->isEnabled());
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_EQ(status->text(), "Stopped");
+  EXPECT_EQ(GdbServerThreadPort(), 0);
+  EXPECT_EQ(PlatformProfileReadInt(Settings.SettingsFile.c_str(), "Settings", "GdbPort", -1), 0);
+  dialog->close();
+  Settle();
+  // The menu item runs the same dialog, modal.
+  std::string title;
+  QTimer::singleShot(0, [&title] {
+    QWidget* modal = QApplication::activeModalWidget();
+    title = modal ? modal->windowTitle().toStdString() : "none";
+    if (modal) modal->close();
+  });
+  MainWindowCommand(CommandGdbServer);
+  EXPECT_EQ(title, "GDB Server");
+  EXPECT_EQ(ConsoleLines(),
+            (Strings{"GDB server listening on 127.0.0.1:" + std::to_string(port), ">gdb server"}));
+  ResetKestrovaState();
 }
 
 TEST_F(QtWindowsTest, ExitShutsDownAndClosesEveryWindow) {

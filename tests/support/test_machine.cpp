@@ -8,6 +8,7 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
+#include "machine/debug_points.h"
 #include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
@@ -52,6 +53,8 @@ void SetUpTestMachine() {
   ActiveHardwareModel = HardwareModelKind::Simple;
   StepLimit = 0;
   StepAttention = 0;
+  ClearBreakpointSet();
+  ClearWatchpointSet();
   ResetMachine();
   HeadlessClearMessageBoxes();
   HeadlessScriptMessageBoxAnswers({});

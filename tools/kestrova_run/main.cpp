@@ -28,6 +28,7 @@
 #include "machine/run_loop.h"
 #include "machine/serial.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/images.h"
 #include "media/ip_bin.h"
 #include "platform/display_surface.h"
@@ -38,6 +39,7 @@
 #include "services/message_output.h"
 #include "services/settings.h"
 #ifdef KESTROVA_HAVE_DEBUGGER
+#include "debugger/gdb_server.h"
 #include "debugger/listing.h"
 #endif
 
@@ -73,6 +75,12 @@ const char Usage[] =
     "  --scramble 0|1|2          boot file plain, scrambled, or scrambled if named 1ST_READ.BIN\n"
     "                            (default: the game's profile, else the settings' default mode)\n"
     "  --iso FILE                load an ISO9660 image for the GD-ROM services\n"
+    "  --elf FILE                load an SH ELF executable and start at its entry point\n"
+    "  --gdb PORT                wait for gdb on PORT (0: any free port, printed on stderr)\n"
+    "                            and run the program under its control\n"
+    "  --gdb-address ADDR        listen on ADDR instead of 127.0.0.1; UNSAFE: the protocol\n"
+    "                            has no authentication, whoever reaches the port controls\n"
+    "                            the program\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
     "  --serial-out FILE         bytes the serial port sends go to FILE ('-': standard\n"
     "                            output, unbuffered; debug lines then go to standard error)\n"
@@ -83,7 +91,7 @@ const char Usage[] =
     "  PC after loading: 0x8C008300 with an IP.BIN, 0xAC010000 for a boot file alone,\n"
     "  0xA0000000 otherwise; --pc overrides\n"
     "exit status: the program's return code (R0 & 0xFF) when it reaches 0xAC00E0B2;\n"
-    "  200 breakpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
+    "  200 breakpoint or watchpoint, 201 unhandled instruction, 202 step limit, 203 stopped,\n"
     "  204 machine error, 205 a dump could not be written, 2 bad arguments or\n"
     "  unreadable file\n"
     "addresses and scan codes are hexadecimal (0x optional), counts decimal\n";
@@ -109,7 +117,9 @@ struct Options {
   std::string DumpFrame;
   std::string Plugin;
   std::vector<int> Keys;
-  std::string Bios, IpBin, Boot, Iso;
+  std::string Bios, IpBin, Boot, Iso, Elf;
+  std::optional<uint16_t> GdbPort;
+  std::string GdbAddress;
   bool AcceptInvalidHeader = false;
   int Scramble = -1;  // -1: from the profile and the settings
   std::string Hardware;  // "simple" or "console"; empty: from the settings
@@ -134,6 +144,8 @@ const FileOption FileOptions[] = {
     {"--iso", &Options::Iso, "a file name", false},
     {"--serial-out", &Options::SerialOut, "a file name or -", false},
     {"--serial-in", &Options::SerialIn, "a file name or -", false},
+    {"--elf", &Options::Elf, "a file name", false},
+    {"--gdb-address", &Options::GdbAddress, "an address", false},
     {"--settings", &Options::SettingsFile, "a file name", true},
 };
 
@@ -218,6 +230,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(v) || !ParseAddress(v, address))
         return Fail("bad %s address '%s'", name, v.c_str());
       (arg == "--pc" ? o.Pc : o.Breakpoint) = address;
+    } else if (arg == "--gdb") {
+      uint64_t port;
+      if (!value(v) || !ParseCount(v, 65535, port))
+        return Fail("bad --gdb port '%s' (0-65535)", v.c_str());
+      o.GdbPort = uint16_t(port);
     } else if (arg == "--max-steps") {
       if (!value(v) || !ParseCount(v, ~0ull, o.MaxSteps) || o.MaxSteps == 0)
         return Fail("bad --max-steps count '%s'", v.c_str());
@@ -393,6 +410,8 @@ bool LoadMedia(const Options& o) {
   }
   if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
   if (IpBinLoaded || BootFileLoaded) SetStartAfterLoad();
+  // The ELF program's entry point, set by its loader, wins over the others.
+  if (!o.Elf.empty() && !LoadElfProgram(o.Elf.c_str())) return false;
   return true;
 }
 
@@ -419,11 +438,40 @@ bool DumpFrame(const std::string& file) {
   return false;
 }
 
+#ifdef KESTROVA_HAVE_DEBUGGER
+void PrintGdbPort(const char* address, uint16_t port) {
+  std::fprintf(stderr, "kestrova-run: GDB server listening on %s:%u\n", address, unsigned(port));
+  std::fflush(stderr);
+}
+
+// Runs the program under gdb's control; false when the server could not start.
+bool RunUnderGdb(const Options& o, bool& killed) {
+  GdbServerOptions server;
+  server.Port = *o.GdbPort;
+  if (!o.GdbAddress.empty()) server.Address = o.GdbAddress;
+  server.Listening = PrintGdbPort;
+  std::string error;
+  GdbServerEnd end = RunGdbServer(server, error);
+  if (end == GdbServerEnd::Failed) {
+    Fail("cannot listen for gdb on %s:%u: %s", server.Address.c_str(), unsigned(server.Port),
+         error.c_str());
+    return false;
+  }
+  killed = end == GdbServerEnd::Killed;
+  if (end == GdbServerEnd::Detached) WaitForEmulationEnd();
+  return true;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status;
+#ifndef KESTROVA_HAVE_DEBUGGER
+  if (options.GdbPort) return Fail("%s: built without the debugger", "--gdb");
+#endif
+  if (!options.GdbAddress.empty() && !options.GdbPort) return Fail("--gdb-address needs --gdb");
 
   // Listing mode: no machine, and nothing but the listing on standard output.
   if (!options.Disassemble.empty()) {
@@ -486,8 +534,15 @@ int main(int argc, char** argv) {
   StepLimit = options.MaxSteps;
 
   auto start = std::chrono::steady_clock::now();
-  StartEmulation(true);
-  WaitForEmulationEnd();
+  bool killed = false;
+  if (options.GdbPort) {
+#ifdef KESTROVA_HAVE_DEBUGGER
+    if (!RunUnderGdb(options, killed)) return ExitBadArguments;
+#endif
+  } else {
+    StartEmulation(true);
+    WaitForEmulationEnd();
+  }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fflush(stdout);
   CloseSerialEnds(serialEnds);
@@ -509,8 +564,11 @@ int main(int argc, char** argv) {
     case StopReason::Breakpoint: status = ExitBreakpoint; break;
     case StopReason::Unhandled: status = ExitUnhandled; break;
     case StopReason::StepLimit: status = ExitStepLimit; break;
+    case StopReason::BreakpointSet:
+    case StopReason::Watchpoint: status = ExitBreakpoint; break;
     default: break;
   }
+  if (killed) status = ExitStopped;
   // A run whose results could not be saved has not done its job, whatever it returned.
   if (!dumped) status = ExitDumpFailed;
   return status;
