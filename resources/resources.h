@@ -71,8 +71,8 @@ constexpr int CommandFullScreen = 40106;
 // File > Recent: the entries' commands, newest first.
 constexpr int CommandRecentFile0 = 40110;
 constexpr int RecentFileCount = 10;
-constexpr int CommandConsoleHardware = 40052;
-constexpr int CommandSerialConsole = 40053;
+constexpr int CommandConsoleHardware = 40054;
+constexpr int CommandSerialConsole = 40055;
 
 inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Popup, 0, "&File", 0},

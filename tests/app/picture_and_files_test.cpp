@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "shell/window_services.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/elf_builder.h"
 #include "tests/display/png_reader.h"
 
 namespace fs = std::filesystem;
@@ -209,11 +210,21 @@ TEST_F(PictureAndFilesTest, DroppedFilesOpenByWhatTheyHold) {
   EXPECT_EQ(ReadWord(0x8C010000), 0xE008u);
   EXPECT_TRUE(Boxes().empty());
 
+  const std::string exit9 = ExitProgram(9);
+  const std::vector<uint8_t> code(exit9.begin(), exit9.end());
+  const auto elf =
+      test_elf::BuildElf({{1, 0x8C020000, uint32_t(code.size()), 0x40}}, 0x8C020000, code);
+  WriteFile("game/real.elf", std::string(elf.begin(), elf.end()));
+  events.FileDropped(File("game/real.elf").c_str());
+  EXPECT_EQ(CpuState.PC, 0x8C020000u);
+  EXPECT_EQ(RecentFiles()[0], File("game/real.elf"));
+  EXPECT_TRUE(Boxes().empty());
+
   // What cannot be loaded says so and changes nothing.
   CpuState.PC = 0x12345678;
   events.FileDropped(File("game/prog.elf").c_str());
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].Caption, "File Error");
+  EXPECT_EQ(Boxes()[0].Caption, "ELF Error");
   events.FileDropped(File("game/missing.bin").c_str());
   EXPECT_EQ(StatusTexts(0).back(), "Could not open " + File("game/missing.bin"));
   EXPECT_EQ(CpuState.PC, 0x12345678u);

@@ -202,7 +202,9 @@ TEST_F(StartUpTest, CommandLineFileIsOpenedByItsKind) {
   EXPECT_EQ(EmulationRunning.load(), 0u);  // loaded as the menu loads it, not started
 
   SetUp();
-  WriteFile("disc.ISO", std::string(4 * 2048, 'x'));
+  std::string image(17 * 2048, 'x');
+  image.replace(16 * 2048, 6, "\x01" "CD001");
+  WriteFile("disc.ISO", image);
   WriteSettings("[Settings]\nShowSplashScreen=0\nShowUnspecifiedBIOSErrors=0\n");
   StartUp(File("disc.ISO").c_str());
   EXPECT_EQ(IsoLoaded, 1u);
