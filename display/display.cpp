@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "display/frame_rows.h"
 #include "machine/memory.h"
 #include "services/message_output.h"
 
@@ -45,18 +46,6 @@ void ReleaseObjects() {
 }
 
 enum PixelFormat : uint32_t { Rgb555 = 0, Rgb565 = 1, Packed888 = 2, Rgb0888 = 3 };
-
-inline uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-// Blue, green, red bytes to RGB 5-6-5.
-inline uint16_t BgrTo565(const uint8_t* p) {
-  return uint16_t((p[2] & 0xF8) << 8 | (p[1] & 0xFC) << 3 | p[0] >> 3);
-}
-
-inline uint16_t Rgb555To565(uint16_t p) {
-  uint32_t green = (p >> 5) & 0x1F;
-  return uint16_t((p & 0x7C00) << 1 | (green << 1 | green >> 4) << 5 | (p & 0x1F));
-}
 
 }  // namespace
 
@@ -162,20 +151,7 @@ FrameSize ConvertFrame(uint16_t* pixels, int pitch, int width, int height) {
     const uint8_t* in = vram + start;
     uint16_t* out =
         reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(pixels) + ptrdiff_t(y) * pitch);
-    switch (format) {
-      case Rgb555:
-        for (int x = 0; x < fit; ++x, in += 2) out[x] = Rgb555To565(Load16(in));
-        break;
-      case Rgb565:
-        for (int x = 0; x < fit; ++x, in += 2) out[x] = Load16(in);
-        break;
-      case Packed888:
-        for (int x = 0; x < fit; ++x, in += 3) out[x] = BgrTo565(in);
-        break;
-      default:
-        for (int x = 0; x < fit; ++x, in += 4) out[x] = BgrTo565(in);
-        break;
-    }
+    ConvertFrameRow(FramePixelFormat(format), in, out, fit);
     if (fit < columns) break;  // the rest of the frame lies past the end of video RAM
   }
   return frame;

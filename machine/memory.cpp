@@ -33,6 +33,10 @@ struct RegionAllocation {
 
 const char* const BlockFailure = "Failed to allocate Memory for SH4 Hardware Register Block";
 
+// Set when every buffer has just come zero-filled from calloc, so that the clear that
+// follows the allocation need not write 28 MB of zeros again (and touch every page).
+bool s_buffersFreshlyZeroed = false;
+
 // On-chip windows, matched on the low 28 bits.
 constexpr uint32_t CcnWindow = 0x0F000000;
 constexpr uint32_t BscWindow = 0x0F800000;
@@ -112,9 +116,13 @@ bool AllocateMachineMemory() {
       {&MachineMemory.CacheRam, CacheRamSize, "Failed to allocate Memory for the Cache RAM"},
   };
   int index = 0;
+  bool fresh = true;
   for (const RegionAllocation& r : regions) {
-    if (!*r.Buffer) *r.Buffer = index == FailMachineAllocationAt ? nullptr
-                                                                  : static_cast<uint8_t*>(std::malloc(r.Size));
+    if (*r.Buffer)
+      fresh = false;
+    else
+      *r.Buffer = index == FailMachineAllocationAt ? nullptr
+                                                   : static_cast<uint8_t*>(std::calloc(r.Size, 1));
     if (!*r.Buffer) {
       ShowMessage("Memory Error", MessageBoxIconStop, "%s", r.Failure);
       return false;
@@ -123,10 +131,12 @@ bool AllocateMachineMemory() {
   }
   for (int id = 0; id < RegisterBlockCount; ++id, ++index) {
     uint8_t*& block = MachineMemory.Blocks[id];
-    if (!block)
+    if (block)
+      fresh = false;
+    else
       block = index == FailMachineAllocationAt
                   ? nullptr
-                  : static_cast<uint8_t*>(std::malloc(RegisterBlocks[id].Size));
+                  : static_cast<uint8_t*>(std::calloc(RegisterBlocks[id].Size, 1));
     if (!block) {
       ShowMessage("Memory Error", MessageBoxIconStop, "%s",
                   id == BlockMaple ? "Failed to allocate Memory for MAPLE Register Block"
@@ -134,6 +144,7 @@ bool AllocateMachineMemory() {
       return false;
     }
   }
+  s_buffersFreshlyZeroed = fresh;
   ClearMachineMemory();
   DebugPrint("!memory initialised");
   SetStatusText(0, "Status: Memory Inititialised");
@@ -143,6 +154,10 @@ bool AllocateMachineMemory() {
 void ClearMachineMemory() {
   DebugPrint("zeroing memory...");
   SetStatusText(0, "Status: Initialising Memory to 0...");
+  if (s_buffersFreshlyZeroed) {
+    s_buffersFreshlyZeroed = false;
+    return;
+  }
   std::memset(MachineMemory.BootRom, 0, BootRomSize);
   std::memset(MachineMemory.FlashRom, 0, FlashRomSize);
   std::memset(MachineMemory.SoundRam, 0, SoundRamSize);

@@ -83,9 +83,10 @@ KESTROVA_EXPORT int PlatformDebugListCount();
 KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLines();
 KESTROVA_EXPORT int PlatformDebugListSelection();  // -1: none
 KESTROVA_EXPORT void PlatformDebugListSelect(int index);
-// Every line appended is also passed to this routine (kestrova-run prints them). It is
-// called under the list's lock, so echoed order is list order; it must not use the list.
-KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* line));
+// Every line appended is also passed to this routine (kestrova-run prints them), as
+// `size` bytes: the line and a newline, so that one write puts it out. It is called
+// under the list's lock, so echoed order is list order; it must not use the list.
+KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* text, size_t size));
 
 // What a view takes from the list in one batch: the lines from index `first` on (at most
 // `maxLines`, all when negative). ClearCount changes each time the list is emptied, so a

@@ -2,6 +2,7 @@
 // and the hand-over to an installed user-interface backend.
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -167,12 +168,55 @@ std::deque<HeadlessStatusRecord> StatusHistory;
 // ---------------------------------------------------------------------------
 // Debug output list
 
+// The list's text, in large blocks that a clear keeps for reuse, so that appending a
+// line allocates nothing once the blocks and the index have grown. Each line is stored
+// with a newline after it, the form in which the echo writes it.
+struct DebugLineStore {
+  static constexpr size_t BlockSize = size_t(1) << 18;
+  struct Line {
+    const char* Text;
+    size_t Length;  // without the newline
+  };
+  std::vector<std::unique_ptr<char[]>> Blocks;
+  std::vector<std::unique_ptr<char[]>> Large;  // lines longer than a block, one each
+  size_t Block = 0, Used = 0;                   // where the next line goes
+  std::vector<Line> Lines;
+
+  const char* Add(const char* text, size_t length) {
+    size_t need = length + 1;
+    char* at;
+    if (need > BlockSize) {
+      Large.push_back(std::make_unique<char[]>(need));
+      at = Large.back().get();
+    } else {
+      if (Blocks.empty() || BlockSize - Used < need) {
+        if (!Blocks.empty()) ++Block;
+        if (Block == Blocks.size()) Blocks.push_back(std::make_unique<char[]>(BlockSize));
+        Used = 0;
+      }
+      at = Blocks[Block].get() + Used;
+      Used += need;
+    }
+    std::memcpy(at, text, length);
+    at[length] = '\n';
+    Lines.push_back({at, length});
+    return at;
+  }
+  void Clear() {
+    Lines.clear();
+    Large.clear();
+    Block = Used = 0;
+  }
+  size_t Size() const { return Lines.size(); }
+  std::string operator[](size_t i) const { return {Lines[i].Text, Lines[i].Length}; }
+};
+
 std::mutex ListMutex;
-std::deque<std::string> ListLines;
+DebugLineStore ListLines;
 int ListSelection = -1;
 bool ListOpen = true;
 uint64_t ListClearCount = 0;
-void (*ListEcho)(const char*) = nullptr;
+void (*ListEcho)(const char* text, size_t size) = nullptr;
 // Set when the list changed and the view has not read it since; the view is told
 // once per batch instead of once per line.
 std::atomic<bool> ListChangePending{false};
@@ -419,22 +463,22 @@ bool PlatformDebugListIsOpen() {
 }
 
 void PlatformDebugListAppend(const char* line, bool select) {
-  std::string text = line ? line : "";
+  if (!line) line = "";
+  size_t length = std::strlen(line);
   {
     std::lock_guard lock(ListMutex);
     if (!ListOpen) return;
-    ListLines.push_back(std::move(text));
-    if (select) ListSelection = static_cast<int>(ListLines.size()) - 1;
-    if (ListEcho) ListEcho(ListLines.back().c_str());
+    const char* stored = ListLines.Add(line, length);
+    if (select) ListSelection = static_cast<int>(ListLines.Size()) - 1;
+    if (ListEcho) ListEcho(stored, length + 1);
   }
   NotifyListChanged();
 }
 
 void PlatformDebugListClear() {
-  std::deque<std::string> old;
   {
     std::lock_guard lock(ListMutex);
-    old.swap(ListLines);
+    ListLines.Clear();
     ListSelection = -1;
     ++ListClearCount;
   }
@@ -443,13 +487,16 @@ void PlatformDebugListClear() {
 
 int PlatformDebugListCount() {
   std::lock_guard lock(ListMutex);
-  return static_cast<int>(ListLines.size());
+  return static_cast<int>(ListLines.Size());
 }
 
 std::vector<std::string> PlatformDebugListLines() {
   std::lock_guard lock(ListMutex);
   ListChangePending.store(false);
-  return {ListLines.begin(), ListLines.end()};
+  std::vector<std::string> lines;
+  lines.reserve(ListLines.Size());
+  for (size_t i = 0; i < ListLines.Size(); ++i) lines.push_back(ListLines[i]);
+  return lines;
 }
 
 void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out) {
@@ -457,11 +504,11 @@ void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out)
   std::lock_guard lock(ListMutex);
   ListChangePending.store(false);
   out.ClearCount = ListClearCount;
-  out.Count = static_cast<int>(ListLines.size());
+  out.Count = static_cast<int>(ListLines.Size());
   out.Selection = ListSelection;
   if (first < 0) first = 0;
   for (int i = first; i < out.Count && (maxLines < 0 || i - first < maxLines); ++i) {
-    out.Lines.push_back(ListLines[i]);
+    out.Lines.push_back(ListLines[size_t(i)]);
   }
 }
 
@@ -473,12 +520,12 @@ int PlatformDebugListSelection() {
 void PlatformDebugListSelect(int index) {
   {
     std::lock_guard lock(ListMutex);
-    ListSelection = index >= 0 && index < static_cast<int>(ListLines.size()) ? index : -1;
+    ListSelection = index >= 0 && index < static_cast<int>(ListLines.Size()) ? index : -1;
   }
   NotifyListChanged();
 }
 
-void PlatformDebugListSetEcho(void (*echo)(const char* line)) {
+void PlatformDebugListSetEcho(void (*echo)(const char* text, size_t size)) {
   std::lock_guard lock(ListMutex);
   ListEcho = echo;
 }

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "services/line_format.h"
 #include "services/settings.h"
 
 namespace {
 
 void FormatMessage(char (&text)[MessageTextSize], const char* format, va_list args) {
-  if (!format || vsnprintf(text, sizeof text, format, args) < 0) text[0] = 0;
+  if (!format || FormatLine(text, sizeof text, format, args) < 0) text[0] = 0;
 }
 
 #ifndef KESTROVA_RELEASE

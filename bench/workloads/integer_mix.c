@@ -110,6 +110,7 @@ static NOINLINE uint32_t Fibonacci(uint32_t n) {
 
 uint32_t PROGRAM_MAIN(void) {
   uint32_t sum = 0;
+  Seed = 12345;  /* so that a second call computes the same */
   BuildCrcTable();
   for (uint32_t i = 0; i < BUFFER_BYTES; ++i) Buffer[i] = (uint8_t)Random();
   for (int s = 0; s < 8; ++s) {

@@ -231,8 +231,15 @@ TEST(MachineAllocation, FirstFailureStopsWithItsMessage) {
   EXPECT_EQ(boxes[0].Caption, "Memory Error");
   EXPECT_EQ(boxes[0].Text, "Failed to allocate Memory for Video RAM");
   EXPECT_EQ(boxes[0].Style, MessageBoxIconStop);
+  // The buffers kept from before are cleared as well as the new one.
+  MachineMemory.SystemRam[0x1234] = 0x5A;
+  MachineMemory.Blocks[BlockTmu][4] = 0x5A;
   EXPECT_TRUE(AllocateMachineMemory());
+  EXPECT_TRUE(DebugListContains("zeroing memory..."));
   EXPECT_TRUE(DebugListContains("!memory initialised"));
+  EXPECT_EQ(MachineMemory.SystemRam[0x1234], 0);
+  EXPECT_EQ(MachineMemory.Blocks[BlockTmu][4], 0);
+  EXPECT_EQ(MachineMemory.VideoRam[VideoRamSize - 1], 0);
 }
 
 }  // namespace

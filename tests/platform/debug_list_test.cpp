@@ -23,7 +23,10 @@ class DebugListTest : public testing::Test {
 };
 
 std::vector<std::string> EchoedLines;
-void RecordEcho(const char* line) { EchoedLines.push_back(line); }
+void RecordEcho(const char* text, size_t size) {
+  ASSERT_TRUE(size > 0 && text[size - 1] == '\n');
+  EchoedLines.emplace_back(text, size - 1);
+}
 
 TEST_F(DebugListTest, LinesFromTwoThreadsKeepTheirOrderAndEchoMatchesTheList) {
   EchoedLines.clear();
@@ -75,6 +78,24 @@ TEST_F(DebugListTest, SelectionClearAndClosedList) {
   PlatformDebugListSetOpen(true);
   PlatformDebugListAppend("kept", false);
   EXPECT_EQ(PlatformDebugListLines(), std::vector<std::string>{"kept"});
+}
+
+// Lines of every length, across the list's storage blocks, before and after a clear.
+TEST_F(DebugListTest, LongAndManyLinesReadBackWhole) {
+  EchoedLines.clear();
+  PlatformDebugListSetEcho(RecordEcho);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 6000; ++i) {
+      size_t length = i == 3000 ? 700000 : size_t(i * 7 % 499);
+      expected.push_back(std::string(length, char('a' + (i + round) % 26)) + std::to_string(i));
+      PlatformDebugListAppend(expected.back().c_str(), false);
+    }
+    EXPECT_EQ(PlatformDebugListLines(), expected);
+    EXPECT_EQ(EchoedLines, expected);
+    EchoedLines.clear();
+    PlatformDebugListClear();
+  }
 }
 
 TEST_F(DebugListTest, ViewReadsBatchesAndSeesClears) {

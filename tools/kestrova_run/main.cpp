@@ -293,9 +293,14 @@ bool SettingsFileReadable(const std::string& path) {
   return true;
 }
 
-void EchoDebugLine(const char* line) {
-  std::fputs(line, s_debugStream);
-  std::fputc('\n', s_debugStream);
+// While the machine runs, everything written to standard output comes through here,
+// under the debug list's lock, so the line goes out in one unlocked write. Standard
+// error is shared with the message boxes' echo, so it keeps its lock.
+void EchoDebugLine(const char* text, size_t size) {
+  if (s_debugStream == stdout)
+    fwrite_unlocked(text, 1, size, stdout);
+  else
+    std::fwrite(text, 1, size, s_debugStream);
 }
 
 // The serial port's host end: the files named, standard streams, or a

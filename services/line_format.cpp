@@ -1,0 +1,300 @@
+#include "services/line_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sys/types.h>
+
+namespace {
+
+// Writes into [At, End) and drops what does not fit; End leaves room for the NUL.
+struct Output {
+  char* At;
+  char* End;
+  size_t Room() const { return size_t(End - At); }
+  void Put(const char* text, size_t n) {
+    if (n > Room()) n = Room();
+    if (n < 8) {
+      for (size_t i = 0; i < n; ++i) At[i] = text[i];
+    } else {
+      std::memcpy(At, text, n);
+    }
+    At += n;
+  }
+  void Fill(char c, int n) {
+    for (; n > 0 && At < End; --n) *At++ = c;
+  }
+};
+
+enum class Length { Int, Char, Short, Long, LongLong, Size, Max, Pointer };
+
+struct Spec {
+  bool Left = false, Zero = false;
+  int Width = 0;
+  int Precision = -1;  // none
+};
+
+// Pairs of decimal digits, "00" to "99".
+constexpr char DecimalPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The eight hexadecimal digits of a 32-bit value as bytes, the first digit in the low
+// byte: the nibbles spread into bytes, then '0' or 'A' - 10 ('a' - 10) added to each.
+inline uint64_t HexBytes(uint32_t value, bool upper) {
+  uint64_t x = value;
+  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
+  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
+  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  x += 0x3030303030303030ull + letters * (upper ? 7 : 39);
+  return __builtin_bswap64(x);
+}
+
+// Writes the `count` last digits of `value` to [begin, begin + count).
+void PutDigits(char* begin, int count, uint64_t value, bool hex, bool upper) {
+  char* end = begin + count;
+  if (hex) {
+    while (count > 0) {
+      uint64_t bytes = HexBytes(uint32_t(value), upper);
+      int n = count < 8 ? count : 8;
+      std::memcpy(end - n, reinterpret_cast<const char*>(&bytes) + (8 - n), size_t(n));
+      end -= n;
+      count -= n;
+      value >>= 32;
+    }
+    return;
+  }
+  while (end - begin >= 2) {
+    std::memcpy(end - 2, DecimalPairs + 2 * (value % 100), 2);
+    end -= 2;
+    value /= 100;
+  }
+  if (end > begin) *--end = char('0' + value % 10);
+}
+
+void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool hex,
+                bool upper) {
+  // The length first, so that the usual case writes straight into the output.
+  int digits = 0;
+  if (magnitude != 0 || spec.Precision != 0) {
+    if (hex) {
+      digits = (64 - __builtin_clzll(magnitude | 1) + 3) / 4;
+    } else {
+      digits = 1;
+      for (uint64_t v = magnitude; v >= 10; v /= 10) ++digits;
+    }
+  }
+  int zeros = spec.Precision > digits ? spec.Precision - digits : 0;
+  int pad = spec.Width - (int(negative) + zeros + digits);
+  if (pad < 0) pad = 0;
+  if (!spec.Left && spec.Zero && spec.Precision < 0) {
+    zeros += pad;
+    pad = 0;
+  }
+  if (size_t(pad) + negative + zeros + digits <= out.Room()) {
+    char* at = out.At;
+    if (!spec.Left)
+      for (int i = 0; i < pad; ++i) *at++ = ' ';
+    if (negative) *at++ = '-';
+    for (int i = 0; i < zeros; ++i) *at++ = '0';
+    PutDigits(at, digits, magnitude, hex, upper);
+    at += digits;
+    if (spec.Left)
+      for (int i = 0; i < pad; ++i) *at++ = ' ';
+    out.At = at;
+    return;
+  }
+  // Cut at the end of the output.
+  if (!spec.Left) out.Fill(' ', pad);
+  if (negative) out.Put("-", 1);
+  out.Fill('0', zeros);
+  char buffer[24];
+  PutDigits(buffer, digits, magnitude, hex, upper);
+  out.Put(buffer, size_t(digits));
+  if (spec.Left) out.Fill(' ', pad);
+}
+
+int64_t SignedArgument(Length length, va_list& args) {
+  switch (length) {
+    case Length::Char: return static_cast<signed char>(va_arg(args, int));
+    case Length::Short: return static_cast<short>(va_arg(args, int));
+    case Length::Long: return va_arg(args, long);
+    case Length::LongLong: return va_arg(args, long long);
+    case Length::Size: return va_arg(args, ssize_t);
+    case Length::Max: return va_arg(args, intmax_t);
+    case Length::Pointer: return va_arg(args, ptrdiff_t);
+    default: return va_arg(args, int);
+  }
+}
+
+uint64_t UnsignedArgument(Length length, va_list& args) {
+  switch (length) {
+    case Length::Char: return static_cast<unsigned char>(va_arg(args, unsigned));
+    case Length::Short: return static_cast<unsigned short>(va_arg(args, unsigned));
+    case Length::Long: return va_arg(args, unsigned long);
+    case Length::LongLong: return va_arg(args, unsigned long long);
+    case Length::Size: return va_arg(args, size_t);
+    case Length::Max: return va_arg(args, uintmax_t);
+    case Length::Pointer: return static_cast<uint64_t>(va_arg(args, ptrdiff_t));
+    default: return va_arg(args, unsigned);
+  }
+}
+
+constexpr int WidthLimit = 1 << 16;
+
+// Reads a decimal field; false when it is too large to be handled here.
+bool ReadNumber(const char*& p, int& value) {
+  value = 0;
+  while (*p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
+    if (value > WidthLimit) return false;
+  }
+  return true;
+}
+
+// Formats everything up to the first conversion it does not handle; false there.
+bool FormatHere(Output& out, const char* format, va_list& args) {
+  const char* p = format;
+  for (;;) {
+    const char* percent = std::strchr(p, '%');
+    if (!percent) {
+      out.Put(p, std::strlen(p));
+      return true;
+    }
+    out.Put(p, size_t(percent - p));
+    p = percent + 1;
+    if (*p == '%') {
+      out.Put("%", 1);
+      ++p;
+      continue;
+    }
+
+    // "%X", "%x" and "%0NX" / "%0Nx" (N up to 8), the forms of addresses and register
+    // values, without the general parse: the digits go out as one eight-byte store.
+    if (out.Room() >= 16) {
+      const char* q = p;
+      int width = 0;
+      if (q[0] == '0' && q[1] >= '1' && q[1] <= '8') {
+        width = q[1] - '0';
+        q += 2;
+      }
+      if (*q == 'X' || *q == 'x') {
+        uint32_t v = va_arg(args, unsigned);
+        int digits = (32 - __builtin_clz(v | 1) + 3) / 4;
+        int zeros = width > digits ? width - digits : 0;
+        std::memcpy(out.At, "00000000", 8);
+        uint64_t bytes = HexBytes(v, *q == 'X') >> (8 * (8 - digits));
+        std::memcpy(out.At + zeros, &bytes, 8);
+        out.At += zeros + digits;
+        p = q + 1;
+        continue;
+      }
+    }
+
+    Spec spec;
+    for (;; ++p) {
+      if (*p == '-')
+        spec.Left = true;
+      else if (*p == '0')
+        spec.Zero = true;
+      else
+        break;
+    }
+    if (*p == '*') {
+      ++p;
+      int width = va_arg(args, int);
+      if (width < -WidthLimit || width > WidthLimit) return false;
+      if (width < 0) {
+        spec.Left = true;
+        width = -width;
+      }
+      spec.Width = width;
+    } else if (!ReadNumber(p, spec.Width)) {
+      return false;
+    }
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        ++p;
+        int precision = va_arg(args, int);
+        if (precision > WidthLimit) return false;
+        spec.Precision = precision < 0 ? -1 : precision;
+      } else if (!ReadNumber(p, spec.Precision)) {
+        return false;
+      }
+    }
+
+    Length length = Length::Int;
+    switch (*p) {
+      case 'h':
+        ++p;
+        length = *p == 'h' ? (++p, Length::Char) : Length::Short;
+        break;
+      case 'l':
+        ++p;
+        length = *p == 'l' ? (++p, Length::LongLong) : Length::Long;
+        break;
+      case 'z': ++p, length = Length::Size; break;
+      case 'j': ++p, length = Length::Max; break;
+      case 't': ++p, length = Length::Pointer; break;
+      default: break;
+    }
+
+    switch (*p++) {
+      case 'd':
+      case 'i': {
+        int64_t v = SignedArgument(length, args);
+        uint64_t magnitude = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+        PutInteger(out, spec, magnitude, v < 0, false, false);
+        break;
+      }
+      case 'u': PutInteger(out, spec, UnsignedArgument(length, args), false, false, false); break;
+      case 'x': PutInteger(out, spec, UnsignedArgument(length, args), false, true, false); break;
+      case 'X': PutInteger(out, spec, UnsignedArgument(length, args), false, true, true); break;
+      case 'c': {
+        if (spec.Zero || length != Length::Int) return false;
+        char c = char(va_arg(args, int));
+        if (!spec.Left) out.Fill(' ', spec.Width - 1);
+        out.Put(&c, 1);
+        if (spec.Left) out.Fill(' ', spec.Width - 1);
+        break;
+      }
+      case 's': {
+        if (spec.Zero || length != Length::Int) return false;
+        const char* s = va_arg(args, const char*);
+        if (!s) return false;  // "(null)" and its precision rules: vsnprintf's
+        size_t n = spec.Precision >= 0 ? strnlen(s, size_t(spec.Precision)) : std::strlen(s);
+        int pad = spec.Width - int(n < size_t(WidthLimit) ? n : WidthLimit);
+        if (!spec.Left) out.Fill(' ', pad);
+        out.Put(s, n);
+        if (spec.Left) out.Fill(' ', pad);
+        break;
+      }
+      default: return false;
+    }
+  }
+}
+
+}  // namespace
+
+int FormatLine(char* out, int size, const char* format, va_list args) {
+  if (size <= 0) return -1;
+  va_list copy;
+  va_copy(copy, args);
+  Output o{out, out + size - 1};
+  int length;
+  if (FormatHere(o, format, copy)) {
+    *o.At = 0;
+    length = int(o.At - out);
+  } else {
+    va_end(copy);
+    va_copy(copy, args);
+    length = vsnprintf(out, size_t(size), format, copy);
+    if (length >= size) length = size - 1;
+  }
+  va_end(copy);
+  return length;
+}

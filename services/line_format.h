@@ -1,0 +1,12 @@
+// printf-style formatting of one message into a fixed buffer, written by hand for the
+// conversions the messages use, so that a flood of debug lines costs little.
+#pragma once
+
+#include <cstdarg>
+
+// Formats like vsnprintf into `out` (`size` > 0 bytes, always NUL-terminated, cut at
+// size - 1 characters) and returns the length written, or -1 when vsnprintf fails.
+// Integers (d i u x X c, with flags - and 0, width, precision, h hh l ll z j t) and
+// strings (s, %%) are formatted here; anything else goes to vsnprintf whole, so every
+// text is exactly what vsnprintf makes of it.
+int FormatLine(char* out, int size, const char* format, va_list args);
