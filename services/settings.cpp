@@ -22,6 +22,7 @@ void SetProgramDirectory(const char* directory) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   Settings.ProgramDirectory = folder;
   Settings.SettingsFile = ProgramDirectoryPath("Kestrova.ini");
+  PlatformSetSettingsFile(Settings.SettingsFile.c_str());
   Settings.DefaultBiosDir = ProgramDirectoryPath("BIOS");
   Settings.DefaultPluginDir = ProgramDirectoryPath("Plugins");
 }

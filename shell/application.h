@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "kestrova_version.h"
 #include "platform/host.h"
 #include "resources/resource_types.h"
 #include "shell/window_services.h"
-
-constexpr double KestrovaVersion = 0.03;
 
 #ifdef KESTROVA_RELEASE
 inline constexpr const char* MainWindowTitle = "Kestrova";
@@ -99,6 +98,9 @@ int RunVideoDialog();
 int RunBiosDialog();
 int RunDirectorysDialog();
 int RunInputDialog();
+// The Input dialog's "Test": both controllers' live state while keys are pressed (and
+// pads moved), until closed.
+int RunControllerTestDialog();
 int RunAboutDialog();
 
 // The value start-up passes to the plug-in as the program instance.
