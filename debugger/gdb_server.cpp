@@ -32,7 +32,7 @@ std::mutex s_threadMutex;
 std::thread s_thread;
 std::atomic<uint16_t> s_threadPort{0};
 
-std::timed_mutex s_controlMutex;
+std::mutex s_controlMutex;
 std::atomic<GdbHoldKind> s_hold{GdbHoldKind::None};
 std::atomic<void (*)()> s_stopListener{nullptr};
 
@@ -331,7 +331,15 @@ void StopGdbServerSetting() {
 
 GdbHoldKind GdbHold() { return s_hold.load(); }
 
-bool LockDebugControl() { return s_controlMutex.try_lock_for(std::chrono::seconds(2)); }
+// Polled rather than a timed lock, which ThreadSanitizer does not follow.
+bool LockDebugControl() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!s_controlMutex.try_lock()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 void UnlockDebugControl() { s_controlMutex.unlock(); }
 
