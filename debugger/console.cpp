@@ -6,9 +6,11 @@
 
 #include "cpu/cpu_state.h"
 #include "debugger/disassembly_window.h"
+#include "debugger/gdb_server.h"
 #include "debugger/hex_field.h"
 #include "debugger/point_commands.h"
 #include "debugger/register_views.h"
+#include "debugger/symbols.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
@@ -25,6 +27,41 @@ std::string s_typed;  // the command as typed, before it is put in lower case
 
 void Call(void (*request)()) {
   if (request) request();
+}
+
+// The console's run buttons hold the control lock that the GDB server's thread takes
+// around each packet, so that the two never drive the machine at the same instant.
+class ControlGuard {
+ public:
+  ControlGuard() : m_held(LockDebugControl()) {
+    if (!m_held) DebugPrint("*the GDB server is busy with the machine; try again");
+  }
+  ~ControlGuard() {
+    if (m_held) UnlockDebugControl();
+  }
+  ControlGuard(const ControlGuard&) = delete;
+  ControlGuard& operator=(const ControlGuard&) = delete;
+  explicit operator bool() const { return m_held; }
+
+ private:
+  bool m_held;
+};
+
+// While gdb holds the program stopped, only gdb resumes or steps it: it would not hear
+// of a run or step made behind its back.
+bool RefusedWhileGdbHolds(const char* what) {
+  if (GdbHold() != GdbHoldKind::Stopped) return false;
+  DebugPrint("*%s refused -> gdb holds the program; continue, step or detach in gdb", what);
+  return true;
+}
+
+void SelectPcInNewestDisassembly() {
+  DisassemblyWindowRecord* window = NewestDisassemblyWindow;
+  if (!window) return;
+  const int line = FindDisassemblyLine(*window, CpuState.PC);
+  if (line < 0) return;
+  window->Selection = line;
+  if (window->SelectionChanged) window->SelectionChanged(*window);
 }
 
 // The first `length` characters of `text`.
@@ -56,9 +93,20 @@ void ShowBreakpoint() {
 
 // The read commands take their address from the 10th to the 17th character, past the
 // keyword and the blank after it.
+// The name of a loaded ELF program's function or object, as typed, stands for its address.
 uint32_t ReadCommandAddress(const std::string& text) {
   constexpr size_t AddressStart = 9;
+  uint32_t address;
+  if (s_typed.size() > AddressStart && SymbolAddress(s_typed.substr(AddressStart), address))
+    return address;
   return ParseHexField(text.size() > AddressStart ? text.c_str() + AddressStart : "", 8);
+}
+
+// An address edit: a loaded symbol's name, or the fixed-width hexadecimal field.
+uint32_t AddressEditValue(const std::string& text) {
+  uint32_t address;
+  if (SymbolAddress(text, address)) return address;
+  return ParseHexField(text.c_str(), 8);
 }
 
 void ReadByteCommand(const std::string& text) {
@@ -114,8 +162,8 @@ constexpr CommandInfo Commands[] = {
     {"readword", ReadWordCommand},
     {"readlong", ReadLongCommand},
     // Beyond the console's own language: the sets of debug_points.h and ELF programs.
-    {"break ", BreakCommand},
-    {"watch ", WatchCommand},
+    {"break ", [](const std::string&) { BreakCommand(s_typed); }},
+    {"watch ", [](const std::string&) { WatchCommand(s_typed); }},
     {"elf ", ElfFileCommand},
 };
 
@@ -164,12 +212,16 @@ void SingleStep() {
     return;
   }
   PerformCpuStep();
-  DisassemblyWindowRecord* window = NewestDisassemblyWindow;
-  if (!window) return;
-  const int line = FindDisassemblyLine(*window, CpuState.PC);
-  if (line < 0) return;
-  window->Selection = line;
-  if (window->SelectionChanged) window->SelectionChanged(*window);
+  SelectPcInNewestDisassembly();
+}
+
+void ShowGdbStop() {
+  if (!LockDebugControl()) return;  // gdb is at work again: its next stop shows
+  if (!EmulationRunning.load()) {   // not gone on already
+    SelectPcInNewestDisassembly();
+    RefreshCurrentRegisterPage();
+  }
+  UnlockDebugControl();
 }
 
 void ConsoleAccept(const DebugConsoleRecord& console) { InterpretCommand(console); }
@@ -180,10 +232,17 @@ void ConsoleStartEmulation() {
     ShowMessage("File Error", MessageBoxIconStop, "%s", "You must load an image first!");
     return;
   }
+  ControlGuard guard;
+  if (!guard || RefusedWhileGdbHolds("emulation start")) return;
   StartEmulation(true);
 }
 
-void ConsoleStopEmulation() { StopEmulation(true); }
+// A program gdb continued is stopped as any other; the GDB server sees the stop and
+// sends gdb its stop reply.
+void ConsoleStopEmulation() {
+  ControlGuard guard;
+  if (guard) StopEmulation(true);
+}
 
 void ConsoleOpenMemoryViewer() {
   DebugPrint(">memory");
@@ -201,8 +260,7 @@ void ConsoleOpenDisassembly() {
 }
 
 void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
-  const uint32_t address =
-      ParseHexField(Head(console.BreakpointText, ConsoleAddressLength).c_str(), 8);
+  const uint32_t address = AddressEditValue(Head(console.BreakpointText, ConsoleAddressLength));
   BreakpointAddress.store(address);
   // Written into the list directly: not counted as a debug line and never scrolled to.
   char line[32];
@@ -212,12 +270,16 @@ void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
 
 void ConsoleSetPc(const DebugConsoleRecord& console) {
   const std::string text = Head(console.PcText, ConsoleAddressLength);
+  ControlGuard guard;
+  if (!guard) return;
   StopEmulation(false);
-  CpuState.PC = ParseHexField(text.c_str(), 8);
+  CpuState.PC = AddressEditValue(text);
   DebugPrint("PC set to 0x%08X", CpuState.PC);
 }
 
 void ConsoleStep() {
+  ControlGuard guard;
+  if (!guard || RefusedWhileGdbHolds("step")) return;
   StopEmulation(false);
   SingleStep();
   RefreshCurrentRegisterPage();
@@ -226,6 +288,8 @@ void ConsoleStep() {
 void ConsoleSkipInstruction() {
   // A running thread would overwrite PC at its next step, so it is stopped around the
   // change and started again.
+  ControlGuard guard;
+  if (!guard) return;
   const bool running = EmulationRunning.load() != 0;
   if (running) StopEmulation(false);
   CpuState.PC += 4;

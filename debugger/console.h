@@ -36,6 +36,10 @@ void InterpretCommand(const DebugConsoleRecord& console);
 // disassembly window. Only while no emulation thread runs.
 void SingleStep();
 
+// After a stop that gdb was told of: the newest disassembly window selects the line of
+// PC and the register sheet refreshes its page on top, as after a console step.
+void ShowGdbStop();
+
 // The buttons, in the order the console shows them.
 void ConsoleAccept(const DebugConsoleRecord& console);
 void ConsoleStartEmulation();

@@ -1,5 +1,6 @@
 #include "debugger/disassembly_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +60,25 @@ void TakeWords(DisassemblyWindowRecord& window, const LocationInfo& location, ui
   window.FirstAddress = address;
   window.WordCount = uint32_t(count);
   window.Words.assign(region + offset, region + offset + 2 * count);
+  window.Labels = ListingLabels(address, window.WordCount);
+}
+
+// Line of label `j`: the heading, the words before its own, and the labels before it.
+int LabelLine(const DisassemblyWindowRecord& window, size_t j) {
+  return 1 + int(window.Labels[j].Word) + int(j);
+}
+
+// The number of labels on lines before `index`.
+size_t LabelsBefore(const DisassemblyWindowRecord& window, int index) {
+  size_t low = 0, high = window.Labels.size();
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (LabelLine(window, middle) < index)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
 }
 
 }  // namespace
@@ -87,6 +107,7 @@ void ListDisassembly(DisassemblyWindowRecord& window) {
   window.WordCount = 0;
   window.Words.clear();
   window.Words.shrink_to_fit();
+  window.Labels.clear();
   window.Selection = -1;
 
   if (!DebuggerImageLoaded()) {
@@ -111,7 +132,7 @@ void ListDisassembly(DisassemblyWindowRecord& window) {
 
 int DisassemblyLineCount(const DisassemblyWindowRecord& window) {
   if (window.NoImage) return 1;
-  return window.Heading ? 1 + int(window.WordCount) : 0;
+  return window.Heading ? 1 + int(window.WordCount) + int(window.Labels.size()) : 0;
 }
 
 void DisassemblyLineText(const DisassemblyWindowRecord& window, int index, char* out) {
@@ -120,12 +141,17 @@ void DisassemblyLineText(const DisassemblyWindowRecord& window, int index, char*
     if (index == 0) snprintf(out, DisassemblyLineSize, "%s", NoImageLine);
     return;
   }
-  if (!window.Heading || index < 0 || index > int(window.WordCount)) return;
+  if (!window.Heading || index < 0 || index >= DisassemblyLineCount(window)) return;
   if (index == 0) {
     snprintf(out, DisassemblyLineSize, "%s", DisassemblyWindowHeading);
     return;
   }
-  const uint32_t line = uint32_t(index - 1);
+  const size_t labels = LabelsBefore(window, index);
+  if (labels < window.Labels.size() && LabelLine(window, labels) == index) {
+    FormatListingLabel(window.Labels[labels].Name, out, DisassemblyLineSize);
+    return;
+  }
+  const uint32_t line = uint32_t(index - 1 - int(labels));
   const uint16_t word = uint16_t(window.Words[2 * line] | window.Words[2 * line + 1] << 8);
   const uint32_t saved = DisassemblyAddress;
   FormatDisassemblyLine(window.FirstAddress + 2 * line, word, out);
@@ -137,7 +163,12 @@ int FindDisassemblyLine(const DisassemblyWindowRecord& window, uint32_t address)
   // Listed addresses never wrap, so a line's address alone identifies it.
   const uint32_t distance = address - window.FirstAddress;
   if (distance % 2 != 0 || distance / 2 >= window.WordCount) return -1;
-  return 1 + int(distance / 2);
+  const uint32_t word = distance / 2;
+  // The labels of this word and of the words before it come first.
+  const auto after =
+      std::upper_bound(window.Labels.begin(), window.Labels.end(), word,
+                       [](uint32_t w, const ListingLabel& label) { return w < label.Word; });
+  return 1 + int(word) + int(after - window.Labels.begin());
 }
 
 bool DisassemblyJump(DisassemblyWindowRecord& window) {
@@ -147,7 +178,7 @@ bool DisassemblyJump(DisassemblyWindowRecord& window) {
   }
   window.JumpText = window.JumpText.substr(0, DisassemblyJumpLength);
   uint32_t address = 0;
-  if (!ParseJumpAddress(window.JumpText, address)) {
+  if (!SymbolAddress(window.JumpText, address) && !ParseJumpAddress(window.JumpText, address)) {
     ShowMessage("Kestrova - Jump", MessageBoxIconStop,
                 "\"%s\" is not an address: type up to eight hexadecimal digits, such as 8C010000",
                 window.JumpText.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debugger/listing.h"
+#include "debugger/symbols.h"
 
 // The combo box's four names, in the order they are added.
 inline constexpr const char* DisassemblyLocationNames[] = {"BIOS", "IP.BIN", "BOOTFILE", "SRAM"};
@@ -41,6 +42,10 @@ struct DisassemblyWindowRecord {
   uint32_t FirstAddress = 0;
   uint32_t WordCount = 0;
   std::vector<uint8_t> Words;  // 2 x WordCount bytes, little-endian words
+  // With an ELF program's symbols loaded: a "<name>:" line before each word that a
+  // function or object starts at, sorted by word. Empty otherwise, so a listing of a
+  // plain image has its lines exactly.
+  std::vector<ListingLabel> Labels;
 
   int Selection = -1;  // line index, -1: none
   // Called when SingleStep changes Selection; Owner is the window's own.
@@ -74,7 +79,8 @@ constexpr const char* DisassemblyWindowHeading = "Address       OpCode(Hex)     
 constexpr uint32_t DisassemblyJumpLines = 256;
 
 // "&Jump": the message box when no image is loaded. Otherwise the edit's address
-// (hexadecimal, 0x optional) is selected in the listing; one outside it lists the boot
+// (hexadecimal, 0x optional, or the name of a loaded ELF program's function or object) is
+// selected in the listing; one outside it lists the boot
 // ROM or system RAM from there (location, From and To change). Returns false when a
 // message box was shown.
 bool DisassemblyJump(DisassemblyWindowRecord& window);

@@ -32,6 +32,22 @@ std::mutex s_threadMutex;
 std::thread s_thread;
 std::atomic<uint16_t> s_threadPort{0};
 
+std::mutex s_controlMutex;
+std::atomic<GdbHoldKind> s_hold{GdbHoldKind::None};
+std::atomic<void (*)()> s_stopListener{nullptr};
+
+// The server's own hold of the control lock; it waits as long as it must.
+struct ControlLock {
+  ControlLock() { s_controlMutex.lock(); }
+  ~ControlLock() { s_controlMutex.unlock(); }
+  ControlLock(const ControlLock&) = delete;
+  ControlLock& operator=(const ControlLock&) = delete;
+};
+
+void TellStopListener() {
+  if (void (*listener)() = s_stopListener.load()) listener();
+}
+
 enum class SessionEnd { Vanished, Killed, Exited, Detached, Stopped };
 
 bool SendAll(int fd, const std::string& data) {
@@ -66,7 +82,14 @@ bool StepOffBreakpoint(Connection& c) {
   if (!BreakpointSetContains(CpuState.PC)) return false;
   if (!PerformCpuStep()) return false;
   c.Send(GdbStepReply(c.Session, true));
+  TellStopListener();
   return true;
+}
+
+// Stops a program gdb continued, as the session ends.
+void EndRun(bool running) {
+  if (running) StopEmulation(false);
+  s_hold = GdbHoldKind::None;
 }
 
 SessionEnd Serve(int fd) {
@@ -75,20 +98,40 @@ SessionEnd Serve(int fd) {
   GdbPacketReader reader;
   bool running = false;
   uint8_t buffer[4096];
+  {
+    // gdb finds the program stopped, also when the console had it running.
+    ControlLock lock;
+    if (EmulationRunning.load()) {
+      StopEmulation(false);
+      DebugPrint("emulation stopped for gdb at 0x%08X", CpuState.PC);
+    }
+    s_hold = GdbHoldKind::Stopped;
+  }
   for (;;) {
     if (s_stopRequested.load()) {
-      if (running) StopEmulation(false);
+      ControlLock lock;
+      EndRun(running);
       return SessionEnd::Stopped;
     }
     if (running && !EmulationRunning.load()) {
-      WaitForEmulationEnd();
-      running = false;
-      std::string reply = GdbStopReply(c.Session);
-      c.Send(reply);
-      if (reply[0] == 'W') return SessionEnd::Exited;
+      // Ended by itself, by Ctrl-C, or by the console's Stop or step.
+      ControlLock lock;
+      if (!EmulationRunning.load()) {
+        WaitForEmulationEnd();
+        running = false;
+        s_hold = GdbHoldKind::Stopped;
+        std::string reply = GdbStopReply(c.Session);
+        c.Send(reply);
+        if (reply[0] == 'W') {
+          EndRun(false);
+          return SessionEnd::Exited;
+        }
+        TellStopListener();
+      }
     }
     if (c.Broken) {
-      if (running) StopEmulation(false);
+      ControlLock lock;
+      EndRun(running);
       return SessionEnd::Vanished;
     }
     pollfd p{fd, POLLIN, 0};
@@ -98,9 +141,11 @@ SessionEnd Serve(int fd) {
     ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (running) StopEmulation(false);
+      ControlLock lock;
+      EndRun(running);
       return SessionEnd::Vanished;
     }
+    ControlLock lock;
     for (ssize_t i = 0; i < n; ++i) {
       GdbInput input = FeedGdbByte(reader, buffer[i]);
       switch (input) {
@@ -133,13 +178,18 @@ SessionEnd Serve(int fd) {
           if (StepOffBreakpoint(c)) break;
           StartEmulation(false);
           running = true;
+          s_hold = GdbHoldKind::Running;
           break;
-        case GdbAction::Step: c.Send(GdbStepReply(c.Session, PerformCpuStep())); break;
-        case GdbAction::Kill: return SessionEnd::Killed;
+        case GdbAction::Step:
+          c.Send(GdbStepReply(c.Session, PerformCpuStep()));
+          TellStopListener();
+          break;
+        case GdbAction::Kill: EndRun(false); return SessionEnd::Killed;
         case GdbAction::Detach:
           // gdb has taken its breakpoints out before it detaches.
           c.Send(reply);
           StartEmulation(false);
+          EndRun(false);
           return SessionEnd::Detached;
       }
     }
@@ -278,6 +328,22 @@ void StopGdbServerSetting() {
   Settings.GdbPort = 0;
   WriteSettingText("Settings", "GdbPort", "0");
 }
+
+GdbHoldKind GdbHold() { return s_hold.load(); }
+
+// Polled rather than a timed lock, which ThreadSanitizer does not follow.
+bool LockDebugControl() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!s_controlMutex.try_lock()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void UnlockDebugControl() { s_controlMutex.unlock(); }
+
+void SetGdbStopListener(void (*listener)()) { s_stopListener = listener; }
 
 std::string GdbServerStatusText() {
   const uint16_t port = GdbServerThreadPort();

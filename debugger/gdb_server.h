@@ -46,3 +46,23 @@ bool StartGdbServerSetting(uint16_t port, std::string& error);
 void StopGdbServerSetting();
 // The status line of the dialog: "Listening on 127.0.0.1:1234" or "Stopped".
 std::string GdbServerStatusText();
+
+// The program as a connected gdb sees it, for the debug console.
+enum class GdbHoldKind {
+  None,     // no client
+  Stopped,  // gdb holds the program stopped and reads and writes it at will
+  Running,  // gdb continued it and waits for the stop
+};
+GdbHoldKind GdbHold();
+
+// One lock for whoever drives the machine from outside the emulation thread: the
+// server's thread around each packet and each stop it reports, the debug console around
+// its run buttons. False when the other side kept it for two seconds (a message box of
+// a step waits for its answer, say): the caller then leaves the machine alone.
+bool LockDebugControl();
+void UnlockDebugControl();
+
+// Told, on the server's thread, of every stop gdb has been sent (breakpoint, step,
+// Ctrl-C, or the console stopping a program gdb continued), once its state is final;
+// the windows refresh from it. Null: nobody is told.
+void SetGdbStopListener(void (*listener)());

@@ -1,9 +1,11 @@
 #include "debugger/point_commands.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
+#include "debugger/symbols.h"
 #include "machine/debug_points.h"
 #include "machine/run_loop.h"
 #include "media/elf_loader.h"
@@ -11,10 +13,15 @@
 
 namespace {
 
+// The words of the command as typed; all but the address are taken in lower case.
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i == 2) continue;
+    for (char& c : words[i]) c = char(std::tolower(static_cast<unsigned char>(c)));
+  }
   return words;
 }
 
@@ -25,6 +32,11 @@ bool ParseNumber(const std::string& text, int base, uint32_t& value) {
   if (*end || v > 0xFFFFFFFFull) return false;
   value = uint32_t(v);
   return true;
+}
+
+// A loaded ELF program's function or object by name, or a hexadecimal address.
+bool ParseAddress(const std::string& text, uint32_t& value) {
+  return SymbolAddress(text, value) || ParseNumber(text, 16, value);
 }
 
 // The sets are changed between two steps: a running emulation is stopped around it.
@@ -82,7 +94,7 @@ void BreakCommand(const std::string& text) {
     DebugPrint("breakpoint set cleared");
     return;
   }
-  if ((verb == "add" || verb == "remove") && w.size() == 3 && ParseNumber(w[2], 16, address)) {
+  if ((verb == "add" || verb == "remove") && w.size() == 3 && ParseAddress(w[2], address)) {
     int done = 0;
     WhileStopped(
         [&] { done = verb == "add" ? AddBreakpoint(address) : RemoveBreakpoint(address); });
@@ -111,7 +123,7 @@ void WatchCommand(const std::string& text) {
   uint32_t address = 0, length = 4;
   WatchKind kind = WatchWrite;
   if ((verb == "add" || verb == "remove") && w.size() >= 3 && w.size() <= 5 &&
-      ParseNumber(w[2], 16, address) && (w.size() < 4 || ParseNumber(w[3], 10, length)) &&
+      ParseAddress(w[2], address) && (w.size() < 4 || ParseNumber(w[3], 10, length)) &&
       length > 0 && (w.size() < 5 || ParseWatchKind(w[4], kind))) {
     int done = 0;
     WhileStopped([&] {

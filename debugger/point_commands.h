@@ -2,9 +2,10 @@
 //   break list | break add ADDR | break remove ADDR | break clear
 //   watch list | watch add ADDR [LENGTH [r|w|a]] | watch remove ADDR [LENGTH [r|w|a]] | watch clear
 //   elf FILE
-// Addresses are hexadecimal (an "0x" in front is allowed), lengths decimal (default 4),
-// the kind read, write (the default) or access. `text` is the command in lower case,
-// `typed` as it was typed.
+// Addresses are the name of a loaded ELF program's function or object, or hexadecimal
+// (an "0x" in front is allowed); lengths are decimal (default 4), the kind read, write
+// (the default) or access. `text` is the command as typed (its words but the address
+// count in any letter case).
 #pragma once
 
 #include <string>

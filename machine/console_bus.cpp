@@ -227,6 +227,23 @@ bool ConsoleRead(uint32_t address, uint32_t width, uint32_t& value) {
   return false;
 }
 
+uint8_t* ConsoleRegionPointer(uint32_t address, uint32_t size) {
+  if (address >= 0xE0000000) return nullptr;
+  const uint32_t physical = address & 0x1FFFFFFF;
+  uint32_t offset;
+  // A range stays inside one copy of system RAM: the copies are not one buffer.
+  if ((offset = physical - SystemRamArea) < SystemRamAreaSize) {
+    offset &= SystemRamSize - 1;
+    return MachineMemory.SystemRam && size <= SystemRamSize - offset
+               ? MachineMemory.SystemRam + offset
+               : nullptr;
+  }
+  if ((offset = physical - VideoRam32Base) < VideoRamSize)
+    return MachineMemory.VideoRam && size <= VideoRamSize - offset ? MachineMemory.VideoRam + offset
+                                                                   : nullptr;
+  return nullptr;
+}
+
 bool ConsoleWrite(uint32_t address, uint32_t width, uint32_t value) {
   if (address < 0xE0000000) {
     uint32_t physical = address & 0x1FFFFFFF, offset;

@@ -206,7 +206,7 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
     uint32_t offset = (r.Masked ? (address & 0x0FFFFFFF) : address) - r.Base;
     if (offset < r.Size && size <= r.Size - offset) return r.Buffer + offset;
   }
-  return nullptr;
+  return ConsoleHardware() ? ConsoleRegionPointer(address, size) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

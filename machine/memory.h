@@ -127,8 +127,9 @@ inline uint32_t& ScreenLookCell() {
 }
 
 // Host pointer of `size` bytes at the emulated address in a region buffer
-// (system RAM under any top nibble, video RAM, sound RAM, cache RAM, boot ROM),
-// or null when the range is not wholly inside one region. For loaders and viewers.
+// (system RAM under any top nibble, video RAM, sound RAM, cache RAM, boot ROM, and in
+// the console model its mirrors too), or null when the range is not wholly inside one
+// region. For loaders and viewers.
 uint8_t* RegionPointer(uint32_t address, uint32_t size);
 
 // Slow paths of the bus routines (everything that is not whole in system RAM).
@@ -144,6 +145,9 @@ void WriteLongWordSlow(uint32_t address, uint32_t value);
 // the simple map decides.
 bool ConsoleRead(uint32_t address, uint32_t width, uint32_t& value);
 bool ConsoleWrite(uint32_t address, uint32_t width, uint32_t value);
+// The linear memory the console's map adds (the system RAM mirrors at 0x0D-0x0F000000,
+// video RAM under 0x05/0x85000000) for RegionPointer, or null.
+uint8_t* ConsoleRegionPointer(uint32_t address, uint32_t size);
 void ClearConsoleStorage();
 // Store queues (0xE0000000-0xE3FFFFFF): PREF on such an address writes the queue
 // out to the area its QACR names.

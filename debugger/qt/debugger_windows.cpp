@@ -118,6 +118,12 @@ void SetDebuggerOwnerWindow(QWidget* mainWindow) {
 
 void InstallDebuggerWindows() {
   ConnectCore();
+  // A stop gdb caused shows in the windows as a console step does.
+  SetGdbStopListener([] {
+    if (qApp)
+      QMetaObject::invokeMethod(
+          qApp, [] { ShowGdbStop(); }, Qt::QueuedConnection);
+  });
   DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer,          OpenRegisterViews,
                      OpenHeaderViewer,      OpenInstructionTranslator, OpenGdbServerDialog,
                      StopGdbServerThread};

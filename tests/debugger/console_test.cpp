@@ -378,6 +378,41 @@ TEST_F(ConsoleTest, BreakAndWatchCommandsListAddAndRemove) {
   EXPECT_EQ(Command("show breakpoint"), (Strings{"> show breakpoint", "no breakpoint(s) set"}));
 }
 
+// A loaded ELF program's function and object names stand for their addresses; without
+// such a symbol the text is read as before.
+TEST_F(ConsoleTest, SymbolNamesStandForAddresses) {
+  WriteLongWord(0x8C000008, 0x12345678);
+  UseSymbols();
+  const struct {
+    const char* Text;
+    Strings Lines;
+  } cases[] = {
+      {"readlong counter", {"> readlong counter", "value at H'ac000008 = H'12345678"}},
+      {"READBYTE counter", {"> READBYTE counter", "value at H'ac000008 = H'78"}},
+      {"readword Counter", {"> readword Counter", "value at H'c0000e00 = H'0000"}},
+      {"break add main", {"> break add main", "breakpoint added at 0x8C000004"}},
+      {"BREAK REMOVE main", {"> BREAK REMOVE main", "breakpoint removed at 0x8C000004"}},
+      {"watch add counter 4 w",
+       {"> watch add counter 4 w", "watchpoint added at 0xAC000008, 4 bytes, write"}},
+      {"watch remove counter", {"> watch remove counter", "watchpoint removed at 0xAC000008"}},
+      {"break add crt0.S",
+       {"> break add crt0.S",
+        "*usage: break list | break add <address> | break remove <address> | break clear"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Command(c.Text), c.Lines) << c.Text;
+
+  console.PcText = "main";
+  ConsoleSetPc(console);
+  EXPECT_EQ(CpuState.PC, 0x8C000004u);
+  console.BreakpointText = "far";
+  ConsoleSetBreakpoint(console);
+  EXPECT_EQ(BreakpointAddress.load(), 0x8C100000u);
+  console.PcText = "fa";  // no such name: hexadecimal as always
+  ConsoleSetPc(console);
+  EXPECT_EQ(CpuState.PC, 0xFA000000u);
+  BreakpointAddress = NoBreakpoint;
+}
+
 TEST_F(ConsoleTest, BreakAddWhileRunningTakesEffect) {
   // BRA .; NOP at 0x8C010000, reached again and again.
   LoadProgram(0x8C010000, {0xAFFE, 0x0009});

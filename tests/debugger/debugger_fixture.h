@@ -14,6 +14,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "media/elf_loader.h"
 #include "media/ip_bin.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -33,6 +34,8 @@ class DebuggerTest : public ::testing::Test {
     IpBinSize = 0;
     BootFileSize = 0;
     IpBinHeader = IpBinHeaderRecord{};
+    LoadedElfProgram = ElfProgramRecord{};
+    ElfLoaded = 0;
     DisassemblyAddress = 0;
     NewestDisassemblyWindow = nullptr;
     CurrentRegisterSheet = nullptr;
@@ -51,6 +54,8 @@ class DebuggerTest : public ::testing::Test {
   void TearDown() override {
     StopEmulation(false);
     InstallDebuggerHost(nullptr);
+    LoadedElfProgram = ElfProgramRecord{};
+    ElfLoaded = 0;
     NewestDisassemblyWindow = nullptr;
     CurrentRegisterSheet = nullptr;
   }
@@ -60,5 +65,15 @@ class DebuggerTest : public ::testing::Test {
   static std::vector<std::string> LinesFrom(size_t count) {
     std::vector<std::string> lines = Lines();
     return {lines.begin() + std::min(count, lines.size()), lines.end()};
+  }
+  // An ELF program's symbols, as LoadElfProgram keeps them: functions (2), an object
+  // (1) under the uncached view, a file symbol (4), two names at one address.
+  static void UseSymbols() {
+    LoadedElfProgram.Symbols = {{"main", 0x8C000004, 8, 2},
+                                {"counter", 0xAC000008, 4, 1},
+                                {"crt0.S", 0x8C000000, 0, 4},
+                                {"alias", 0x8C000004, 0, 2},
+                                {"far", 0x8C100000, 4, 2}};
+    ElfLoaded = 1;
   }
 };

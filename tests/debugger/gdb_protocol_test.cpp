@@ -15,10 +15,12 @@
 #include <thread>
 
 #include "cpu/cpu_state.h"
+#include "debugger/console.h"
 #include "debugger/gdb_server.h"
 #include "machine/debug_points.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
+#include "media/boot_file.h"
 #include "platform/platform.h"
 #include "tests/support/test_machine.h"
 
@@ -348,6 +350,83 @@ TEST_F(GdbProtocol, ServerSurvivesBadClientsAndServesTheNext) {
     server.join();
   }
   EXPECT_EQ(end, GdbServerEnd::Killed);
+}
+
+// Waits up to two seconds for `condition`.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 400 && !condition(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return condition();
+}
+
+std::atomic<int> s_gdbStops{0};
+
+// gdb on a real socket and the debug console side by side on the real emulation thread:
+// a stop from either side is seen by both, and neither resumes behind the other's back.
+TEST_F(GdbProtocol, ConsoleAndGdbSeeEachOthersStops) {
+  BootFileLoaded = 1;                         // the console starts nothing without an image
+  LoadProgram(0x8C010000, {0xAFFE, 0x0009});  // BRA to itself
+  CpuState.PC = 0x8C010000;
+  s_gdbStops = 0;
+  SetGdbStopListener([] { ++s_gdbStops; });
+  std::string error;
+  ASSERT_TRUE(StartGdbServerThread(0, error)) << error;
+  Client gdb(GdbServerThreadPort());
+  const std::string interrupted = FrameGdbPacket("T02thread:1;");
+  const std::string trapped = FrameGdbPacket("T05thread:1;");
+  gdb.Send(FrameGdbPacket("?"));
+  EXPECT_NE(gdb.Receive(trapped).find(trapped), std::string::npos);
+  EXPECT_EQ(GdbHold(), GdbHoldKind::Stopped);
+
+  // While gdb holds the program stopped the console neither starts nor steps it.
+  const size_t before = PlatformDebugListLines().size();
+  ConsoleStartEmulation();
+  ConsoleStep();
+  const std::vector<std::string> lines = PlatformDebugListLines();
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + long(before), lines.end()),
+      (std::vector<std::string>{
+          "*emulation start refused -> gdb holds the program; continue, step or detach in gdb",
+          "*step refused -> gdb holds the program; continue, step or detach in gdb"}));
+  EXPECT_FALSE(EmulationRunning.load());
+
+  const struct {
+    const char* Name;
+    void (*Stop)(Client& gdb);
+  } stops[] = {
+      {"console Stop", [](Client&) { ConsoleStopEmulation(); }},
+      {"gdb Ctrl-C", [](Client& c) { c.Send("\x03"); }},
+      {"console step", [](Client&) { ConsoleStep(); }},
+  };
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.Name);
+    const int heard = s_gdbStops;
+    gdb.Send(FrameGdbPacket("c"));
+    ASSERT_TRUE(Eventually([] { return GdbHold() == GdbHoldKind::Running; }));
+    EXPECT_TRUE(EmulationRunning.load());
+    stop.Stop(gdb);
+    EXPECT_NE(gdb.Receive(interrupted).find(interrupted), std::string::npos);
+    EXPECT_TRUE(Eventually([&] { return s_gdbStops == heard + 1; }));
+    EXPECT_EQ(GdbHold(), GdbHoldKind::Stopped);
+    EXPECT_FALSE(EmulationRunning.load());
+  }
+  // gdb's own step is a stop the windows hear of too.
+  const int heard = s_gdbStops;
+  gdb.Send(FrameGdbPacket("s"));
+  EXPECT_NE(gdb.Receive(trapped).find(trapped), std::string::npos);
+  EXPECT_TRUE(Eventually([&] { return s_gdbStops == heard + 1; }));
+  EXPECT_EQ(CpuState.PC, 0x8C010000u);
+
+  // Once gdb detaches the program runs on and the console has it back.
+  gdb.Send(FrameGdbPacket("D"));
+  EXPECT_TRUE(Eventually([] { return GdbHold() == GdbHoldKind::None; }));
+  EXPECT_TRUE(EmulationRunning.load());
+  ConsoleStopEmulation();
+  EXPECT_FALSE(EmulationRunning.load());
+  StopGdbServerThread();
+  SetGdbStopListener(nullptr);
+  BootFileLoaded = 0;
 }
 
 }  // namespace

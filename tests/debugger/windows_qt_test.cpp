@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "debugger/control_ids.h"
+#include "debugger/gdb_protocol.h"
 #include "debugger/gdb_server.h"
 #include "debugger/header_viewer.h"
 #include "debugger/memory_viewer.h"
@@ -292,6 +293,42 @@ TEST_F(QtWindowsTest, StepFollowsInTheDisassemblyWindowAndTheRegisterSheet) {
   EXPECT_EQ(CurrentRegisterSheet, nullptr);
   Click(console, ConsoleStepButton);
   EXPECT_EQ(SelectedRow(listing, DisassemblyList), 5);
+}
+
+// A step gdb makes over a real socket shows in the windows as a console step does.
+TEST_F(QtWindowsTest, GdbStepFollowsInTheDisassemblyWindowAndTheRegisterSheet) {
+  InstallDebuggerWindows();
+  BootFileLoaded = 1;
+  LoadProgram(0x8C000004, {0xE07F, 0x0009, 0x0009});  // MOV #0x7F, R0
+  QWidget* console = OpenConsole();
+  Click(console, ConsoleDisassemblyButton);
+  Click(console, ConsoleRegistersButton);
+  QWidget* listing = NewestDisassemblyWidget();
+  QWidget* sheet = NewestRegisterSheetWidget();
+  ASSERT_TRUE(listing && sheet);
+  auto* pcField =
+      Get<QLineEdit>(DebuggerControl(sheet, RegisterPageDialogId), RegisterFieldBase + 19);
+  EXPECT_EQ(pcField->text(), "H'8C000004");
+
+  std::string error;
+  ASSERT_TRUE(StartGdbServerThread(0, error)) << error;
+  int gdb = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(GdbServerThreadPort());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(gdb, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string step = FrameGdbPacket("s");
+  ASSERT_EQ(send(gdb, step.data(), step.size(), MSG_NOSIGNAL), ssize_t(step.size()));
+  for (int i = 0; i < 400 && pcField->text() != "H'8C000006"; ++i) {
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(pcField->text(), "H'8C000006");
+  EXPECT_EQ(SelectedRow(listing, DisassemblyList), 4);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 0x7Fu);
+  close(gdb);
+  StopGdbServerThread();
+  SetGdbStopListener(nullptr);
 }
 
 TEST_F(QtWindowsTest, DisassemblyWindowControls) {

@@ -121,6 +121,42 @@ TEST_F(DisassemblyWindowTest, JumpSelectsOrListsTheAddress) {
   }
 }
 
+// Functions and objects of a loaded ELF program get a label line before their first
+// word; the instruction lines stay as they are, and a name jumps as its address does.
+TEST_F(DisassemblyWindowTest, SymbolsLabelTheListingAndNameJumpTargets) {
+  LoadProgram(0x8C000000, {0x0009, 0x0009, 0xE07F, 0x0009, 0x0009});
+  List("SRAM", AmountFromTo, "0", "00000008");
+  const Strings plain = AllLines(window);
+  UseSymbols();
+  List("SRAM", AmountFromTo, "0", "00000008");
+  Strings labelled = AllLines(window);
+  ASSERT_EQ(labelled.size(), plain.size() + 3);
+  EXPECT_EQ((Strings{labelled[3], labelled[4], labelled[7]}),
+            (Strings{"<main>:", "<alias>:", "<counter>:"}));
+  Strings instructions;
+  for (const std::string& line : labelled)
+    if (line[0] != '<') instructions.push_back(line);
+  EXPECT_EQ(instructions, plain);
+  const struct {
+    uint32_t Address;
+    int Line;
+  } found[] = {{0x8C000000, 1}, {0x8C000002, 2}, {0x8C000004, 5},
+               {0x8C000006, 6}, {0x8C000008, 8}, {0x8C00000A, -1}};
+  for (const auto& f : found) EXPECT_EQ(FindDisassemblyLine(window, f.Address), f.Line);
+
+  window.JumpText = " main ";
+  ASSERT_TRUE(DisassemblyJump(window));
+  EXPECT_EQ(window.Selection, 5);
+  // A name outside the listing lists system RAM from there, its label first.
+  window.JumpText = "far";
+  ASSERT_TRUE(DisassemblyJump(window));
+  EXPECT_EQ(window.FirstAddress, 0x8C100000u);
+  EXPECT_EQ(Line(window, 1), "<far>:");
+  EXPECT_EQ(window.Selection, 2);
+  window.JumpText = "Main";  // names keep their letter case
+  EXPECT_FALSE(DisassemblyJump(window));
+}
+
 TEST_F(DisassemblyWindowTest, OpensOnSystemRamFromZeroToSixteen) {
   OpenDisassemblyRecord(window);
   EXPECT_EQ(NewestDisassemblyWindow, &window);

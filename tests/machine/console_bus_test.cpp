@@ -193,4 +193,32 @@ TEST(ConsoleReset, StackAndFontVector) {
   }
 }
 
+// Loaders and viewers reach memory through RegionPointer, which follows the model's map.
+TEST(ConsoleBus, RegionPointerFollowsTheModelsMirrors) {
+  const struct {
+    uint32_t Address, Size;
+    int Region;  // 0 none, 1 system RAM, 2 video RAM
+    uint32_t Offset;
+    bool ConsoleOnly;
+  } cases[] = {
+      {0x8C000010, 16, 1, 0x10, false},       {0x8D000010, 16, 1, 0x10, true},
+      {0xAF800000, 4, 1, 0x800000, true},     {0x0E000000, SystemRamSize, 1, 0, true},
+      {0x8DFFFFF0, 17, 0, 0, false},          {0x85000020, 4, 2, 0x20, true},
+      {0x05000000, VideoRamSize, 2, 0, true}, {0x857FFFFC, 8, 0, 0, false},
+      {0x1D000000, 4, 0, 0, false},
+  };
+  for (const char* model : {"Simple", "Console"}) {
+    UseModel(model);
+    const bool console = model[0] == 'C';
+    for (const auto& c : cases) {
+      char trace[32];
+      snprintf(trace, sizeof trace, "%s 0x%08X", model, c.Address);
+      SCOPED_TRACE(trace);
+      uint8_t* base = c.Region == 1 ? MachineMemory.SystemRam : MachineMemory.VideoRam;
+      const bool found = c.Region != 0 && (console || !c.ConsoleOnly);
+      EXPECT_EQ(RegionPointer(c.Address, c.Size), found ? base + c.Offset : nullptr);
+    }
+  }
+}
+
 }  // namespace
