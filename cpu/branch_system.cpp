@@ -6,6 +6,7 @@
 #include "cpu/decode.h"
 #include "cpu/handlers.h"
 #include "cpu/operands.h"
+#include "machine/console.h"
 #include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
@@ -122,6 +123,10 @@ void BfS() {
 
 void Trapa() {
   CpuStateRecord& c = CpuState;
+  if (c.BL && ConsoleHardware()) {
+    StopOnBlockedException(ExceptionTrapa, c.PC);
+    return;
+  }
   TRA.Set(OpI8() << 2);
   c.SPC = c.PC + 2;
   ComposeStatusRegister();
@@ -348,7 +353,13 @@ void Clrmac() {
 
 void Nop() { NextInstruction(); }
 
+// The console model waits for the next interrupt; SPC will be the next instruction.
 void Sleep() {
+  if (ConsoleHardware()) {
+    NextInstruction();
+    EnterSleep();
+    return;
+  }
   DebugPrint("Standby mode not implemented (SLEEP called)");
   NextInstruction();
 }

@@ -1,6 +1,8 @@
 #include "cpu/cpu_state.h"
 
 #include "cpu/decode.h"
+#include "machine/console.h"
+#include "machine/hardware_model.h"
 #include "machine/run_loop.h"
 #include "platform/platform.h"
 #include "services/message_output.h"
@@ -19,6 +21,7 @@ void LoadStatusRegister(uint32_t value) {
   c.IMASK = (value >> 4) & 15;
   c.S = (value >> 1) & 1;
   c.T = value & 1;
+  if (ConsoleHardware()) StepAttention |= AttentionEvents;  // IMASK or BL may admit a request
 }
 
 void ResetCpuState() {
@@ -34,6 +37,12 @@ void ResetCpuState() {
 }
 
 void UnhandledInstruction() {
+  if (ConsoleHardware()) {
+    // In a delay slot PC still holds the branch, whose word is not the one decoded.
+    bool slot = ReadWord(CpuState.PC) != uint16_t(CpuState.CurrentOpcode);
+    RaiseCpuException(slot ? ExceptionSlotIllegal : ExceptionGeneralIllegal);
+    return;
+  }
   uint32_t pc = CpuState.PC;
   uint16_t word = ReadWord(pc);
   DebugPrint("Unhandled instruction H'%04X at H'%08X", word, pc);
@@ -50,6 +59,12 @@ void UnhandledInstruction() {
 // The debug line, the message and the stop are UnhandledInstruction's; the word the
 // message names is the slot's, at the branch's address + 2.
 bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode) {
+  if (ConsoleHardware()) {
+    // The console raises the exception with SPC on the branch, which ends here.
+    CpuState.CurrentOpcode = opcode;
+    RaiseCpuException(ExceptionSlotIllegal);
+    return false;
+  }
   uint32_t slot = branchAddress + 2;
   DebugPrint("Unhandled slot illegal instruction H'%04X at H'%08X (delay slot of H'%08X)", opcode,
              slot, branchAddress);

@@ -22,6 +22,29 @@ void StoreInSystemRam(uint32_t address, uint8_t value) {
   if (offset < SystemRamSize) MachineMemory.SystemRam[offset] = value;
 }
 
+// The condition data: the last byte of the function word, then the first state word
+// (buttons by the bus, the trigger bytes straight into system RAM).
+void WriteSimpleCondition(uint32_t reply, uint32_t state) {
+  StoreInSystemRam(reply + 7, 1);
+  WriteWord(reply + 8, state & 0xFFFF);
+  StoreInSystemRam(reply + 10, uint8_t(state >> 16));
+  StoreInSystemRam(reply + 11, uint8_t(state >> 24));
+}
+
+// The Console model's condition data, as a real controller sends it: its function
+// code (the long word 0x01000000), the buttons and both triggers, then stick X and Y
+// from the state's second word and the second stick's two axes at their centre.
+void WriteConsoleCondition(uint32_t reply, uint64_t state) {
+  const uint32_t first = uint32_t(state), second = uint32_t(state >> 32);
+  // clang-format off
+  const uint8_t data[12] = {
+      0,               0,                   0,                    1,
+      uint8_t(first),  uint8_t(first >> 8), uint8_t(first >> 16), uint8_t(first >> 24),
+      uint8_t(second), uint8_t(second >> 8), 0x80,                0x80};
+  // clang-format on
+  for (uint32_t i = 0; i < sizeof data; ++i) StoreInSystemRam(reply + 4 + i, data[i]);
+}
+
 // The reply to one frame; `table` is its descriptor.
 void ServeDescriptor(uint32_t table) {
   uint32_t w0 = ReadLongWord(table);
@@ -40,11 +63,11 @@ void ServeDescriptor(uint32_t table) {
   } else if (command == ConditionCommand) {
     StoreInSystemRam(reply, port > 1 ? 0xFF : 8);
     WriteByte(reply + 3, 3);
-    StoreInSystemRam(reply + 7, 1);
-    uint32_t state = uint32_t(Controller_GetDeviceState(port, 0));
-    WriteWord(reply + 8, state & 0xFFFF);
-    StoreInSystemRam(reply + 10, uint8_t(state >> 16));
-    StoreInSystemRam(reply + 11, uint8_t(state >> 24));
+    uint64_t state = Controller_GetDeviceState(port, 0);
+    if (ConsoleHardware())
+      WriteConsoleCondition(reply, state);
+    else
+      WriteSimpleCondition(reply, uint32_t(state));
   }
 }
 

@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 #include "cpu/cpu_state.h"
-#include "machine/hardware_model.h"
+#include "machine/console.h"
 #include "machine/debug_points.h"
+#include "machine/hardware_model.h"
 #include "machine/run_loop.h"
 #include "machine/serial.h"
 #include "platform/platform.h"
@@ -260,8 +261,9 @@ namespace {
 uint8_t ReadByteRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
-  uint32_t v;
-  if (ConsoleHardware() && ConsoleRead(address, 1, v)) return uint8_t(v);
+  uint32_t v;  // the clocked registers first, then the rest of the console map
+  if (ConsoleHardware() && (ConsoleBusRead(address, 1, v) || ConsoleRead(address, 1, v)))
+    return uint8_t(v);
   if (InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
   if (a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
   if (InBlock(a, TmuWindow, 0x30, offset)) return uint8_t(LoadBlock(BlockTmu, offset, 1));
@@ -274,8 +276,9 @@ uint16_t ReadWordRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset))
     return uint16_t(LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2));
-  uint32_t v;
-  if (ConsoleHardware() && ConsoleRead(address, 2, v)) return uint16_t(v);
+  uint32_t v;  // the clocked registers first, then the rest of the console map
+  if (ConsoleHardware() && (ConsoleBusRead(address, 2, v) || ConsoleRead(address, 2, v)))
+    return uint16_t(v);
   if (InCacheRam(address, offset))
     return uint16_t(LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2));
   if (InVideoRam(address, offset))
@@ -291,8 +294,9 @@ uint16_t ReadWordRegion(uint32_t address) {
 uint32_t ReadLongWordRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
-  uint32_t v;
-  if (ConsoleHardware() && ConsoleRead(address, 4, v)) return v;
+  uint32_t v;  // the clocked registers first, then the rest of the console map
+  if (ConsoleHardware() && (ConsoleBusRead(address, 4, v) || ConsoleRead(address, 4, v)))
+    return v;
   if (a <= 0x001FFFFF) return BootRomRead(a, 4);
   if (InVideoRam(address, offset))
     return LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4);
@@ -327,7 +331,9 @@ void WriteByteRegion(uint32_t address, uint8_t value) {
     MachineMemory.SystemRam[offset] = value;
     return;
   }
-  if (ConsoleHardware() && ConsoleWrite(address, 1, value)) return;
+  if (ConsoleHardware() &&
+      (ConsoleBusWrite(address, 1, value) || ConsoleWrite(address, 1, value)))
+    return;
   if (InCacheRam(address, offset)) {
     MachineMemory.CacheRam[offset] = value;
     return;
@@ -351,7 +357,9 @@ void WriteWordRegion(uint32_t address, uint16_t value) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2, value);
     return;
   }
-  if (ConsoleHardware() && ConsoleWrite(address, 2, value)) return;
+  if (ConsoleHardware() &&
+      (ConsoleBusWrite(address, 2, value) || ConsoleWrite(address, 2, value)))
+    return;
   if (InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2, value);
     return;
@@ -395,7 +403,9 @@ void WriteLongWordRegion(uint32_t address, uint32_t value) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4, value);
     return;
   }
-  if (ConsoleHardware() && ConsoleWrite(address, 4, value)) return;
+  if (ConsoleHardware() &&
+      (ConsoleBusWrite(address, 4, value) || ConsoleWrite(address, 4, value)))
+    return;
   if (InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4, value);
     return;
@@ -493,10 +503,14 @@ PageKind SimplePageKind(uint32_t address) {
 }
 
 // Beyond the simple map: system RAM repeated over its 64 MB area and the 32-bit video
-// RAM view, under any top bits below the store queues. Sound RAM is not the console
-// model's, so its long-word writes reach the simple map.
+// RAM view, under any top bits below the store queues. The pages of the interrupt
+// controller's and the timers' windows (low 28 bits) inside the repeats are decoded:
+// the console's clocked registers see those accesses first. Sound RAM is not the
+// console model's, so its long-word writes reach the simple map.
 PageKind ConsolePageKind(uint32_t address) {
   if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
+  uint32_t low = address & 0x0FFF0000;
+  if (low == (IntcWindow & 0x0FFF0000) || low == (TmuWindow & 0x0FFF0000)) return PageDecoded;
   if (address < 0xE0000000) {
     uint32_t physical = address & 0x1FFFFFFF;
     if (physical - 0x0C000000 < 0x04000000) return PageSystemRam;

@@ -152,11 +152,15 @@ void FlushStoreQueue(uint32_t address);
 
 // Work the run loop must do after the current instruction. Writes into the Maple and
 // SCIF blocks set AttentionPeripheral (the loop tests the Maple and serial conditions
-// only then); StopEmulation on the emulation thread sets AttentionEndThread.
+// only then); StopEmulation on the emulation thread sets AttentionEndThread. In the
+// console model, AttentionEvents asks for the event service at the next step (a timed
+// register or SR changed), AttentionException for an exception raised by the step.
 extern uint32_t StepAttention;
 constexpr uint32_t AttentionPeripheral = 1;
 constexpr uint32_t AttentionEndThread = 2;
 constexpr uint32_t AttentionWatchpoint = 4;  // a watchpoint saw the access (debug_points.h)
+constexpr uint32_t AttentionEvents = 8;
+constexpr uint32_t AttentionException = 16;
 
 // System RAM offsets below these take the inline path. While a watchpoint is set they
 // are 0, so that every data access reaches the slow path and its watch check; with none

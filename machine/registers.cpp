@@ -139,7 +139,8 @@ const RegisterCellInfo RegisterCellTable[] = {
 const int RegisterCellCount = int(sizeof(RegisterCellTable) / sizeof(RegisterCellTable[0]));
 RegisterCell RegisterCells[sizeof(RegisterCellTable) / sizeof(RegisterCellTable[0])];
 
-RegisterCell TRA, EXPEVT;
+RegisterCell TRA, EXPEVT, INTEVT;
+RegisterCell IPRA, IPRC;
 RegisterCell TSTR, TCOR0, TCNT0, TCR0, TCOR1, TCNT1, TCR1, TCOR2, TCNT2, TCR2;
 RegisterCell SCSCR2, SCFSR2;
 RegisterCell MapleDmaPointer, MapleEnable, MapleStatus, MapleTimeout;
@@ -166,6 +167,7 @@ void BindRegisterCells() {
       {&TCR1, "TCR1"},     {&TCOR2, "TCOR2"},   {&TCNT2, "TCNT2"}, {&TCR2, "TCR2"},
       {&SCSCR2, "SCSCR2"}, {&SCFSR2, "SCFSR2"}, {&MapleDmaPointer, "DMA Pointer"},
       {&MapleEnable, "Enable"}, {&MapleStatus, "Status"}, {&MapleTimeout, "Timeout"},
+      {&INTEVT, "INTEVT"}, {&IPRA, "IPRA"}, {&IPRC, "IPRC"},
   };
   for (const Named& n : named) *n.Cell = *FindRegisterCell(n.Name);
 }

@@ -43,7 +43,8 @@ extern RegisterCell RegisterCells[];
 const RegisterCell* FindRegisterCell(const char* name);
 
 // Cells the emulator uses by name.
-extern RegisterCell TRA, EXPEVT;
+extern RegisterCell TRA, EXPEVT, INTEVT;
+extern RegisterCell IPRA, IPRC;
 extern RegisterCell TSTR, TCOR0, TCNT0, TCR0, TCOR1, TCNT1, TCR1, TCOR2, TCNT2, TCR2;
 extern RegisterCell SCSCR2, SCFSR2;
 extern RegisterCell MapleDmaPointer, MapleEnable, MapleStatus, MapleTimeout;

@@ -1,10 +1,14 @@
 #include "machine/run_loop.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "display/display.h"
+#include "machine/clock.h"
+#include "machine/console.h"
 #include "machine/debug_points.h"
 #include "machine/hardware_model.h"
 #include "machine/maple.h"
@@ -27,6 +31,7 @@ uint32_t FrameStartTime = 0;
 std::atomic<StopReason> LastStopReason{StopReason::None};
 std::atomic<uint64_t> ExecutedSteps{0};
 uint64_t StepLimit = 0;
+std::atomic<bool> RealTimeLimit{false};
 
 namespace {
 
@@ -43,8 +48,23 @@ uint64_t LoopSteps = 0;
 uint32_t WrapAtStart = 0;
 uint64_t FrameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
 
-// The loop looks at the slow conditions (stop request, step limit, frame block) only
-// at LoopSteps == NextEventStep.
+// Console model: while the loop runs the cycle count is s_cycleOffset + LoopSteps (SLEEP
+// moves s_cycleOffset on); s_storedCycle holds it between runs.
+uint64_t s_cycleOffset = 0;
+uint64_t s_storedCycle = 0;
+
+// Pacing and the speed shown in the status bar (console model, emulation thread).
+using HostClock = std::chrono::steady_clock;
+HostClock::time_point s_paceStartTime;
+uint64_t s_paceStartCycle = 0;
+HostClock::time_point s_rateStartTime;
+uint64_t s_rateStartCycle = 0;
+uint32_t s_rateFrames = 0;
+constexpr auto kRateInterval = std::chrono::milliseconds(500);
+constexpr auto kMostBehind = std::chrono::milliseconds(250);  // not caught up beyond this
+
+// The loop looks at the slow conditions (stop request, step limit, frame block, the
+// console model's events) only at LoopSteps == NextEventStep.
 constexpr uint64_t StopPollInterval = 4096;
 uint64_t NextEventStep = 0;
 
@@ -65,9 +85,16 @@ uint64_t NextFrameCandidate(uint32_t c) {
 }
 
 // Schedules the next look at the slow conditions, at step `from` or later.
+template <bool kConsole>
 void ScheduleNextEvent(uint64_t from) {
-  uint32_t frame = uint32_t(from - FrameOrigin);
-  uint64_t next = from + (NextFrameCandidate(frame) - frame);
+  uint64_t next;
+  if constexpr (kConsole) {
+    uint64_t due = NextConsoleEventCycle(), cycle = s_cycleOffset + from;
+    next = due == kNoCycle ? kNoCycle : due <= cycle ? from : from + (due - cycle);
+  } else {
+    uint32_t frame = uint32_t(from - FrameOrigin);
+    next = from + (NextFrameCandidate(frame) - frame);
+  }
   uint64_t poll = from + StopPollInterval;
   if (poll < next) next = poll;
   if (StepLimit) {
@@ -94,32 +121,104 @@ void FrameBlock() {
   FrameStartTime = now;
 }
 
-// Returns true when the loop must end before the step.
-bool HandleEvents() {
+// What the loop does after its look at the slow conditions.
+enum class EventOutcome {
+  Step,         // execute the instruction at PC
+  End,          // leave the loop
+  SwitchModel,  // leave the loop and run the other model's
+  Restart,      // an interrupt was accepted: begin the step again at the handler
+  Sleep,        // SLEEP goes on: count the step without executing anything
+};
+
+template <bool kConsole>
+EventOutcome HandleEvents() {
   PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   if (StopRequested.load(std::memory_order_relaxed)) {
     LastStopReason = StopReason::Requested;
-    return true;
+    return EventOutcome::End;
   }
   if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + LoopSteps >= StepLimit) {
     LastStopReason = StopReason::StepLimit;
-    return true;
+    return EventOutcome::End;
   }
   if (SerialOutputWaiting()) ServiceSerialPort();  // the host end was full
-  uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
-  if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
-  ScheduleNextEvent(LoopSteps + 1);
-  return false;
+  if (ConsoleHardware() != kConsole) return EventOutcome::SwitchModel;  // reset meanwhile
+  if constexpr (kConsole) {
+    uint64_t now = s_cycleOffset + LoopSteps;
+    if (CpuSleeping) {
+      uint64_t due = NextConsoleEventCycle();
+      if (due != kNoCycle && due > now) {
+        s_cycleOffset += due - now;
+        now = due;
+      }
+    }
+    bool accepted = ServiceConsoleEvents(now);
+    ScheduleNextEvent<true>(LoopSteps + 1);
+    if (accepted) return EventOutcome::Restart;
+    if (CpuSleeping) {
+      NextEventStep = LoopSteps + 1;
+      return EventOutcome::Sleep;
+    }
+  } else {
+    uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
+    if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
+    ScheduleNextEvent<false>(LoopSteps + 1);
+  }
+  return EventOutcome::Step;
 }
 
 void ServicePeripheralWrites() {
   StepAttention &= ~AttentionPeripheral;
-  if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) RunMapleDma();
+  if (MapleEnable.Get() == 1 && MapleStatus.Get() == 1) {
+    RunMapleDma();
+    if (ConsoleHardware()) RaiseAsicEvent(AsicMapleDmaEnd);
+  }
   if (!ConsoleHardware()) SerialTransmitReady();  // the console's status tells the truth
+}
+
+// Host time that `cycles` of the console's clock take.
+HostClock::duration HostTimeOf(uint64_t cycles) {
+  return std::chrono::duration_cast<HostClock::duration>(
+      std::chrono::nanoseconds(cycles * (1'000'000'000 / kCpuClockHz)));
+}
+
+void StartPacing(uint64_t cycle) {
+  s_paceStartTime = s_rateStartTime = HostClock::now();
+  s_paceStartCycle = s_rateStartCycle = cycle;
+  s_rateFrames = 0;
+}
+
+// Waits until the host has caught up with the emulated time (when the speed limit is
+// on), and every half second shows the frame rate and the speed against real time.
+void PaceAndShowSpeed(uint64_t cycle) {
+  HostClock::time_point now = HostClock::now();
+  if (RealTimeLimit.load(std::memory_order_relaxed)) {
+    HostClock::time_point due = s_paceStartTime + HostTimeOf(cycle - s_paceStartCycle);
+    if (due > now) {
+      std::this_thread::sleep_for(due - now);
+      now = HostClock::now();
+    } else if (now - due > kMostBehind) {
+      s_paceStartTime = now;
+      s_paceStartCycle = cycle;
+    }
+  } else {
+    s_paceStartTime = now;
+    s_paceStartCycle = cycle;
+  }
+  ++s_rateFrames;
+  HostClock::duration elapsed = now - s_rateStartTime;
+  if (elapsed < kRateInterval) return;
+  double seconds = std::chrono::duration<double>(elapsed).count();
+  double emulated = double(cycle - s_rateStartCycle) / double(kCpuClockHz);
+  SetStatusText(1, "FPS: %.2f  Speed: %.0f%%", s_rateFrames / seconds, 100.0 * emulated / seconds);
+  s_rateStartTime = now;
+  s_rateStartCycle = cycle;
+  s_rateFrames = 0;
 }
 
 void EndLoop() {
   ComposeStatusRegister();
+  s_storedCycle = s_cycleOffset + LoopSteps;
   FrameStepCounter = uint32_t(LoopSteps - FrameOrigin);
   MachineMemory.WrapCounter = uint32_t((WrapAtStart + LoopSteps) & 1023);
   ExecutedSteps.fetch_add(LoopSteps, std::memory_order_relaxed);
@@ -139,60 +238,34 @@ void JoinFinishedThread() {
   }
 }
 
-// The steps until the loop ends. The breakpoint set is changed only while no thread
-// runs, so a thread started without one never tests it.
-template <bool WithBreakpointSet>
-void RunSteps(CpuStateRecord& cpu) {
-  for (;;) {
-    SyncRegisterBanks();
-#ifndef KESTROVA_RELEASE
-    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
-      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
-      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
-      LastStopReason = StopReason::Breakpoint;
-      ReportStopped();
-      return;
-    }
-    // A thread started at a set address executes it: that is how it goes on from there.
-    if (WithBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
-        BreakpointSetContains(cpu.PC)) {
-      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
-      LastStopReason = StopReason::BreakpointSet;
-      ReportStopped();
-      return;
-    }
-    if (cpu.PC == ProgramExitAddress) {
-      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
-      PresentFrame(MainWindow);
-      LastStopReason = StopReason::ProgramExit;
-      ReportStopped();
-      return;
-    }
-#endif
-    if (LoopSteps == NextEventStep && HandleEvents()) return;
-    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
-    ExecuteCurrentInstruction();
-    if (StepAttention) {
-      if (StepAttention & AttentionEndThread) return;  // unhandled instruction stopped us
-      TimerTickIfRunning();
-      ServicePeripheralWrites();
-      if (StepAttention & AttentionWatchpoint) {
-        // The access has completed: the step is finished, then the loop stops.
-        StepAttention &= ~AttentionWatchpoint;
-        ++LoopSteps;
-        ReportWatchHit();
-        LastStopReason = StopReason::Watchpoint;
-        ReportStopped();
-        return;
-      }
-    } else {
-      TimerTickIfRunning();
-    }
-    ++LoopSteps;
-  }
+}  // namespace
+
+uint64_t CurrentCycle() {
+  if (LoopActive.load(std::memory_order_acquire)) return s_cycleOffset + LoopSteps;
+  return s_storedCycle;
 }
 
-}  // namespace
+void SkipToCycle(uint64_t cycle) {
+  uint64_t now = CurrentCycle();
+  if (cycle <= now) return;
+  if (LoopActive.load(std::memory_order_acquire))
+    s_cycleOffset += cycle - now;
+  else
+    s_storedCycle = cycle;
+}
+
+void ResetCycleCount() {
+  s_storedCycle = 0;
+  s_cycleOffset = uint64_t(0) - LoopSteps;
+}
+
+void ConsoleVerticalBlank() {
+  if (DisplayModeConfigCell() & 1) {
+    FollowScreenLook();
+    PresentFrame(MainWindow);
+  }
+  if (IsEmulationThread) PaceAndShowSpeed(CurrentCycle());
+}
 
 uint32_t CurrentWrapCounter() {
   if (LoopActive.load(std::memory_order_acquire))
@@ -222,13 +295,17 @@ void FollowScreenLook() {
 }
 
 void ApplyHardwareModelSetting() {
+  HardwareModelKind before = ActiveHardwareModel;
   ActiveHardwareModel = ParseHardwareModel(Settings.HardwareModel.c_str());
+  // A load that switches the console model on starts its clock as a reset does.
+  if (ActiveHardwareModel != before && ConsoleHardware()) ResetConsoleHardware();
 }
 
 void ResetMachine() {
   ApplyHardwareModelSetting();
   ResetHardwareRegisters();
   ResetSerialPort();
+  if (ConsoleHardware()) ResetConsoleHardware();
   BreakpointAddress = NoBreakpoint;
   if (BiosLoaded) return;
   uint8_t* ram = MachineMemory.SystemRam;
@@ -267,19 +344,36 @@ void ResetMachine() {
   CpuState.VBR = 0x8C000000;
   // The boot ROM enters the bootstrap with its stack here.
   if (ConsoleHardware()) CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
+  // The console's boot ROM hands over with exceptions unblocked (an exception with
+  // BL = 1 would reset the SH-4).
+  if (ConsoleHardware()) CpuState.BL = 0;
 }
 
 bool PerformCpuStep() {
   ArmWatchHitsOnThisThread(true);
   ComposeStatusRegister();
   SyncRegisterBanks();
-  if (CpuState.PC == BiosCallAddress)
-    ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
-  ExecuteCurrentInstruction();
-  TimerTick();
+  if (!ConsoleHardware()) {
+    if (CpuState.PC == BiosCallAddress)
+      ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
+    ExecuteCurrentInstruction();
+    TimerTick();
+  } else if (CpuSleeping) {
+    // Console model: a sleeping CPU waits for the next event instead of a step.
+    SkipToCycle(NextConsoleEventCycle());
+  } else {
+    // Console model: one cycle per step.
+    if (CpuState.PC == BiosCallAddress)
+      ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
+    ExecuteCurrentInstruction();
+    if (StepAttention & AttentionException) ApplyPendingException();
+    if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
+    s_storedCycle = CurrentCycle() + 1;
+  }
   ArmWatchHitsOnThisThread(false);
   const bool watched = (StepAttention & AttentionWatchpoint) != 0;
-  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
+  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint | AttentionEvents);
+  if (ConsoleHardware()) ServiceConsoleEvents(CurrentCycle());
   if (watched) ReportWatchHit();
   return watched;
 }
@@ -291,6 +385,91 @@ void ReportWatchHit() {
              hit.Size, hit.Address, hit.OldValue, hit.NewValue);
 }
 
+namespace {
+
+// The steps until the loop ends, for one model (the simple model's has no console work
+// in it at all) and with or without a breakpoint set. The set is changed only while no
+// thread runs, so a thread started without one never tests it.
+template <bool kConsole, bool kBreakpointSet>
+EventOutcome RunSteps() {
+  CpuStateRecord& cpu = CpuState;
+  for (;;) {
+    SyncRegisterBanks();
+#ifndef KESTROVA_RELEASE
+    if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
+      DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
+      BreakpointAddress.store(NoBreakpoint, std::memory_order_relaxed);
+      LastStopReason = StopReason::Breakpoint;
+      ReportStopped();
+      return EventOutcome::End;
+    }
+    // A thread started at a set address executes it: that is how it goes on from there.
+    if (kBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+        BreakpointSetContains(cpu.PC)) {
+      DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
+      LastStopReason = StopReason::BreakpointSet;
+      ReportStopped();
+      return EventOutcome::End;
+    }
+    if (cpu.PC == ProgramExitAddress) {
+      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
+      PresentFrame(MainWindow);
+      LastStopReason = StopReason::ProgramExit;
+      ReportStopped();
+      return EventOutcome::End;
+    }
+#endif
+    if (LoopSteps == NextEventStep) {
+      EventOutcome outcome = HandleEvents<kConsole>();
+      if (outcome == EventOutcome::End || outcome == EventOutcome::SwitchModel) return outcome;
+      if constexpr (kConsole) {
+        if (outcome == EventOutcome::Restart) continue;
+        if (outcome == EventOutcome::Sleep) {
+          ++LoopSteps;
+          continue;
+        }
+      }
+    }
+    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
+    ExecuteCurrentInstruction();
+    if (StepAttention) {
+      if constexpr (kConsole) {
+        if (StepAttention & AttentionException) ApplyPendingException();
+      }
+      if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
+      if constexpr (!kConsole) TimerTickIfRunning();
+      if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
+      if (StepAttention & AttentionWatchpoint) {
+        // The access has completed: the step is finished, then the loop stops.
+        StepAttention &= ~AttentionWatchpoint;
+        ++LoopSteps;
+        ReportWatchHit();
+        LastStopReason = StopReason::Watchpoint;
+        ReportStopped();
+        return EventOutcome::End;
+      }
+      if constexpr (kConsole) {
+        if (StepAttention & AttentionEvents) {
+          StepAttention &= ~AttentionEvents;
+          NextEventStep = LoopSteps + 1;
+        }
+      }
+      if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
+    } else {
+      if constexpr (!kConsole) TimerTickIfRunning();
+    }
+    ++LoopSteps;
+  }
+  return EventOutcome::End;
+}
+
+template <bool kConsole>
+EventOutcome RunStepsOfModel() {
+  return BreakpointSetCount ? RunSteps<kConsole, true>() : RunSteps<kConsole, false>();
+}
+
+}  // namespace
+
 void EmulationThread() {
   IsEmulationThread = true;
   ArmWatchHitsOnThisThread(true);
@@ -300,19 +479,24 @@ void EmulationThread() {
   PlatformRequestNormalThreadPriority();
   FrameStartTime = PlatformMilliseconds();
 
-  LoopSteps = 0;
-  WrapAtStart = MachineMemory.WrapCounter;
-  FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
-  StepAttention = AttentionPeripheral;  // memory may have changed while stopped
-  LoopActive.store(true, std::memory_order_release);
-  ScheduleNextEvent(0);
-
-  if (BreakpointSetCount)
-    RunSteps<true>(CpuState);
-  else
-    RunSteps<false>(CpuState);
-  StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
-  EndLoop();
+  for (;;) {
+    LoopSteps = 0;
+    WrapAtStart = MachineMemory.WrapCounter;
+    FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
+    s_cycleOffset = s_storedCycle;
+    StartPacing(s_storedCycle);
+    StepAttention = AttentionPeripheral;  // memory may have changed while stopped
+    LoopActive.store(true, std::memory_order_release);
+    bool console = ConsoleHardware();
+    if (console)
+      NextEventStep = 0;  // a request may be pending already
+    else
+      ScheduleNextEvent<false>(0);
+    EventOutcome outcome = console ? RunStepsOfModel<true>() : RunStepsOfModel<false>();
+    StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
+    EndLoop();
+    if (outcome != EventOutcome::SwitchModel) break;
+  }
   EmulationRunning.store(0, std::memory_order_release);
   ArmWatchHitsOnThisThread(false);
   IsEmulationThread = false;

@@ -34,6 +34,10 @@ extern std::atomic<StopReason> LastStopReason;
 extern std::atomic<uint64_t> ExecutedSteps;
 // When non-zero, the thread stops by itself once ExecutedSteps reaches it (kestrova-run).
 extern uint64_t StepLimit;
+// Console model: at each vertical blank the thread waits until the host has caught up
+// with the emulated time (200 million cycles a second). Off unless the front end sets
+// it, so kestrova-run and the tests run flat out; the simple model never waits.
+extern std::atomic<bool> RealTimeLimit;
 
 // WrapCounter as the program sees it at 0xA05F810C (the loop advances it per step).
 uint32_t CurrentWrapCounter();

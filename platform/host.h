@@ -4,7 +4,8 @@
 // member and hook may be null, and the headless behaviour is then used.
 //
 // Installed into the platform layer (defined here):
-//   PlatformUiBackend       message boxes, status bar, debug list changes
+//   PlatformUiBackend       message boxes, status bar, debug list changes, form
+//                           dialogs, GUI-thread timers
 //   PlatformSurfaceBackend  window geometry and picture changes
 //   MainWindow              the window the machine presents its frames in
 //   SetCaptionHook          the main window's caption, set when IP.BIN is read
@@ -27,6 +28,8 @@
 // worker's message box waits where PlatformRefuseWorkerDialogs can release it. A
 // backend without `postToGuiThread` has its members called on the calling thread.
 
+struct FormDialog;
+
 struct PlatformUiBackend {
   // Queues `call(context)` to run on the GUI thread and returns at once.
   void (*postToGuiThread)(void (*call)(void*), void* context);
@@ -38,9 +41,15 @@ struct PlatformUiBackend {
   // per batch: after a call, again only once the view has read the list
   // (PlatformDebugListRead or PlatformDebugListLines).
   void (*debugListChanged)();
+  // Runs the form dialog (platform/form_dialog.h) modally until it has ended.
+  void (*runFormDialog)(PlatformWindow owner, FormDialog& dialog);
+  // GUI-thread timer `id` is to fire `hz` times a second from now on (0: stop it); the
+  // backend calls PlatformRunGuiTimer when it is due.
+  void (*setGuiTimer)(int id, int hz);
 };
 // The table is copied; null goes back to the headless behaviour.
 KESTROVA_EXPORT void PlatformInstallUiBackend(const PlatformUiBackend* backend);
+KESTROVA_EXPORT const PlatformUiBackend* PlatformInstalledUiBackend();  // null: headless
 
 // ---------------------------------------------------------------------------
 // Surface backend (each member may be null: the headless behaviour is used).

@@ -1,5 +1,6 @@
 #include "platform/keyboard_device.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -183,6 +184,43 @@ int PlatformKeyboardScanCodeFromLinuxKey(int linuxKey) {
   for (const auto& entry : extended)
     if (entry.Key == linuxKey) return entry.Code;
   return -1;
+}
+
+std::string PlatformKeyboardKeyName(int scanCode) {
+  static const char* const main[0x59] = {
+      "none",        "Escape",    "1",         "2",        "3",        "4",           "5",
+      "6",           "7",         "8",         "9",        "0",        "-",           "=",
+      "Backspace",   "Tab",       "Q",         "W",        "E",        "R",           "T",
+      "Y",           "U",         "I",         "O",        "P",        "[",           "]",
+      "Enter",       "Left Ctrl", "A",         "S",        "D",        "F",           "G",
+      "H",           "J",         "K",         "L",        ";",        "'",           "`",
+      "Left Shift",  "\\",        "Z",         "X",        "C",        "V",           "B",
+      "N",           "M",         ",",         ".",        "/",        "Right Shift", "Keypad *",
+      "Left Alt",    "Space",     "Caps Lock", "F1",       "F2",       "F3",          "F4",
+      "F5",          "F6",        "F7",        "F8",       "F9",       "F10",         "Num Lock",
+      "Scroll Lock", "Keypad 7",  "Keypad 8",  "Keypad 9", "Keypad -", "Keypad 4",    "Keypad 5",
+      "Keypad 6",    "Keypad +",  "Keypad 1",  "Keypad 2", "Keypad 3", "Keypad 0",    "Keypad .",
+      nullptr,       nullptr,     "< >",       "F11",      "F12",
+  };
+  static constexpr struct {
+    int Code;
+    const char* Name;
+  } extended[] = {
+      {0x9C, "Keypad Enter"}, {0x9D, "Right Ctrl"},   {0xB5, "Keypad /"},
+      {0xB7, "Print Screen"}, {0xB8, "Right Alt"},    {0xC5, "Pause"},
+      {0xC7, "Home"},         {0xC8, "Up arrow"},     {0xC9, "Page Up"},
+      {0xCB, "Left arrow"},   {0xCD, "Right arrow"},  {0xCF, "End"},
+      {0xD0, "Down arrow"},   {0xD1, "Page Down"},    {0xD2, "Insert"},
+      {0xD3, "Delete"},       {0xDB, "Left Windows"}, {0xDC, "Right Windows"},
+      {0xDD, "Menu"},
+  };
+  if (scanCode >= 0 && scanCode < int(sizeof main / sizeof main[0]) && main[scanCode])
+    return main[scanCode];
+  for (const auto& entry : extended)
+    if (entry.Code == scanCode) return entry.Name;
+  char text[16];
+  std::snprintf(text, sizeof text, "Key 0x%02X", unsigned(scanCode) & 0xFFu);
+  return text;
 }
 
 void HeadlessKeyboardFailOperation(KeyboardOperation operation, int32_t result) {

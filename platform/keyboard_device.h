@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -72,6 +73,9 @@ KESTROVA_EXPORT void PlatformKeyboardHoldKeys(const std::vector<int>& scanCodes)
 KESTROVA_EXPORT void PlatformKeyboardSetFocus(bool focused);
 // The PC scan code of a Linux input key code (evdev: 30 = A, 103 = up arrow), or -1.
 KESTROVA_EXPORT int PlatformKeyboardScanCodeFromLinuxKey(int linuxKey);
+// The key's name as a US keyboard labels it ("X", "Up arrow", "Left Shift"), "none"
+// for 0 and "Key 0x%02X" for codes without a name.
+KESTROVA_EXPORT std::string PlatformKeyboardKeyName(int scanCode);
 
 // ---------------------------------------------------------------------------
 // Headless controls for tests.

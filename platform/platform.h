@@ -183,6 +183,23 @@ KESTROVA_EXPORT void* PlatformFindExport(void* library, const char* name);
 KESTROVA_EXPORT void PlatformFreeLibrary(void* library);
 KESTROVA_EXPORT std::string PlatformLibraryError();
 
+// ---------------------------------------------------------------------------
+// The program's settings file, named here so that a plug-in, which links this library
+// only, keeps its own section in the same file.
+
+KESTROVA_EXPORT void PlatformSetSettingsFile(const char* path);
+KESTROVA_EXPORT std::string PlatformSettingsFile();
+
+// ---------------------------------------------------------------------------
+// GUI-thread timers: `tick` runs on the GUI thread `hz` times a second until the
+// timer is stopped. The headless backend never fires them by itself
+// (HeadlessFireGuiTimers does). Start and stop on the GUI thread.
+
+KESTROVA_EXPORT int PlatformStartGuiTimer(int hz, void (*tick)());  // its id, never 0
+KESTROVA_EXPORT void PlatformStopGuiTimer(int id);
+// Called by a backend when timer `id` is due.
+KESTROVA_EXPORT void PlatformRunGuiTimer(int id);
+
 // The user-interface backend (PlatformUiBackend, PlatformInstallUiBackend):
 // platform/host.h.
 
@@ -224,3 +241,7 @@ KESTROVA_EXPORT std::vector<HeadlessStatusRecord> HeadlessStatusHistory();
 KESTROVA_EXPORT void HeadlessClearStatusHistory();
 // Lets tests make the status bar fail to be created.
 KESTROVA_EXPORT void HeadlessFailStatusBar(bool fail);
+// Runs the tick of every running GUI timer once, in the order they were started, and
+// tells how many ran; HeadlessGuiTimerRate is the rate of a running timer (0: none).
+KESTROVA_EXPORT int HeadlessFireGuiTimers();
+KESTROVA_EXPORT int HeadlessGuiTimerRate(int id);

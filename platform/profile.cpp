@@ -311,3 +311,20 @@ bool PlatformProfileWriteText(const char* file, const char* section, const char*
   close(held);
   return ok;
 }
+
+namespace {
+
+std::mutex SettingsFileMutex;
+std::string ProgramSettingsFile;
+
+}  // namespace
+
+void PlatformSetSettingsFile(const char* path) {
+  std::lock_guard lock(SettingsFileMutex);
+  ProgramSettingsFile = path ? path : "";
+}
+
+std::string PlatformSettingsFile() {
+  std::lock_guard lock(SettingsFileMutex);
+  return ProgramSettingsFile;
+}

@@ -249,6 +249,8 @@ void PlatformInstallUiBackend(const PlatformUiBackend* backend) {
   ListChangePending.store(false);
 }
 
+const PlatformUiBackend* PlatformInstalledUiBackend() { return CurrentBackend(); }
+
 // ---------------------------------------------------------------------------
 // Message boxes
 

@@ -49,6 +49,7 @@ constexpr int CommandStop = 40020;
 constexpr int CommandReset = 40021;
 constexpr int CommandRunBios = 40041;
 constexpr int CommandUpdateFrame = 40039;
+constexpr int CommandLimitSpeed = 40060;
 constexpr int CommandPreferences = 40042;
 constexpr int CommandVideo = 40010;
 constexpr int CommandBios = 40047;
@@ -118,6 +119,7 @@ inline constexpr MenuEntry MainMenu[] = {
     {MenuEntryKind::Item, CommandRunBios, "Run &BIOS", 0},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandUpdateFrame, "&Update Frame", 0},
+    {MenuEntryKind::Item, CommandLimitSpeed, "Limit Speed", MenuItemChecked},
     {MenuEntryKind::Separator, 0, nullptr, 0},
     {MenuEntryKind::Item, CommandConsoleHardware, "Console Hardware", 0},
 #ifdef KESTROVA_RELEASE

@@ -22,6 +22,7 @@ void SetProgramDirectory(const char* directory) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   Settings.ProgramDirectory = folder;
   Settings.SettingsFile = ProgramDirectoryPath("Kestrova.ini");
+  PlatformSetSettingsFile(Settings.SettingsFile.c_str());
   Settings.DefaultBiosDir = ProgramDirectoryPath("BIOS");
   Settings.DefaultPluginDir = ProgramDirectoryPath("Plugins");
 }
@@ -53,6 +54,7 @@ void ReadSettings() {
   Settings.ShowUnspecifiedBIOSErrors = ReadSettingInt("Settings", "ShowUnspecifiedBIOSErrors", 1);
   Settings.LimitDebugOutput = ReadSettingInt("Settings", "LimitDebugOutput", 1);
   Settings.DumpOnLimit = ReadSettingInt("Settings", "DumpOnLimit", 1);
+  Settings.LimitSpeed = ReadSettingInt("Settings", "LimitSpeed", 1) != 0;
   Settings.DefaultScrambleMode = ReadSettingInt("Default", "Scrambled", 0);
   if (Settings.DefaultScrambleMode < 0 || Settings.DefaultScrambleMode > 2) {
     WriteSettingText("Default", "Scrambled", "0");

@@ -22,6 +22,7 @@ struct SettingsRecord {
   int ShowUnspecifiedBIOSErrors = 1;
   int LimitDebugOutput = 1;
   int DumpOnLimit = 1;
+  int LimitSpeed = 1;  // the console model runs in real time (Emulation menu)
   int DefaultScrambleMode = 0;
   int WindowSizeWidth = 640;
   int WindowSizeHeight = 480;

@@ -99,6 +99,9 @@ int RunVideoDialog();
 int RunBiosDialog();
 int RunDirectorysDialog();
 int RunInputDialog();
+// The Input dialog's "Test": both controllers' live state while keys are pressed (and
+// pads moved), until closed.
+int RunControllerTestDialog();
 int RunAboutDialog();
 
 // The value start-up passes to the plug-in as the program instance.

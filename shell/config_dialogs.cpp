@@ -304,6 +304,7 @@ void InputInit(Dialog& dialog) {
     if (strcasecmp(path.c_str(), configured.c_str()) == 0)
       SelectDialogListItem(dialog, InputPluginList, index);
   }
+  EnableDialogControl(dialog, InputConfigButton, Controller_CanConfigure());
 }
 
 void InputSelectionChanged(Dialog& dialog, int id) {
@@ -321,6 +322,7 @@ void InputSelectionChanged(Dialog& dialog, int id) {
     Controller_CloseInputObject();
     LoadControllerPlugin(path.c_str());
     Controller_CreateInputObject(MainWindow, ProgramInstance());
+    EnableDialogControl(dialog, InputConfigButton, Controller_CanConfigure());
     return;
   }
 }
@@ -338,9 +340,11 @@ void InputOk(Dialog& dialog) {
 void InputCommand(Dialog& dialog, int id) {
   switch (id) {
     case InputAboutButton: Controller_About(); break;
+    case InputConfigButton: Controller_Configure(MainWindow); break;
+    case InputTestButton: RunControllerTestDialog(); break;
     case DialogOk: InputOk(dialog); break;
     case DialogCancel: EndDialog(dialog, DialogCancel); break;
-    default: break;  // "Test" and "Configuration" have no action
+    default: break;
   }
 }
 

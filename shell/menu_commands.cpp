@@ -151,6 +151,12 @@ void RunBiosCommand() {
 
 void UpdateFrameCommand() { PresentFrame(MainWindow); }
 
+void LimitSpeedCommand() {
+  bool on = !MenuItemIsChecked(CommandLimitSpeed);
+  ApplySpeedLimit(on);
+  WriteSettingText("Settings", "LimitSpeed", on ? "1" : "0");
+}
+
 // The machine model in the settings; the machine takes it at the next reset or load.
 void ConsoleHardwareCommand() {
   bool console = ParseHardwareModel(Settings.HardwareModel.c_str()) != HardwareModelKind::Console;
@@ -291,6 +297,7 @@ constexpr CommandEntry Commands[] = {
     {CommandReset, ResetCommand},
     {CommandRunBios, RunBiosCommand},
     {CommandUpdateFrame, UpdateFrameCommand},
+    {CommandLimitSpeed, LimitSpeedCommand},
     {CommandConsoleHardware, ConsoleHardwareCommand},
     {CommandSerialConsole, SerialConsoleCommand},
     {CommandPreferences, PreferencesCommand},
@@ -361,6 +368,12 @@ std::vector<MenuEntry> ProgramMenu() {
 bool MenuItemIsChecked(int id) {
   const MenuItemState* item = FindItem(id);
   return item && item->Checked;
+}
+
+void ApplySpeedLimit(bool on) {
+  Settings.LimitSpeed = on;
+  RealTimeLimit.store(on);
+  SetMenuItemChecked(CommandLimitSpeed, on);
 }
 
 bool MenuItemIsEnabled(int id) {

@@ -115,6 +115,7 @@ void StartUpKestrova(const char* commandLine) {
   }
   SetCaptionHook = SetCaption;
   ShowWindowSettings();
+  ApplySpeedLimit(Settings.LimitSpeed);
 
 #ifndef KESTROVA_RELEASE
   OpenDebugConsole();

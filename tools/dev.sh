@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev gcc-sh4-linux-gnu binutils-sh4-linux-gnu xorriso clang
-          libclang-rt-14-dev qemu-user xvfb xauth gdb-multiarch)
+          libclang-rt-14-dev qemu-user xvfb xauth gdb-multiarch libsdl2-dev)
 
 install_missing() {
   local missing=()
@@ -55,7 +55,8 @@ run_tests() {
 
 # The demo disc in a folder of its own, build/demo-run: IP.BIN, 1ST_READ.BIN (scrambled,
 # as on a disc) and kestrova-demo.iso, with a Kestrova.ini that loads the built keyboard
-# plug-in, scrambles a boot file called 1ST_READ.BIN, shows the splash screen (but no box
+# plug-in from the folder the Input dialog lists (both plug-ins are there), and that
+# scrambles a boot file called 1ST_READ.BIN, shows the splash screen (but no box
 # about the BIOS that is not there) and gives the demo a caption of its own. The
 # settings file is written only when it is missing, so changes made in Kestrova stay;
 # delete it to start afresh. kestrova-debug -lx then loads IP.BIN and its boot file from
@@ -69,6 +70,7 @@ run_demo() {
     cat >"$run/Kestrova.ini" <<EOF
 [Settings]
 ControllerPlugin=$plugin
+PluginDir=$build/Plugins
 DefaultDir=$run
 ShowSplashScreen=1
 ShowUnspecifiedBIOSErrors=0

@@ -92,6 +92,8 @@ void StartQtFrontEnd(int& argc, char** argv) {
   ui.createStatusBar = QtCreateStatusBar;
   ui.setStatusText = QtSetStatusText;
   ui.debugListChanged = QtDebugListChanged;
+  ui.runFormDialog = QtRunFormDialog;
+  ui.setGuiTimer = QtSetGuiTimer;
   PlatformInstallUiBackend(&ui);
 
   static const PlatformSurfaceBackend surfaces = {ClientRect, ClientOrigin, DisplayBitCount,

@@ -502,3 +502,5 @@ void PlaceBesideMainWindow(QWidget* window) {
       std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
   window->move(place);
 }
+
+int QtKeyScanCode(const QKeyEvent* event) { return ScanCode(event); }

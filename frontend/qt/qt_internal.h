@@ -9,6 +9,7 @@
 
 class QStatusBar;
 class QLabel;
+class QKeyEvent;
 
 // Runs `call` on the GUI thread later; returns at once. Safe from any thread.
 void PostToGui(std::function<void()> call);
@@ -39,6 +40,12 @@ QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling);
 // Qt's own settings store kept out of the user's folders (front_end.cpp).
 void KeepQtSettingsPrivate();
 void DropQtSettings();
+// The PC scan code of a key event, or -1.
+int QtKeyScanCode(const QKeyEvent* event);
+
+// Form dialogs and GUI-thread timers (form_dialogs.cpp).
+void QtRunFormDialog(PlatformWindow owner, FormDialog& dialog);
+void QtSetGuiTimer(int id, int hz);
 
 // Dialogs (dialogs.cpp).
 int QtMessageBox(const char* caption, const char* text, unsigned style);

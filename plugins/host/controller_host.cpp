@@ -20,6 +20,11 @@ std::atomic<GetDeviceStateExport> BoundGetDeviceState{nullptr};
 std::atomic<GetPeripheralsExport> BoundGetPeripherals{nullptr};
 std::atomic<SetDeviceStateExport> BoundSetDeviceState{nullptr};
 std::atomic<CloseInputObjectExport> BoundCloseInputObject{nullptr};
+std::atomic<ConfigureExport> BoundConfigure{nullptr};
+// The GUI-thread timer that polls a plug-in that asks for it (0: none).
+int PollTimer = 0;
+
+void PollFromTimer() { ControllerQuietPoll(); }
 
 constexpr const char* LoadErrorCaption = "Controller Plugin Load Error";
 
@@ -104,11 +109,18 @@ void LoadControllerPlugin(const char* path) {
   Bind(BoundGetPeripherals, "GetPeripherals", "*Link to Controller_GetPeripherals invalid");
   Bind(BoundSetDeviceState, "SetDeviceState", "*Link to Controller_SetDeviceState invalid");
   Bind(BoundCloseInputObject, "CloseInputObject", nullptr);
+  Bind(BoundConfigure, "Configure", nullptr);
+  auto wantsPolling = FindExport<WantsPollingExport>("WantsPolling");
+  if (wantsPolling && wantsPolling() == 1 && BoundPollController.load())
+    PollTimer = PlatformStartGuiTimer(ControllerPollHz, PollFromTimer);
 
   DebugPrint("Controller plugin \"%s\" loaded", path);
 }
 
 void UnloadControllerPlugin() {
+  if (PollTimer) PlatformStopGuiTimer(PollTimer);
+  PollTimer = 0;
+  BoundConfigure = nullptr;
   BoundAbout = nullptr;
   BoundCreateInputObject = nullptr;
   BoundPollController = nullptr;
@@ -158,10 +170,22 @@ void Controller_CloseInputObject() {
   if (CloseInputObjectExport close = BoundCloseInputObject.load()) close();
 }
 
+void Controller_Configure(PlatformWindow window) {
+  if (ConfigureExport configure = BoundConfigure.load()) configure(window);
+}
+
+bool Controller_CanConfigure() { return BoundConfigure.load() != nullptr; }
+
+bool Controller_PolledByTimer() { return PollTimer != 0; }
+
 void ControllerKeyDown() { Controller_PollController(); }
 
 void ControllerKeyUp() {
   Controller_SetDeviceState(0x0000FFFF, 0);
   // Without a poll export a key-up stays silent, as it always was.
+  ControllerQuietPoll();
+}
+
+void ControllerQuietPoll() {
   if (PollControllerExport poll = BoundPollController.load()) poll();
 }

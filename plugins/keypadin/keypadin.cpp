@@ -2,8 +2,11 @@
 // ports 0 and 1.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/form_dialog.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_plugin.h"
@@ -21,39 +24,261 @@ PortStateWords PortState[2];
 
 constexpr const char* InitErrorCaption = "keypadin - Init Error";
 
-enum KeyAction { Button, LeftTrigger, RightTrigger };
-struct KeyMapping {
-  uint8_t Port0Key, Port1Key;
-  KeyAction Action;
+// The controls of one controller, in the order of the settings and the dialog. Each
+// port has its own key for each; a key that is 0 is not bound.
+enum ControlAction { Button, LeftTrigger, RightTrigger, StickLeft, StickRight, StickUp, StickDown };
+struct Control {
+  const char* Key;    // settings key without the port digit ("A" -> A0, A1)
+  const char* Label;  // in the dialog
+  ControlAction Action;
   uint16_t Bit;
+  uint8_t Default[2];  // port 0, port 1
 };
-constexpr KeyMapping KeyMap[] = {
-    {0x2F, 0x26, Button, 0x0008},   // V / L: Start
-    {0x2D, 0x24, Button, 0x0004},   // X / J: A
-    {0x2E, 0x25, Button, 0x0002},   // C / K: B
-    {0x1F, 0x16, Button, 0x0400},   // S / U: X
-    {0x20, 0x17, Button, 0x0200},   // D / I: Y
-    {0x1E, 0x15, LeftTrigger, 0},   // A / Y
-    {0x21, 0x18, RightTrigger, 0},  // F / O
-    {0x23, 0xC8, Button, 0x0010},   // H / up arrow
-    {0x31, 0xD0, Button, 0x0020},   // N / down arrow
-    {0x30, 0xCB, Button, 0x0040},   // B / left arrow
-    {0x32, 0xCD, Button, 0x0080},   // M / right arrow
+constexpr Control Controls[] = {
+    {"A", "A", Button, 0x0004, {0x2D, 0x24}},                      // X / J
+    {"B", "B", Button, 0x0002, {0x2E, 0x25}},                      // C / K
+    {"X", "X", Button, 0x0400, {0x1F, 0x16}},                      // S / U
+    {"Y", "Y", Button, 0x0200, {0x20, 0x17}},                      // D / I
+    {"Start", "Start", Button, 0x0008, {0x2F, 0x26}},              // V / L
+    {"Up", "D-pad up", Button, 0x0010, {0x23, 0xC8}},              // H / up arrow
+    {"Down", "D-pad down", Button, 0x0020, {0x31, 0xD0}},          // N / down arrow
+    {"Left", "D-pad left", Button, 0x0040, {0x30, 0xCB}},          // B / left arrow
+    {"Right", "D-pad right", Button, 0x0080, {0x32, 0xCD}},        // M / right arrow
+    {"LTrigger", "Left trigger", LeftTrigger, 0, {0x1E, 0x15}},    // A / Y
+    {"RTrigger", "Right trigger", RightTrigger, 0, {0x21, 0x18}},  // F / O
+    {"StickUp", "Stick up", StickUp, 0, {0, 0}},
+    {"StickDown", "Stick down", StickDown, 0, {0, 0}},
+    {"StickLeft", "Stick left", StickLeft, 0, {0, 0}},
+    {"StickRight", "Stick right", StickRight, 0, {0, 0}},
 };
+constexpr int ControlCount = int(sizeof Controls / sizeof Controls[0]);
+constexpr const char* SettingsSection = "keypadin";
+constexpr const char* PortNames[2] = {"Controller A", "Controller B"};
 
-// The port's first word as the keys in `state` say: a mapped button is pressed
-// (bit 0) exactly while its key is down, a trigger reads 0xFF while held and 0
-// when released. Bits the map does not own are kept.
-uint32_t ApplyKeys(uint32_t word, const uint8_t* state, int port) {
-  for (const KeyMapping& mapping : KeyMap) {
-    bool down = state[port == 0 ? mapping.Port0Key : mapping.Port1Key] & 0x80;
-    switch (mapping.Action) {
-      case Button: word = down ? word & ~uint32_t(mapping.Bit) : word | mapping.Bit; break;
-      case RightTrigger: word = (word & ~0x00FF0000u) | (down ? 0x00FF0000u : 0); break;
-      case LeftTrigger: word = (word & ~0xFF000000u) | (down ? 0xFF000000u : 0); break;
+using BindingTable = uint8_t[2][ControlCount];
+// The keys in use; read and changed on the GUI thread only.
+BindingTable Bindings;
+bool BindingsRead = false;
+
+void DefaultBindings(BindingTable& table) {
+  for (int port = 0; port < 2; ++port)
+    for (int c = 0; c < ControlCount; ++c) table[port][c] = Controls[c].Default[port];
+}
+
+std::string SettingsKey(int port, int control) {
+  return std::string(Controls[control].Key) + char('0' + port);
+}
+
+// "0x2D" or "45"; 0 unbinds. Anything else is no key.
+bool ParseKey(const std::string& text, uint8_t& key) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 0);
+  if (*end != 0 || value < 0 || value >= KeyboardStateSize) return false;
+  key = uint8_t(value);
+  return true;
+}
+
+// The control of either port bound to `key`, other than (port, control); false if none.
+bool FindHolder(const BindingTable& table, uint8_t key, int port, int control, int& holderPort,
+                int& holderControl) {
+  if (key == 0) return false;
+  for (int p = 0; p < 2; ++p)
+    for (int c = 0; c < ControlCount; ++c)
+      if ((p != port || c != control) && table[p][c] == key) {
+        holderPort = p;
+        holderControl = c;
+        return true;
+      }
+  return false;
+}
+
+// Each entry of [keypadin] that names a key no other entry took first is used; a
+// missing, bad or taken entry falls back to that control's default, or to no key when
+// the default is taken too.
+void ReadBindings(BindingTable& table) {
+  BindingsRead = true;
+  std::string file = PlatformSettingsFile();
+  bool valid[2][ControlCount] = {};
+  std::memset(table, 0, sizeof table);
+  for (int port = 0; port < 2; ++port) {
+    for (int c = 0; c < ControlCount; ++c) {
+      std::string text = file.empty()
+                             ? std::string()
+                             : PlatformProfileReadText(file.c_str(), SettingsSection,
+                                                       SettingsKey(port, c).c_str(), "", 16);
+      uint8_t key = 0;
+      int holderPort, holderControl;
+      if (!ParseKey(text, key) || FindHolder(table, key, port, c, holderPort, holderControl))
+        continue;
+      table[port][c] = key;
+      valid[port][c] = true;
     }
   }
-  return word;
+  for (int port = 0; port < 2; ++port) {
+    for (int c = 0; c < ControlCount; ++c) {
+      if (valid[port][c]) continue;
+      uint8_t key = Controls[c].Default[port];
+      int holderPort, holderControl;
+      if (!FindHolder(table, key, port, c, holderPort, holderControl)) table[port][c] = key;
+    }
+  }
+}
+
+void WriteBindings(const BindingTable& table) {
+  std::string file = PlatformSettingsFile();
+  if (file.empty()) return;
+  for (int port = 0; port < 2; ++port) {
+    for (int c = 0; c < ControlCount; ++c) {
+      char value[8];
+      std::snprintf(value, sizeof value, "0x%02X", unsigned(table[port][c]));
+      PlatformProfileWriteText(file.c_str(), SettingsSection, SettingsKey(port, c).c_str(), value);
+    }
+  }
+}
+
+// One stick axis from the two keys that push it to its ends (both or neither: centre).
+uint32_t Axis(bool low, bool high) { return low == high ? 0x80 : low ? 0x00 : 0xFF; }
+
+// The port's words as the keys in `state` say: a bound button is pressed (bit 0)
+// exactly while its key is down, a trigger reads 0xFF while held and 0 when released,
+// the stick sits at its centre unless its keys push it. Bits no control owns are kept.
+void ApplyKeys(uint32_t& first, uint32_t& second, const uint8_t* state, int port) {
+  bool stick[4] = {};  // left, right, up, down
+  for (int c = 0; c < ControlCount; ++c) {
+    const Control& control = Controls[c];
+    uint8_t key = Bindings[port][c];
+    bool down = key != 0 && (state[key] & 0x80);
+    switch (control.Action) {
+      case Button: first = down ? first & ~uint32_t(control.Bit) : first | control.Bit; break;
+      case RightTrigger: first = (first & ~0x00FF0000u) | (down ? 0x00FF0000u : 0); break;
+      case LeftTrigger: first = (first & ~0xFF000000u) | (down ? 0xFF000000u : 0); break;
+      case StickLeft: stick[0] = down; break;
+      case StickRight: stick[1] = down; break;
+      case StickUp: stick[2] = down; break;
+      case StickDown: stick[3] = down; break;
+    }
+  }
+  second = (second & 0xFFFF0000u) | Axis(stick[2], stick[3]) << 8 | Axis(stick[0], stick[1]);
+}
+
+// ---------------------------------------------------------------------------
+// The bindings dialog: both controllers side by side, one field per control.
+
+constexpr int StatusField = 50;
+constexpr int DefaultsButton = 60;
+constexpr int ClearButton = 61;
+constexpr int BindingField(int port, int control) { return 1000 + 100 * port + control; }
+constexpr int EscapeKey = 0x01;
+
+struct BindingsEdit {
+  BindingTable Table;
+};
+
+BindingsEdit& Edit(FormDialog& dialog) { return *static_cast<BindingsEdit*>(dialog.Context); }
+
+bool FieldControl(int id, int& port, int& control) {
+  port = (id - 1000) / 100;
+  control = (id - 1000) % 100;
+  return id >= 1000 && port >= 0 && port < 2 && control >= 0 && control < ControlCount;
+}
+
+std::string Describe(int port, int control) {
+  return std::string(Controls[control].Label) + " of " + PortNames[port];
+}
+
+void ShowBindings(FormDialog& dialog) {
+  for (int port = 0; port < 2; ++port)
+    for (int c = 0; c < ControlCount; ++c)
+      SetFormText(dialog, BindingField(port, c),
+                  PlatformKeyboardKeyName(Edit(dialog).Table[port][c]));
+}
+
+void BindingsPressed(FormDialog& dialog, int id) {
+  BindingsEdit& edit = Edit(dialog);
+  int port, control;
+  if (FieldControl(id, port, control)) {
+    ShowBindings(dialog);
+    SetFormText(dialog, id, "...");
+    SetFormText(dialog, StatusField,
+                "Press a key for " + Describe(port, control) + " (Escape keeps the old one)");
+    return;
+  }
+  switch (id) {
+    case DefaultsButton:
+      DefaultBindings(edit.Table);
+      dialog.Capturing = 0;
+      SetFormText(dialog, StatusField, "The default keys are back");
+      break;
+    case ClearButton:
+      if (FieldControl(dialog.Capturing, port, control)) {
+        edit.Table[port][control] = 0;
+        dialog.Capturing = 0;
+        SetFormText(dialog, StatusField, Describe(port, control) + " has no key now");
+      } else {
+        SetFormText(dialog, StatusField, "Click a field first, then Clear");
+      }
+      break;
+    case FormOk:
+      std::memcpy(Bindings, edit.Table, sizeof Bindings);
+      WriteBindings(Bindings);
+      EndFormDialog(dialog, FormOk);
+      return;
+    case FormCancel: EndFormDialog(dialog, FormCancel); return;
+    default: return;
+  }
+  ShowBindings(dialog);
+}
+
+void BindingsKey(FormDialog& dialog, int scanCode, bool down) {
+  int port, control;
+  if (!down || !FieldControl(dialog.Capturing, port, control)) return;
+  BindingsEdit& edit = Edit(dialog);
+  if (scanCode == EscapeKey) {
+    dialog.Capturing = 0;
+    SetFormText(dialog, StatusField, "");
+    ShowBindings(dialog);
+    return;
+  }
+  int holderPort, holderControl;
+  if (FindHolder(edit.Table, uint8_t(scanCode), port, control, holderPort, holderControl)) {
+    // Refused: the field keeps waiting for another key.
+    SetFormText(dialog, StatusField,
+                PlatformKeyboardKeyName(scanCode) + " is already bound to " +
+                    Describe(holderPort, holderControl));
+    return;
+  }
+  edit.Table[port][control] = uint8_t(scanCode);
+  dialog.Capturing = 0;
+  SetFormText(dialog, StatusField, "");
+  ShowBindings(dialog);
+}
+
+int RunBindingsDialog(PlatformWindow window) {
+  BindingsEdit edit;
+  std::memcpy(edit.Table, Bindings, sizeof Bindings);
+  FormDialog dialog;
+  dialog.Title = "Keyboard Controller Keys";
+  dialog.Context = &edit;
+  dialog.Handlers.Pressed = BindingsPressed;
+  dialog.Handlers.Key = BindingsKey;
+  AddFormField(dialog, 10, FormFieldKind::Label, "Control", 0, 0);
+  for (int port = 0; port < 2; ++port)
+    AddFormField(dialog, 11 + port, FormFieldKind::Label, PortNames[port], 0, port + 1);
+  for (int c = 0; c < ControlCount; ++c) {
+    AddFormField(dialog, 20 + c, FormFieldKind::Label, Controls[c].Label, c + 1, 0);
+    for (int port = 0; port < 2; ++port)
+      AddFormField(dialog, BindingField(port, c), FormFieldKind::Capture, "", c + 1, port + 1);
+  }
+  int row = ControlCount + 1;
+  AddFormField(dialog, StatusField, FormFieldKind::Label,
+               "Click a field, then press the key for it", row, 0, 3);
+  AddFormField(dialog, DefaultsButton, FormFieldKind::Button, "Defaults", row + 1, 0);
+  AddFormField(dialog, ClearButton, FormFieldKind::Button, "Clear", row + 1, 1);
+  AddFormField(dialog, FormOk, FormFieldKind::Button, "OK", row + 2, 1);
+  AddFormField(dialog, FormCancel, FormFieldKind::Button, "Cancel", row + 2, 2);
+  ShowBindings(dialog);
+  return PlatformRunFormDialog(window, dialog);
 }
 
 int InitError(int32_t result, const char* text) {
@@ -121,7 +346,11 @@ KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {
                                                KeyboardNonExclusive | KeyboardForeground);
   if (result != KeyboardOk) return InitError(result, "Count not set Cooperative level");
 
-  for (PortStateWords& port : PortState) port.First = port.First | 0xFFFF;
+  ReadBindings(Bindings);
+  for (PortStateWords& port : PortState) {
+    port.First = port.First | 0xFFFF;
+    port.Second = (port.Second & 0xFFFF0000u) | StickCentre;
+  }
   return 0;
 }
 
@@ -156,9 +385,19 @@ KESTROVA_EXPORT int PollController() {
       result = PlatformKeyboardAcquire(Keyboard);
     return 0;
   }
-  for (int port = 0; port < 2; ++port)
-    PortState[port].First = ApplyKeys(PortState[port].First.load(), state, port);
+  for (int port = 0; port < 2; ++port) {
+    uint32_t first = PortState[port].First.load(), second = PortState[port].Second.load();
+    ApplyKeys(first, second, state, port);
+    PortState[port].First = first;
+    PortState[port].Second = second;
+  }
   return 0;
+}
+
+// The key bindings dialog; OK stores them in [keypadin] and uses them at once.
+KESTROVA_EXPORT int Configure(void* window) {
+  if (!BindingsRead) ReadBindings(Bindings);
+  return RunBindingsDialog(static_cast<PlatformWindow>(window));
 }
 
 KESTROVA_EXPORT void CloseInputObject() { CloseObjects(); }

@@ -8,6 +8,7 @@
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "media/boot_file.h"
+#include "platform/form_dialog.h"
 #include "resources/resources.h"
 #include "services/settings.h"
 #include "shell/application.h"
@@ -338,6 +339,53 @@ TEST_F(InputDialogTest, PickingLoadsThePluginAtOnce) {
     DialogUserPress(d, DialogOk);
   });
   EXPECT_EQ(Setting("ControllerPlugin"), pad);
+}
+
+TEST_F(InputDialogTest, ConfigurationCallsThePluginsConfigureWhenItHasOne) {
+  InstallPad("Plugins", PAD_TWO, "a_pad.so");
+  InstallPad("Plugins", PAD_SETUP, "b_setup.so");
+  std::vector<bool> enabled;
+  Run(RunInputDialog, [&](Dialog& d) {
+    auto configEnabled = [&] { return FindDialogControl(d, InputConfigButton)->Enabled; };
+    enabled.push_back(configEnabled());  // no plug-in loaded yet
+    DialogUserPick(d, InputPluginList, 0);
+    enabled.push_back(configEnabled());
+    DialogUserPick(d, InputPluginList, 1);
+    enabled.push_back(configEnabled());
+    ClearRecords();
+    DialogUserPress(d, InputConfigButton);
+    DialogUserPress(d, DialogOk);
+  });
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(Lines(), Strings{"pad pad_setup: configure"});
+}
+
+TEST_F(InputDialogTest, TestShowsBothControllersLiveWhileKeysArePressed) {
+  InstallPad("Plugins", PAD_TWO, "a_pad.so");
+  Strings shown;
+  HeadlessClearFormDialogs();
+  HeadlessScriptFormDialogs({[&](FormDialog& d) {
+    EXPECT_TRUE(d.FeedsKeyboard);
+    EXPECT_GT(d.TickHz, 0);
+    ClearRecords();
+    FormUserKey(d, 0x2D, true);  // the key goes to the plug-in as in the main window
+    FormUserKey(d, 0x2D, false);
+    shown = Lines();
+    FormDialogTick(d);
+    for (int id : {101, 102, 103, 104, 201, 204}) shown.push_back(FormText(d, id));
+    FormUserPress(d, FormOk);
+  }});
+  Run(RunInputDialog, [&](Dialog& d) {
+    DialogUserPick(d, InputPluginList, 0);
+    DialogUserPress(d, InputTestButton);
+    DialogUserPress(d, DialogOk);
+  });
+  EXPECT_EQ(HeadlessFormDialogTitles(), Strings{"Controller Test"});
+  // The test pad reports 0x0000FFFF: nothing pressed, triggers 0, stick word 0.
+  EXPECT_EQ(shown, (Strings{"pad pad_two: poll", "pad pad_two: set state 0000FFFF",
+                            "pad pad_two: poll", "none", "0, 0", "0x00, 0x00", "0000FFFF 00000000",
+                            "none", "0000FFFF 00000000"}));
+  HeadlessClearFormDialogs();
 }
 
 // Files that are no plug-in are reported with the file and the reason, and the list

@@ -448,6 +448,22 @@ TEST_F(MenuTest, DebugConsoleToggles) {
   EXPECT_EQ(Lines(), Strings{">reset emulation"});
 }
 
+// Emulation menu "Limit Speed": on unless the settings say otherwise, saved when changed.
+TEST_F(MenuTest, LimitSpeedTogglesAndIsSaved) {
+  EXPECT_TRUE(MenuItemIsChecked(CommandLimitSpeed));
+  EXPECT_TRUE(RealTimeLimit.load());
+  MainWindowCommand(CommandLimitSpeed);
+  EXPECT_FALSE(MenuItemIsChecked(CommandLimitSpeed));
+  EXPECT_FALSE(RealTimeLimit.load());
+  EXPECT_NE(SettingsText().find("LimitSpeed=0"), std::string::npos) << SettingsText();
+  ReadSettings();
+  EXPECT_EQ(Settings.LimitSpeed, 0);
+  MainWindowCommand(CommandLimitSpeed);
+  EXPECT_TRUE(MenuItemIsChecked(CommandLimitSpeed));
+  EXPECT_TRUE(RealTimeLimit.load());
+  EXPECT_NE(SettingsText().find("LimitSpeed=1"), std::string::npos) << SettingsText();
+}
+
 TEST_F(MenuTest, ResizeRelaysTheStatusBar) {
   HeadlessMainWindowEvents().Resized(800, 600);
   EXPECT_EQ(PlatformStatusBarPaneEdges(), (std::vector<int>{450, 800}));

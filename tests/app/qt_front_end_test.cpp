@@ -103,6 +103,7 @@ TEST_F(QtFrontEndTest, MainWindowMenusAndStatusBar) {
   EXPECT_FALSE(MenuAction("Rese&t")->isEnabled());
   EXPECT_FALSE(MenuAction("Help Contents...")->isEnabled());
   EXPECT_TRUE(MenuAction("Debug Console...")->isChecked());
+  EXPECT_TRUE(MenuAction("Limit Speed")->isChecked());
   // The picture area has the size the settings ask for.
   EXPECT_EQ(Main()->centralWidget()->size(), QSize(640, 480));
 
@@ -577,6 +578,54 @@ TEST_F(QtFrontEndTest, KeysReachThePlugin) {
   QTest::keyRelease(picture, Qt::Key_X);
   EXPECT_EQ(Controller_GetDeviceState(0, 0) & 0xFFFF, released & 0xFFFF);
   EXPECT_NE(released & 0x0004, 0u);
+}
+
+// keypadin's key bindings in real widgets: click a field, press a key; a key another
+// control holds is refused with its holder named; OK stores the table.
+TEST_F(QtFrontEndTest, KeyBindingsDialogTakesTheNextKey) {
+  std::string pad = InstallPad("Plugins", KEYPADIN, "keypadin.so");
+  QuietStartUp("ControllerPlugin=" + pad + "\n");
+  std::string refusal;
+  WhenModalShown([&](QWidget* dialog) {
+    QPushButton* a0 = Child<QPushButton>(dialog, "X");  // A of controller A
+    ASSERT_NE(a0, nullptr);
+    QTest::mouseClick(a0, Qt::LeftButton);
+    EXPECT_TRUE(a0->isChecked());
+    QTest::keyClick(dialog, Qt::Key_C);  // B's key
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->text().contains("already")) refusal = label->text().toStdString();
+    QTest::keyClick(dialog, Qt::Key_Q);
+    EXPECT_EQ(a0->text(), "Q");
+    EXPECT_FALSE(a0->isChecked());
+    QTest::mouseClick(Child<QPushButton>(dialog, "OK"), Qt::LeftButton);
+  });
+  Controller_Configure(MainWindow);
+  EXPECT_EQ(refusal, "C is already bound to B of Controller A");
+  EXPECT_EQ(ReadSettingText("keypadin", "A0", ""), "0x10");
+}
+
+// The GUI-thread timer that polls a gamepad plug-in runs in the Qt event loop, also
+// inside a modal dialog's, until stopped.
+int TimerTicks = 0;
+
+TEST_F(QtFrontEndTest, GuiTimersTickInTheEventLoop) {
+  QuietStartUp();
+  TimerTicks = 0;
+  int timer = PlatformStartGuiTimer(120, [] { ++TimerTicks; });
+  EXPECT_TRUE(ProcessUntil([] { return TimerTicks >= 3; }));
+  int inDialog = 0;
+  WhenModalShown([&](QWidget* box) {
+    int before = TimerTicks;
+    ProcessUntil([&] { return TimerTicks > before; });
+    inDialog = TimerTicks - before;
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  PlatformMessageBox("Timer", "ticking", MessageBoxOk);
+  EXPECT_GT(inDialog, 0);
+  PlatformStopGuiTimer(timer);
+  int stopped = TimerTicks;
+  QTest::qWait(50);
+  EXPECT_EQ(TimerTicks, stopped);
 }
 
 // 100,000 lines from another thread reach the view in batches, in order; stopping a

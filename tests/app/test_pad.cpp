@@ -1,5 +1,6 @@
 // A small controller plug-in for the application tests. PAD_NAME and PAD_TYPE set
-// what GetPluginInfo reports; NO_PLUGIN_INFO leaves that export out. Every call is
+// what GetPluginInfo reports; NO_PLUGIN_INFO leaves that export out, PAD_CONFIGURE
+// adds the optional Configure. Every call is
 // written into the debug list as "pad <name>: <call>", so a test sees what the
 // program called.
 #include <cstdint>
@@ -56,4 +57,11 @@ KESTROVA_EXPORT int SetDeviceState(uint32_t first, uint32_t) {
 }
 
 KESTROVA_EXPORT void CloseInputObject() { Note("close input object"); }
+
+#ifdef PAD_CONFIGURE
+KESTROVA_EXPORT int Configure(void* window) {
+  Note(window ? "configure" : "configure without window");
+  return 0;
+}
+#endif
 }

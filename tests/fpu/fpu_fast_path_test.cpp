@@ -37,8 +37,8 @@ uint64_t Number(Random& r, const Format& f, int e) {
   uint64_t fraction = r.Next() & ((uint64_t(1) << fb) - 1);
   if (r.Range(0, 15) == 0) {
     switch (r.Range(0, 3)) {
-      case 0: return sign | (fraction >> r.Range(0, fb));  // denormal or zero
-      case 1: return sign | maxExponent << fb;                // infinity
+      case 0: return sign | (fraction >> r.Range(0, fb));        // denormal or zero
+      case 1: return sign | maxExponent << fb;                   // infinity
       case 2: return sign | maxExponent << fb | (fraction | 1);  // NaN
       default: return sign;
     }
@@ -107,13 +107,15 @@ TEST_F(FpuFastPathTest, FastPathsMatchTheGeneralCode) {
     uint16_t Base;
     const Format& Operands;
   } cases[] = {
-      {"FADD", FADD, SingleFormat}, {"FSUB", FSUB, SingleFormat}, {"FMUL", FMUL, SingleFormat},
-      {"FDIV", FDIV, SingleFormat}, {"FMAC", FMAC, SingleFormat}, {"FADD.D", FADD, DoubleFormat},
+      {"FADD", FADD, SingleFormat},   {"FSUB", FSUB, SingleFormat},
+      {"FMUL", FMUL, SingleFormat},   {"FDIV", FDIV, SingleFormat},
+      {"FMAC", FMAC, SingleFormat},   {"FADD.D", FADD, DoubleFormat},
       {"FSUB.D", FSUB, DoubleFormat}, {"FMUL.D", FMUL, DoubleFormat},
       {"FDIV.D", FDIV, DoubleFormat},
   };
   // RM = 2 and 3 are rounding modes of their own only in name.
-  const uint32_t modes[] = {0, DN, RM, 2, DN | RM, EnableI, EnableO | DN, EnableU, EnableV | EnableZ};
+  const uint32_t modes[] = {
+      0, DN, RM, 2, DN | RM, EnableI, EnableO | DN, EnableU, EnableV | EnableZ};
   Random random;
   for (const Case& c : cases) {
     const Format& f = c.Operands;
@@ -141,12 +143,12 @@ TEST_F(FpuFastPathTest, FastPathsMatchTheGeneralCode) {
         State general = RunOnce(word, pr | mode, registers, false);
         State fast = RunOnce(word, pr | mode, registers, true);
         if (!(fast == general)) {
-          ADD_FAILURE() << c.Name << std::hex << " FPSCR " << (pr | mode) << " FR0 "
-                        << registers[0] << " FR2 " << registers[2] << ":" << registers[3]
-                        << " FR4 " << registers[4] << ":" << registers[5] << ": fast "
-                        << fast.Registers[2] << ":" << fast.Registers[3] << " / " << fast.Fpscr
-                        << ", general " << general.Registers[2] << ":" << general.Registers[3]
-                        << " / " << general.Fpscr;
+          ADD_FAILURE() << c.Name << std::hex << " FPSCR " << (pr | mode) << " FR0 " << registers[0]
+                        << " FR2 " << registers[2] << ":" << registers[3] << " FR4 " << registers[4]
+                        << ":" << registers[5] << ": fast " << fast.Registers[2] << ":"
+                        << fast.Registers[3] << " / " << fast.Fpscr << ", general "
+                        << general.Registers[2] << ":" << general.Registers[3] << " / "
+                        << general.Fpscr;
           return;
         }
       }

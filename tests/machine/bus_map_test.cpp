@@ -29,9 +29,9 @@ struct Random {
 
 // Region ends under every top nibble join the random addresses.
 std::vector<uint32_t> Addresses() {
-  const uint32_t edges[] = {0x0C000000, 0x0CFFFFFC, 0x0D000000, 0x0FFFFFFC, 0x05000000,
-                            0x057FFFFC, 0x05800000, 0x04000000, 0x00800000, 0x009FFFFC,
-                            0x00A00000, 0x0E000000, 0x0000FFFC, 0x0C00FFFE};
+  const uint32_t edges[] = {0x0C000000, 0x0CFFFFFC, 0x0D000000, 0x0FFFFFFC, 0x05000000, 0x057FFFFC,
+                            0x05800000, 0x04000000, 0x00800000, 0x009FFFFC, 0x00A00000, 0x0E000000,
+                            0x0000FFFC, 0x0C00FFFE, 0x0FD00000, 0x0FD80000};
   std::vector<uint32_t> list;
   for (uint32_t nibble = 0; nibble < 16; ++nibble)
     for (uint32_t edge : edges)

@@ -190,6 +190,49 @@ TEST_F(ControllerHostTest, MissingExportIsReportedAndThePluginStaysInUse) {
   EXPECT_EQ(Counter(NO_SET_STATE_PLUGIN, "TestPluginPollCalls"), 1);
 }
 
+TEST_F(ControllerHostTest, OptionalExportsAreBoundSilentlyWhenPresent) {
+  struct Case {
+    const char* Path;
+    bool Configurable;
+    bool Polled;  // WantsPolling returns 1
+  } cases[] = {
+      {GOOD_PLUGIN, false, false},
+      {UNPOLLED_PLUGIN, true, false},
+      {POLLED_PLUGIN, true, true},
+  };
+  auto window = reinterpret_cast<PlatformWindow>(0x1234);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Path);
+    PlatformDebugListClear();
+    LoadControllerPlugin(c.Path);
+    // No line about the optional exports, present or not.
+    std::vector<std::string> loaded = {std::string("Controller plugin \"") + c.Path + "\" loaded"};
+    EXPECT_EQ(PlatformDebugListLines(), loaded);
+    EXPECT_EQ(Controller_CanConfigure(), c.Configurable);
+    Controller_Configure(window);
+    if (c.Configurable) {
+      EXPECT_EQ(Counter(c.Path, "TestPluginConfigureCalls"), 1);
+      void* handle = dlopen(c.Path, RTLD_NOW | RTLD_NOLOAD);
+      EXPECT_EQ(*static_cast<void**>(dlsym(handle, "TestPluginConfigureWindow")), window);
+      dlclose(handle);
+    }
+    EXPECT_EQ(PlatformDebugListLines().size(), 1u) << "Configure without the export is silent";
+
+    // A plug-in that asks for it is also polled from a 120 Hz GUI-thread timer.
+    EXPECT_EQ(Controller_PolledByTimer(), c.Polled);
+    EXPECT_EQ(HeadlessFireGuiTimers(), c.Polled ? 1 : 0);
+    EXPECT_EQ(HeadlessFireGuiTimers(), c.Polled ? 1 : 0);
+    EXPECT_EQ(Counter(c.Path, "TestPluginPollCalls"), c.Polled ? 2 : 0);
+    UnloadControllerPlugin();
+    EXPECT_EQ(HeadlessFireGuiTimers(), 0) << "the timer goes with the plug-in";
+    EXPECT_FALSE(Controller_CanConfigure());
+  }
+  LoadControllerPlugin(POLLED_PLUGIN);
+  EXPECT_EQ(ControllerPollHz, 120);
+  LoadControllerPlugin(GOOD_PLUGIN);  // replacing it stops the timer as well
+  EXPECT_EQ(HeadlessFireGuiTimers(), 0);
+}
+
 TEST_F(ControllerHostTest, KeyUpReleasesEverythingThenPolls) {
   LoadControllerPlugin(GOOD_PLUGIN);
   ControllerKeyUp();

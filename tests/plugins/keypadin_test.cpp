@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/form_dialog.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
+#include "services/settings.h"
 #include "tests/support/test_machine.h"
 
 namespace {
 
 constexpr uint32_t Released = 0x0000FFFF;
+// Every button released and the stick at its centre.
+constexpr uint64_t ReleasedCentred = 0x000080800000FFFFull;
 
 uint32_t Port(uint32_t port) { return uint32_t(Controller_GetDeviceState(port, 0)); }
 
@@ -83,8 +87,8 @@ TEST_F(KeypadinTest, StatesBeforeAndAfterTheKeyboardOpens) {
   auto create = Find<CreateInputObjectExport>("CreateInputObject");
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create(nullptr, nullptr), 0);
-  EXPECT_EQ(Controller_GetDeviceState(0, 0), Released);
-  EXPECT_EQ(Controller_GetDeviceState(1, 0), Released);
+  EXPECT_EQ(Controller_GetDeviceState(0, 0), ReleasedCentred);
+  EXPECT_EQ(Controller_GetDeviceState(1, 0), ReleasedCentred);
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
   // Ports without a controller and sub-units read as one with nothing pressed.
@@ -200,6 +204,140 @@ TEST_F(KeypadinTest, CloseReleasesTheKeyboardAndKeepsTheState) {
   PollWith({0x2D});  // no device: nothing read
   EXPECT_EQ(Port(0), 0xFFF7u);
   Controller_CloseInputObject();  // twice is harmless
+}
+
+uint32_t Stick(uint32_t port) { return uint32_t(Controller_GetDeviceState(port, 0) >> 32); }
+
+std::string Binding(const char* key) { return ReadSettingText("keypadin", key, "(missing)"); }
+
+TEST_F(KeypadinTest, BindingsComeFromTheSettingsFileEachFallingBackAlone) {
+  WriteSettingText("keypadin", "A0", "0x10");          // Q
+  WriteSettingText("keypadin", "B0", "junk");          // bad: C, the default
+  WriteSettingText("keypadin", "X0", "0x2D");          // X, free now that A has moved
+  WriteSettingText("keypadin", "Y0", "0x1FF");         // out of range: D
+  WriteSettingText("keypadin", "Start1", "0x10");      // taken by A0: L
+  WriteSettingText("keypadin", "StickLeft0", "44");    // Z, in decimal
+  WriteSettingText("keypadin", "StickDown1", "0x39");  // Space
+  WriteSettingText("keypadin", "Up1", "0");            // no key
+  OpenKeyboard();
+  struct Case {
+    std::vector<int> Keys;
+    uint32_t First0, Second0, First1, Second1;
+  } cases[] = {
+      {{}, Released, 0x8080, Released, 0x8080},
+      {{0x10}, 0xFFFB, 0x8080, Released, 0x8080},        // Q: A
+      {{0x2D}, 0xFBFF, 0x8080, Released, 0x8080},        // X: the X button
+      {{0x1F}, Released, 0x8080, Released, 0x8080},      // S: X's default, unbound
+      {{0x2E, 0x20}, 0xFDFD, 0x8080, Released, 0x8080},  // C and D: defaults
+      {{0x26, 0xC8}, Released, 0x8080, 0xFFF7, 0x8080},  // L: Start; up arrow: nothing
+      {{0x2C}, Released, 0x8000, Released, 0x8080},      // Z: stick left
+      {{0x39}, Released, 0x8080, Released, 0xFF80},      // Space: stick down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Keys));
+    ReleaseTo({});
+    PollWith(c.Keys);
+    EXPECT_EQ(Port(0), c.First0);
+    EXPECT_EQ(Stick(0), c.Second0);
+    EXPECT_EQ(Port(1), c.First1);
+    EXPECT_EQ(Stick(1), c.Second1);
+  }
+}
+
+TEST_F(KeypadinTest, StickKeysPushTheStickToItsEnds) {
+  for (auto [key, code] : {std::pair{"StickLeft0", "0x2C"},
+                           {"StickRight0", "0x2D"},
+                           {"StickUp0", "0x1F"},
+                           {"StickDown0", "0x2E"}})
+    WriteSettingText("keypadin", key, code);  // Z X S C, so A, B and X lose their keys
+  OpenKeyboard();
+  struct Case {
+    std::vector<int> Keys;
+    uint32_t Second;
+  } cases[] = {
+      {{0x2C}, 0x8000}, {{0x2D}, 0x80FF},       {{0x1F}, 0x0080},
+      {{0x2E}, 0xFF80}, {{0x2C, 0x2E}, 0xFF00}, {{0x2C, 0x2D}, 0x8080},  // both ends: centre
+  };
+  for (const Case& c : cases) {
+    ReleaseTo({});
+    PollWith(c.Keys);
+    EXPECT_EQ(Stick(0), c.Second) << ::testing::PrintToString(c.Keys);
+    EXPECT_EQ(Port(0), Released);
+    EXPECT_EQ(Stick(1), 0x8080u);
+  }
+  // The poll owns only the stick's half of the second word.
+  Controller_SetDeviceState(Released, 0x12340000);
+  PollWith({0x2D});
+  EXPECT_EQ(Stick(0), 0x123480FFu);
+}
+
+TEST_F(KeypadinTest, DialogBindsRefusesTakenKeysAndRestoresTheDefaults) {
+  OpenKeyboard();
+  ASSERT_TRUE(Controller_CanConfigure());
+  constexpr int A0 = 1000, B0 = 1001, Up1 = 1105, StickRight1 = 1114, Status = 50;
+  constexpr int Defaults = 60, Clear = 61;
+  std::vector<std::string> seen;
+  HeadlessClearFormDialogs();
+  HeadlessScriptFormDialogs({
+      [&](FormDialog& d) {
+        seen = {FormText(d, 11), FormText(d, 12), FormText(d, A0), FormText(d, Up1),
+                FormText(d, StickRight1)};
+        FormUserPress(d, A0);
+        FormUserKey(d, 0x2E, true);  // C belongs to B
+        seen.push_back(FormText(d, Status));
+        EXPECT_EQ(d.Capturing, A0) << "still waiting";
+        FormUserKey(d, 0xC8, true);  // the up arrow belongs to controller B
+        seen.push_back(FormText(d, Status));
+        FormUserKey(d, 0x10, true);  // Q
+        EXPECT_EQ(d.Capturing, 0);
+        FormUserPress(d, StickRight1);
+        FormUserKey(d, 0x1C, true);  // Enter
+        FormUserPress(d, B0);
+        FormUserKey(d, 0x01, true);  // Escape keeps C
+        FormUserPress(d, Up1);
+        FormUserPress(d, Clear);
+        seen.push_back(FormText(d, A0));
+        seen.push_back(FormText(d, Up1));
+        FormUserPress(d, FormOk);
+      },
+      [](FormDialog& d) {
+        FormUserPress(d, Defaults);
+        FormUserPress(d, FormCancel);  // nothing kept
+      },
+  });
+  Controller_Configure(nullptr);
+  EXPECT_EQ(HeadlessFormDialogTitles(), std::vector<std::string>{"Keyboard Controller Keys"});
+  EXPECT_EQ(seen, (std::vector<std::string>{"Controller A", "Controller B", "X", "Up arrow", "none",
+                                            "C is already bound to B of Controller A",
+                                            "Up arrow is already bound to D-pad up of Controller B",
+                                            "Q", "none"}));
+  EXPECT_EQ(Binding("A0"), "0x10");
+  EXPECT_EQ(Binding("B0"), "0x2E");
+  EXPECT_EQ(Binding("StickRight1"), "0x1C");
+  EXPECT_EQ(Binding("Up1"), "0x00");
+  EXPECT_EQ(Binding("Start0"), "0x2F") << "every control is written";
+
+  // In use at once, and after Cancel still the same.
+  Controller_Configure(nullptr);
+  ReleaseTo({});
+  PollWith({0x10, 0x1C, 0xC8});
+  EXPECT_EQ(Port(0), 0xFFFBu);
+  EXPECT_EQ(Port(1), Released);
+  EXPECT_EQ(Stick(1), 0x80FFu);
+
+  // Defaults and OK: the table the keys started from.
+  HeadlessScriptFormDialogs({[](FormDialog& d) {
+    FormUserPress(d, Defaults);
+    EXPECT_EQ(FormText(d, A0), "X");
+    FormUserPress(d, FormOk);
+  }});
+  Controller_Configure(nullptr);
+  EXPECT_EQ(Binding("A0"), "0x2D");
+  EXPECT_EQ(Binding("StickRight1"), "0x00");
+  ReleaseTo({});
+  PollWith({0x2D, 0xC8});
+  EXPECT_EQ(Port(0), 0xFFFBu);
+  EXPECT_EQ(Port(1), 0xFFEFu);
 }
 
 TEST_F(KeypadinTest, CreationFailuresAreShownAndReturned) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu/cpu_state.h"
+#include "machine/hardware_model.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -18,16 +19,13 @@
 #include "platform/platform.h"
 #include "plugins/host/controller_host.h"
 #include "services/settings.h"
+#include "tests/plugins/maple_program.h"
 #include "tests/support/test_machine.h"
 
 namespace {
 
 constexpr uint32_t Table = 0x8C200000;
 constexpr uint32_t Receive = 0x8C200100;
-
-uint8_t* Ram(uint32_t address) {
-  return MachineMemory.SystemRam + ((address & 0x0FFFFFFF) - SystemRamBase);
-}
 
 class MapleTest : public ::testing::Test {
  protected:
@@ -43,13 +41,13 @@ class MapleTest : public ::testing::Test {
     WriteLongWord(Table + 4, receive);
     WriteLongWord(Table + 8, 0x00002000u | command);  // address bytes not consulted
     if ((receive & 0x0FFFFFFF) - SystemRamBase < SystemRamSize - 32)
-      std::memset(Ram(receive), 0xCC, 32);
+      std::memset(MapleRam(receive), 0xCC, 32);
     MapleDmaPointer.Set(Table & 0x1FFFFFFF);
     MapleEnable.Set(1);
     MapleStatus.Set(1);
   }
   static std::vector<uint8_t> Reply(int count = 24) {
-    return std::vector<uint8_t>(Ram(Receive), Ram(Receive) + count);
+    return std::vector<uint8_t>(MapleRam(Receive), MapleRam(Receive) + count);
   }
 };
 
@@ -113,14 +111,14 @@ TEST_F(MapleTest, ConsoleModelServesTheWholeTable) {
       WriteLongWord(at + 4, d.Receive);
       WriteLongWord(at + 8, 0x00002001u);  // device information
       for (uint32_t w = 0; w < d.Words; ++w) WriteLongWord(at + 12 + 4 * w, 0x09090909);
-      std::memset(Ram(d.Receive), 0xCC, 32);
+      std::memset(MapleRam(d.Receive), 0xCC, 32);
       at += 12 + 4 * d.Words;
     }
     MapleDmaPointer.Set(Table & 0x1FFFFFFF);
     RunMapleDma();
     EXPECT_EQ(MapleStatus.Get(), 0u);
     bool console = model[0] == 'C';
-    EXPECT_EQ(Ram(0x8C200200)[0], 5);
+    EXPECT_EQ(MapleRam(0x8C200200)[0], 5);
     EXPECT_EQ(ReadLongWord(0x8C200300), console ? 0xFFFFFFFFu : 0xCCCCCCCCu);
     EXPECT_EQ(ReadLongWord(0x8C200400), console ? 0xFFFFFFFFu : 0xCCCCCCCCu);
     EXPECT_EQ(ReadLongWord(0x8C200304), 0xCCCCCCCCu) << "only the no-response word";
@@ -146,6 +144,19 @@ TEST_F(MapleTest, WithoutPluginEveryButtonReadsPressed) {
   Describe(0, 9);
   RunMapleDma();
   EXPECT_EQ(Reply(12), (std::vector<uint8_t>{8, 0xCC, 0xCC, 3, 0xCC, 0xCC, 0xCC, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(MapleTest, ConsoleModelConditionCarriesTheWholeControllerCondition) {
+  LoadControllerPlugin(GOOD_PLUGIN);                  // a device on port 0
+  Controller_SetDeviceState(0xA1B2C3D4, 0x55553F7A);  // stick X 0x7A, Y 0x3F
+  ActiveHardwareModel = HardwareModelKind::Console;
+  Describe(0, 9);
+  RunMapleDma();
+  EXPECT_EQ(MapleStatus.Get(), 0u);
+  EXPECT_EQ(Reply(20),
+            (std::vector<uint8_t>{8,    0xCC, 0xCC, 3,    0,    0,    0,    1,    0xD4, 0xC3,
+                                  0xB2, 0xA1, 0x7A, 0x3F, 0x80, 0x80, 0xCC, 0xCC, 0xCC, 0xCC}));
+  ActiveHardwareModel = HardwareModelKind::Simple;
 }
 
 TEST_F(MapleTest, OtherCommandsOnlyFinishTheTransfer) {
@@ -177,20 +188,6 @@ TEST_F(MapleTest, ReceiveBufferOutsideSystemRamIsNotOverrun) {
 }
 
 #ifdef MAPLE_PROGRAM
-bool LoadBinary(const char* path) {
-  std::vector<uint8_t> bytes;
-  if (!PlatformReadWholeFile(path, bytes) || bytes.size() > 0x100000) return false;
-  std::memcpy(Ram(0x8C010000), bytes.data(), bytes.size());
-  CpuState.PC = 0x8C010000;
-  return true;
-}
-
-uint32_t ResultWord(int index) {
-  uint32_t value;
-  std::memcpy(&value, Ram(0x8C800000 + 4 * uint32_t(index)), 4);
-  return value;
-}
-
 TEST_F(MapleTest, CompiledProgramReadsKeypadinThroughTheBus) {
   HeadlessKeyboardReset();
   LoadControllerPlugin(KEYPADIN_PLUGIN);
@@ -199,7 +196,7 @@ TEST_F(MapleTest, CompiledProgramReadsKeypadinThroughTheBus) {
   ControllerKeyDown();                                 // acquires
   ControllerKeyDown();                                 // reads
 
-  ASSERT_TRUE(LoadBinary(MAPLE_PROGRAM));
+  ASSERT_TRUE(LoadMapleProgram(MAPLE_PROGRAM));
   ASSERT_TRUE(RunUntilProgramExit(1000000));
   EXPECT_EQ(CpuState.R[CpuState.RB][0], 0xFFF3u);
 
@@ -207,18 +204,18 @@ TEST_F(MapleTest, CompiledProgramReadsKeypadinThroughTheBus) {
   // written in the step that starts the transfer).
   for (int slot : {0, 16}) {
     SCOPED_TRACE(slot);
-    EXPECT_EQ(ResultWord(slot), 0u);
-    EXPECT_EQ(ResultWord(slot + 1), slot ? 0x1CCCCCFFu : 0x1CCCCC05u);
-    EXPECT_EQ(ResultWord(slot + 2), 0x01CCCCCCu);
-    EXPECT_EQ(ResultWord(slot + 4), 0x7473654Bu);  // "Kest"
-    EXPECT_EQ(ResultWord(slot + 5), 0x61766F72u);  // "rova"
+    EXPECT_EQ(MapleResultWord(slot), 0u);
+    EXPECT_EQ(MapleResultWord(slot + 1), slot ? 0x1CCCCCFFu : 0x1CCCCC05u);
+    EXPECT_EQ(MapleResultWord(slot + 2), 0x01CCCCCCu);
+    EXPECT_EQ(MapleResultWord(slot + 4), 0x7473654Bu);  // "Kest"
+    EXPECT_EQ(MapleResultWord(slot + 5), 0x61766F72u);  // "rova"
   }
   // Conditions: port 1 (up), port 0 (Start, A, left trigger).
-  EXPECT_EQ(ResultWord(33), 0x03CCCC08u);
-  EXPECT_EQ(ResultWord(35), 0x0000FFEFu);
-  EXPECT_EQ(ResultWord(49), 0x03CCCC08u);
-  EXPECT_EQ(ResultWord(51), 0xFF00FFF3u);
-  EXPECT_EQ(ResultWord(52), 0xCCCCCCCCu);
+  EXPECT_EQ(MapleResultWord(33), 0x03CCCC08u);
+  EXPECT_EQ(MapleResultWord(35), 0x0000FFEFu);
+  EXPECT_EQ(MapleResultWord(49), 0x03CCCC08u);
+  EXPECT_EQ(MapleResultWord(51), 0xFF00FFF3u);
+  EXPECT_EQ(MapleResultWord(52), 0xCCCCCCCCu);
 
   Controller_CloseInputObject();
   HeadlessKeyboardReset();
@@ -232,6 +229,39 @@ TEST_F(MapleTest, KestrovaRunHoldsKeysForThePlugin) {
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0x7D) << "B and right: 0xFF7D";
+}
+#endif
+
+#ifdef VBLANK_MAPLE_PROGRAM
+// Console model: the program's v-blank handler asks for the controller every frame; the
+// test changes the plug-in's state between bursts of about three frames.
+TEST_F(MapleTest, VerticalBlankHandlerReadsTheControllerEachFrame) {
+  Settings.HardwareModel = "Console";
+  ResetMachine();
+  ASSERT_TRUE(ConsoleHardware());
+  LoadControllerPlugin(GOOD_PLUGIN);
+  ASSERT_TRUE(LoadMapleProgram(VBLANK_MAPLE_PROGRAM));
+  constexpr uint64_t kFrame = 40 * 858 * 200 / 27;      // cycles of a 40-line frame
+  const uint32_t states[3] = {0xFFFB, 0xFFFD, 0xFFFF};  // A, then B, then nothing pressed
+  for (int burst = 0; burst < 3; ++burst) {
+    Controller_SetDeviceState(states[burst], 0);
+    if (RunUntilProgramExit(burst < 2 ? 3 * kFrame : 20 * kFrame)) break;
+  }
+  ASSERT_EQ(LastStopReason.load(), StopReason::ProgramExit);
+  EXPECT_EQ(CpuState.R[CpuState.RB][0], 10u);
+
+  // Frame by frame, the state of the moment: A, then B, then none, in that order.
+  int burst = 0;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    uint32_t buttons = MapleResultWord(1 + n);
+    while (burst < 2 && buttons != states[burst]) ++burst;
+    EXPECT_EQ(buttons, states[burst]);
+    EXPECT_EQ(MapleResultWord(32 + n), 0x1000u) << "ISTNRM: Maple DMA finished";
+  }
+  EXPECT_EQ(MapleResultWord(1), states[0]);
+  EXPECT_EQ(burst, 2) << "every state was seen";
+  EXPECT_EQ(MapleResultWord(10), states[2]);
 }
 #endif
 

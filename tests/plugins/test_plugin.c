@@ -1,6 +1,7 @@
 /* A small controller plug-in for the host tests, built in several variants:
    TEST_PLUGIN_TYPE sets the Type it reports, NO_PLUGIN_INFO and NO_SET_DEVICE_STATE
-   leave those exports out. Loading and freeing are logged to the environment
+   leave those exports out, WANTS_POLLING adds the optional Configure and WantsPolling
+   (which returns WANTS_POLLING). Loading and freeing are logged to the environment
    variable KESTROVA_TEST_PLUGIN_LOG, so a test can see the order. */
 #include <stdint.h>
 #include <stdlib.h>
@@ -18,7 +19,9 @@ static uint32_t First = 0x1111FFFF, Second = 0x22220000;
 
 /* Calls made to this instance, read by the tests through dlsym. */
 EXPORT int TestPluginAboutCalls, TestPluginPollCalls, TestPluginCreateCalls, TestPluginCloseCalls;
+EXPORT int TestPluginConfigureCalls;
 EXPORT void* TestPluginCreateWindow;
+EXPORT void* TestPluginConfigureWindow;
 
 static void Log(const char* event) {
   const char* old = getenv("KESTROVA_TEST_PLUGIN_LOG");
@@ -80,3 +83,12 @@ EXPORT int SetDeviceState(uint32_t first, uint32_t second) {
 #endif
 
 EXPORT void CloseInputObject(void) { ++TestPluginCloseCalls; }
+
+#ifdef WANTS_POLLING
+EXPORT int Configure(void* window) {
+  TestPluginConfigureWindow = window;
+  return ++TestPluginConfigureCalls;
+}
+
+EXPORT int WantsPolling(void) { return WANTS_POLLING; }
+#endif

@@ -9,6 +9,8 @@
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
+#include "machine/run_loop.h"
+#include "services/settings.h"
 #include "tests/sh4/program.h"
 #include "tests/support/test_machine.h"
 
@@ -23,18 +25,27 @@ std::vector<uint32_t> HostOutcome(uint32_t (*host)()) {
   return outcome;
 }
 
-bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps) {
+bool LoadProgramImage(const std::string& path, HardwareModelKind model) {
   std::ifstream file(path, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                              std::istreambuf_iterator<char>());
   EXPECT_FALSE(bytes.empty()) << path;
   if (bytes.empty()) return false;
   SetUpTestMachine();
+  if (model != HardwareModelKind::Simple) {
+    Settings.HardwareModel = HardwareModelName(model);
+    ResetMachine();
+  }
   uint8_t* ram = RegionPointer(ProgramLoadAddress, uint32_t(bytes.size()));
   EXPECT_NE(ram, nullptr) << path;
   if (!ram) return false;
   std::memcpy(ram, bytes.data(), bytes.size());
   CpuState.PC = ProgramLoadAddress;
+  return true;
+}
+
+bool LoadAndRunProgram(const std::string& path, uint64_t maxSteps, HardwareModelKind model) {
+  if (!LoadProgramImage(path, model)) return false;
   bool exited = RunUntilProgramExit(maxSteps);
   EXPECT_TRUE(exited) << path << " stopped at PC 0x" << std::hex << CpuState.PC
                       << " without reaching the program exit";

@@ -507,6 +507,7 @@ int main(int argc, char** argv) {
     if (!SettingsFileReadable(options.SettingsFile))
       return Fail("cannot read settings file '%s'", options.SettingsFile.c_str());
     Settings.SettingsFile = options.SettingsFile;
+    PlatformSetSettingsFile(Settings.SettingsFile.c_str());
   }
   SetSettingsReadOnly(true);
   ReadSettings();
