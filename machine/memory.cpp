@@ -581,36 +581,39 @@ void WriteLongWordMapped(uint32_t address, uint32_t value) {
 
 bool BusMapEnabled = true;
 
-uint8_t ReadByteSlow(uint32_t address) {
+// The slow paths stay out of line: inlined into the run loop or the handlers, their
+// page lookup would take the registers of the common path.
+
+[[gnu::noinline]] uint8_t ReadByteSlow(uint32_t address) {
   uint8_t value = ReadByteMapped(address);
   if (WatchpointCount && MayBeWatched(address, 1)) CheckWatchedRead(address, 1, value);
   return value;
 }
-uint16_t ReadWordSlow(uint32_t address) {
+[[gnu::noinline]] uint16_t ReadWordSlow(uint32_t address) {
   uint16_t value = ReadWordMapped(address);
   if (WatchpointCount && MayBeWatched(address, 2)) CheckWatchedRead(address, 2, value);
   return value;
 }
-uint32_t ReadLongWordSlow(uint32_t address) {
+[[gnu::noinline]] uint32_t ReadLongWordSlow(uint32_t address) {
   uint32_t value = ReadLongWordMapped(address);
   if (WatchpointCount && MayBeWatched(address, 4)) CheckWatchedRead(address, 4, value);
   return value;
 }
-uint16_t FetchWordSlow(uint32_t address) { return ReadWordMapped(address); }
+[[gnu::noinline]] uint16_t FetchWordSlow(uint32_t address) { return ReadWordMapped(address); }
 
-void WriteByteSlow(uint32_t address, uint8_t value) {
+[[gnu::noinline]] void WriteByteSlow(uint32_t address, uint8_t value) {
   if (!WatchpointCount || !MayBeWatched(address, 1)) return WriteByteMapped(address, value);
   uint32_t old = DebuggerValue(address, 1);
   WriteByteMapped(address, value);
   CheckWatchedWrite(address, 1, old, DebuggerValue(address, 1));
 }
-void WriteWordSlow(uint32_t address, uint16_t value) {
+[[gnu::noinline]] void WriteWordSlow(uint32_t address, uint16_t value) {
   if (!WatchpointCount || !MayBeWatched(address, 2)) return WriteWordMapped(address, value);
   uint32_t old = DebuggerValue(address, 2);
   WriteWordMapped(address, value);
   CheckWatchedWrite(address, 2, old, DebuggerValue(address, 2));
 }
-void WriteLongWordSlow(uint32_t address, uint32_t value) {
+[[gnu::noinline]] void WriteLongWordSlow(uint32_t address, uint32_t value) {
   if (!WatchpointCount || !MayBeWatched(address, 4)) return WriteLongWordMapped(address, value);
   uint32_t old = DebuggerValue(address, 4);
   WriteLongWordMapped(address, value);
