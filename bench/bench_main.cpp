@@ -111,7 +111,7 @@ bool Load(const Workload& w, const std::vector<uint8_t>& program) {
   if (!LoadIpBin((dir + "/IP.BIN").c_str()) ||
       !LoadBootFile((dir + "/1ST_READ.BIN").c_str(), ScrambleAlways))
     return false;
-  CpuState.PC = IpBinStartAddress;
+  SetStartAfterLoad();
   return true;
 }
 
@@ -137,7 +137,7 @@ bool RunOnce(const Workload& w, const std::vector<uint8_t>& program, uint64_t li
   StopReason reason = LastStopReason.load();
   if (reason != StopReason::ProgramExit && !(limit && reason == StopReason::StepLimit))
     return false;
-  uint32_t r0 = reason == StopReason::ProgramExit ? CpuState.R[CpuState.RB][0] : 0;
+  uint32_t r0 = reason == StopReason::ProgramExit ? Reg(0) : 0;
   if (m.Runs > 0 && r0 != m.Result) m.Consistent = false;
   m.Result = r0;
   ++m.Runs;

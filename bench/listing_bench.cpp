@@ -21,7 +21,7 @@
 
 #include "cpu/decode.h"
 #include "debugger/control_ids.h"
-#include "debugger/debugger_windows.h"
+#include "debugger/qt/debugger_windows.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"

@@ -19,6 +19,9 @@ struct CpuStateRecord {
 
 extern CpuStateRecord CpuState;
 
+// General register Rn of the current bank.
+inline uint32_t& Reg(uint32_t n) { return CpuState.R[CpuState.RB][n]; }
+
 constexpr uint32_t SrDefinedMask = 0x700083F3;
 
 // SrImage = MD<<30 | RB<<29 | BL<<28 | FD<<15 | M<<9 | Q<<8 | IMASK<<4 | S<<1 | T.
@@ -44,3 +47,14 @@ void LoadStatusRegister(uint32_t value);
 
 // The CPU part of a reset (PC 0xA0000000, SR 0x700000F0, FPSCR 0x00040001 ...).
 void ResetCpuState();
+
+// The handler of every word the decoder does not assign: reports the word and stops the
+// run (or steps over it with AdvancePCOnUnhandled).
+void UnhandledInstruction();
+
+// A slot-illegal word met in the delay slot of the branch at `branchAddress`; the word is
+// not executed. Reported like an unhandled word. Returns true when the branch goes on with
+// the word skipped (AdvancePCOnUnhandled), false when the branch must end at once without
+// writing PC or PR: the run stops with PC on the branch. Kept out of line, so that the
+// branch handlers stay small.
+[[gnu::cold, gnu::noinline]] bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode);

@@ -29,7 +29,8 @@ extern OpcodeHandler FlatOpcodeTable[65536];
 // LDC.L @Rm+,SR), the flat table's handler for every other word.
 extern OpcodeHandler SlotOpcodeTable[65536];
 
-// Fills the tree from its pattern lists and derives the flat tables. Idempotent.
+// Fills the tree from the instruction list (cpu/instruction_list.h) and derives the flat
+// tables. Idempotent.
 void BuildDecodeTables();
 // The handler the tree assigns to `opcode` (walks the tables; for tests and checks).
 OpcodeHandler DecodeThroughTree(uint16_t opcode);
@@ -38,13 +39,6 @@ inline void ExecuteCurrentInstruction() {
   CpuState.CurrentOpcode = FetchWord(CpuState.PC);
   FlatOpcodeTable[CpuState.CurrentOpcode]();
 }
-
-// A slot-illegal word met in the delay slot of the branch at `branchAddress`; the word is
-// not executed. Reported like an unhandled word. Returns true when the branch goes on with
-// the word skipped (AdvancePCOnUnhandled), false when the branch must end at once without
-// writing PC or PR: the run stops with PC on the branch. Kept out of line, so that the
-// branch handlers stay small.
-[[gnu::cold, gnu::noinline]] bool SlotIllegalInstruction(uint32_t branchAddress, uint16_t opcode);
 
 // Runs the instruction at PC + 2 while PC still holds the branch's address. A branch in
 // the slot would run itself again from there, so slot-illegal words go to
@@ -59,6 +53,3 @@ inline bool ExecuteDelaySlot() {
   handler();
   return true;
 }
-
-// The handler of every word the tree does not assign.
-void UnhandledInstruction();

@@ -19,7 +19,6 @@ inline uint32_t OpSDisp12() {
 // Bank register number of the Rk_BANK forms (bits 6-4).
 inline uint32_t OpBank() { return (CpuState.CurrentOpcode >> 4) & 7; }
 
-inline uint32_t& Reg(uint32_t n) { return CpuState.R[CpuState.RB][n]; }
 inline uint32_t& Rn() { return Reg(OpN()); }
 inline uint32_t& Rm() { return Reg(OpM()); }
 inline uint32_t& R0() { return Reg(0); }

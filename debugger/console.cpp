@@ -6,6 +6,7 @@
 
 #include "cpu/cpu_state.h"
 #include "debugger/disassembly_window.h"
+#include "debugger/hex_field.h"
 #include "debugger/point_commands.h"
 #include "debugger/register_views.h"
 #include "machine/memory.h"
@@ -24,13 +25,6 @@ std::string s_typed;  // the command as typed, before it is put in lower case
 
 void Call(void (*request)()) {
   if (request) request();
-}
-
-int HexFieldDigit(char c) {
-  if (c >= '1' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
 }
 
 // The first `length` characters of `text`.
@@ -126,17 +120,6 @@ constexpr CommandInfo Commands[] = {
 };
 
 }  // namespace
-
-uint32_t ParseHexField(const char* text, int width) {
-  if (width != 4 && width != 8) return 0;
-  uint32_t value = 0;
-  bool ended = text == nullptr;
-  for (int i = 0; i < width; ++i) {
-    if (!ended && text[i] == '\0') ended = true;
-    value = value << 4 | uint32_t(ended ? 0 : HexFieldDigit(text[i]));
-  }
-  return value;
-}
 
 void InstallDebuggerHost(const DebuggerHostRecord* host) {
   Host = host ? *host : DebuggerHostRecord{};

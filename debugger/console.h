@@ -1,18 +1,12 @@
-// The debug console's core: the command language, the buttons, the single step and the
-// hexadecimal field reader every debugger window uses. The Qt window (debugger/qt/) only
-// keeps the edit texts in a DebugConsoleRecord and calls these routines. GUI thread only.
+// The debug console's core: the command language, the buttons and the single step. The
+// Qt window (debugger/qt/) only keeps the edit texts in a DebugConsoleRecord and calls
+// these routines. GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/host.h"
-
-// Fixed-width hexadecimal reader: exactly `width` (4 or 8, otherwise the result is 0)
-// positions from the start of `text`, one digit each, most significant first. "1"-"9",
-// "A"-"F" and "a"-"f" count; every other character, and every position at or past the
-// end of the text, counts as 0. So "10" read with width 8 is 0x10000000.
-uint32_t ParseHexField(const char* text, int width);
 
 // Longest command text the interpreter takes from the command edit.
 constexpr int ConsoleCommandLength = 49;

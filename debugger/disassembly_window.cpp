@@ -5,6 +5,7 @@
 
 #include "debugger/console.h"
 #include "debugger/disassembler.h"
+#include "debugger/hex_field.h"
 #include "machine/memory.h"
 #include "media/boot_file.h"
 #include "media/ip_bin.h"
@@ -19,17 +20,19 @@ enum Location { LocationNone = -1, LocationBios, LocationIpBin, LocationBootFile
 
 struct LocationInfo {
   uint32_t Start;
-  // Words are read from this region, at offset (address AND 0x0FFFFFFF) - Base.
+  // Words are read from this region, at the offset Offset gives for an address.
   uint8_t* MachineMemoryRecord::*Region;
-  uint32_t Base;
+  uint32_t (*Offset)(uint32_t address);
   uint32_t Size;
 };
 
+uint32_t BootRomOffset(uint32_t address) { return address & 0x0FFFFFFF; }
+
 constexpr LocationInfo Locations[] = {
-    {0x80000000, &MachineMemoryRecord::BootRom, 0, BootRomSize},
-    {IpBinLoadAddress, &MachineMemoryRecord::SystemRam, SystemRamBase, SystemRamSize},
-    {BootFileLoadAddress, &MachineMemoryRecord::SystemRam, SystemRamBase, SystemRamSize},
-    {0x8C000000, &MachineMemoryRecord::SystemRam, SystemRamBase, SystemRamSize},
+    {0x80000000, &MachineMemoryRecord::BootRom, BootRomOffset, BootRomSize},
+    {IpBinLoadAddress, &MachineMemoryRecord::SystemRam, SystemRamOffset, SystemRamSize},
+    {BootFileLoadAddress, &MachineMemoryRecord::SystemRam, SystemRamOffset, SystemRamSize},
+    {0x8C000000, &MachineMemoryRecord::SystemRam, SystemRamOffset, SystemRamSize},
 };
 
 // "BIOS" and "BOOTFILE" must match exactly; "IP.BIN" and "SRAM" go by the first letter.
@@ -48,7 +51,7 @@ uint32_t LinesForBytes(uint32_t bytes) { return uint32_t((uint64_t(bytes) + 1) /
 void TakeWords(DisassemblyWindowRecord& window, const LocationInfo& location, uint32_t address,
                uint64_t count) {
   const uint8_t* region = MachineMemory.*location.Region;
-  const uint32_t offset = (address & 0x0FFFFFFF) - location.Base;
+  const uint32_t offset = location.Offset(address);
   if (region == nullptr || offset >= location.Size) return;
   const uint64_t fit = (location.Size - offset) / 2;
   if (count > fit) count = fit;

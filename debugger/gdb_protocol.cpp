@@ -69,7 +69,7 @@ uint32_t& FpuRegister(int i) { return CpuState.FR[(CpuState.FPSCR >> 21) & 1][i]
 
 uint32_t* RegisterCell(int n) {
   CpuStateRecord& c = CpuState;
-  if (n < 16) return &c.R[c.RB][n];
+  if (n < 16) return &Reg(uint32_t(n));
   if (n >= 25 && n <= 40) return &FpuRegister(n - 25);
   if (n >= 43 && n <= 50) return &c.R[0][n - 43];
   if (n >= 51 && n <= 58) return &c.R[1][n - 51];
@@ -418,7 +418,7 @@ std::string GdbStopReply(GdbSessionRecord& session) {
   switch (LastStopReason.load()) {
     case StopReason::ProgramExit: {
       char text[8];
-      std::snprintf(text, sizeof text, "W%02x", CpuState.R[CpuState.RB][0] & 0xFF);
+      std::snprintf(text, sizeof text, "W%02x", Reg(0) & 0xFF);
       reply = text;
       break;
     }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "debugger/console.h"
 #include "debugger/disassembler.h"
+#include "debugger/hex_field.h"
 #include "media/ip_bin.h"
 
 namespace {

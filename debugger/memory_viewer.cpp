@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "debugger/console.h"
+#include "debugger/hex_field.h"
 #include "machine/memory.h"
 #include "services/message_output.h"
 

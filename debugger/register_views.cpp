@@ -48,7 +48,7 @@ enum CpuWordIndex {
 
 uint64_t CpuWord(int index) { return CpuState.*CpuWords[index]; }
 uint64_t BankRegister(int arg) { return CpuState.R[arg >> 4][arg & 15]; }
-uint64_t CurrentBankRegister(int n) { return CpuState.R[CpuState.RB][n]; }
+uint64_t CurrentBankRegister(int n) { return Reg(uint32_t(n)); }
 uint64_t FpuWord(int arg) { return CpuState.FR[arg >> 4][arg & 15]; }
 
 // A pair k (even) of the bank FPSCR.FR names (argument bit 8 clear) or of the other

@@ -18,7 +18,7 @@ constexpr uint32_t LastDescriptor = 0x80000000;
 // Some reply bytes go straight into the system-RAM buffer rather than over the
 // bus; outside system RAM they are dropped.
 void StoreInSystemRam(uint32_t address, uint8_t value) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < SystemRamSize) MachineMemory.SystemRam[offset] = value;
 }
 

@@ -74,7 +74,7 @@ inline void StoreBlock(RegisterBlockId id, uint32_t offset, uint32_t width, uint
 }
 
 inline bool InSystemRam(uint32_t a, uint32_t& offset) {
-  offset = a - SystemRamBase;
+  offset = SystemRamOffset(a);  // `a` holds the low 28 bits already
   return offset < SystemRamSize;
 }
 inline bool InCacheRam(uint32_t address, uint32_t& offset) {

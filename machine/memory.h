@@ -187,13 +187,17 @@ bool DebuggerWriteByte(uint32_t address, uint8_t value);
 extern int FailMachineAllocationAt;
 
 // The bus. System RAM is tested first; the rest is out of line.
+// The offset of `address` in system RAM, under any of its mirrors (only the low 28 bits
+// count); SystemRamSize or more when the address lies outside system RAM.
+inline uint32_t SystemRamOffset(uint32_t address) { return (address & 0x0FFFFFFF) - SystemRamBase; }
+
 inline uint8_t ReadByte(uint32_t address) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Byte) return MachineMemory.SystemRam[offset];
   return ReadByteSlow(address);
 }
 inline uint16_t ReadWord(uint32_t address) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Word) {
     uint16_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 2);
@@ -202,7 +206,7 @@ inline uint16_t ReadWord(uint32_t address) {
   return ReadWordSlow(address);
 }
 inline uint32_t ReadLongWord(uint32_t address) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Long) {
     uint32_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 4);
@@ -211,7 +215,7 @@ inline uint32_t ReadLongWord(uint32_t address) {
   return ReadLongWordSlow(address);
 }
 inline void WriteByte(uint32_t address, uint32_t value) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Byte) {
     MachineMemory.SystemRam[offset] = uint8_t(value);
     return;
@@ -219,7 +223,7 @@ inline void WriteByte(uint32_t address, uint32_t value) {
   WriteByteSlow(address, uint8_t(value));
 }
 inline void WriteWord(uint32_t address, uint32_t value) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Word) {
     uint16_t v = uint16_t(value);
     std::memcpy(MachineMemory.SystemRam + offset, &v, 2);
@@ -228,7 +232,7 @@ inline void WriteWord(uint32_t address, uint32_t value) {
   WriteWordSlow(address, uint16_t(value));
 }
 inline void WriteLongWord(uint32_t address, uint32_t value) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Long) {
     std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
     return;
@@ -236,7 +240,7 @@ inline void WriteLongWord(uint32_t address, uint32_t value) {
   WriteLongWordSlow(address, value);
 }
 inline uint16_t FetchWord(uint32_t address) {
-  uint32_t offset = (address & 0x0FFFFFFF) - SystemRamBase;
+  uint32_t offset = SystemRamOffset(address);
   if (offset < SystemRamSize - 1) {
     uint16_t value;
     std::memcpy(&value, MachineMemory.SystemRam + offset, 2);

@@ -238,6 +238,13 @@ void JoinFinishedThread() {
   }
 }
 
+// The body of every step, single or in the loop: the BIOS call when PC is on its
+// address, then the instruction at PC.
+inline void ExecuteStep() {
+  if (CpuState.PC == BiosCallAddress) ServiceBiosCall(Reg(6), Reg(7));
+  ExecuteCurrentInstruction();
+}
+
 }  // namespace
 
 uint64_t CurrentCycle() {
@@ -310,10 +317,10 @@ void ResetMachine() {
   if (BiosLoaded) return;
   uint8_t* ram = MachineMemory.SystemRam;
   auto word = [ram](uint32_t address, uint16_t value) {
-    std::memcpy(ram + (address & 0x00FFFFFF), &value, 2);
+    std::memcpy(ram + SystemRamOffset(address), &value, 2);
   };
   auto longWord = [ram](uint32_t address, uint32_t value) {
-    std::memcpy(ram + (address & 0x00FFFFFF), &value, 4);
+    std::memcpy(ram + SystemRamOffset(address), &value, 4);
   };
   word(0x8C000000, 0x000B);  // RTS
   word(0x8C000002, 0x0009);  // NOP
@@ -354,18 +361,14 @@ bool PerformCpuStep() {
   ComposeStatusRegister();
   SyncRegisterBanks();
   if (!ConsoleHardware()) {
-    if (CpuState.PC == BiosCallAddress)
-      ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
-    ExecuteCurrentInstruction();
+    ExecuteStep();
     TimerTick();
   } else if (CpuSleeping) {
     // Console model: a sleeping CPU waits for the next event instead of a step.
     SkipToCycle(NextConsoleEventCycle());
   } else {
     // Console model: one cycle per step.
-    if (CpuState.PC == BiosCallAddress)
-      ServiceBiosCall(CpuState.R[CpuState.RB][6], CpuState.R[CpuState.RB][7]);
-    ExecuteCurrentInstruction();
+    ExecuteStep();
     if (StepAttention & AttentionException) ApplyPendingException();
     if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
     s_storedCycle = CurrentCycle() + 1;
@@ -412,7 +415,7 @@ EventOutcome RunSteps() {
       return EventOutcome::End;
     }
     if (cpu.PC == ProgramExitAddress) {
-      DebugPrint("program terminated, return code 0x%x", cpu.R[cpu.RB][0]);
+      DebugPrint("program terminated, return code 0x%x", Reg(0));
       PresentFrame(MainWindow);
       LastStopReason = StopReason::ProgramExit;
       ReportStopped();
@@ -430,8 +433,7 @@ EventOutcome RunSteps() {
         }
       }
     }
-    if (cpu.PC == BiosCallAddress) ServiceBiosCall(cpu.R[cpu.RB][6], cpu.R[cpu.RB][7]);
-    ExecuteCurrentInstruction();
+    ExecuteStep();
     if (StepAttention) {
       if constexpr (kConsole) {
         if (StepAttention & AttentionException) ApplyPendingException();
@@ -520,7 +522,8 @@ void StartEmulation(bool report) {
 
 void StopEmulation(bool report) {
   if (IsEmulationThread) {
-    // Ends the thread after the current handler returns; steps 7-10 are skipped.
+    // Ends the thread after the current handler returns: the loop leaves before this
+    // step's timer tick, peripheral service and step count.
     if (report && !StopRequested.load()) ReportStopped();
     StepAttention |= AttentionEndThread;
     return;

@@ -16,12 +16,10 @@ namespace {
 
 constexpr uint32_t TocSize = 404;  // words 0 .. 100
 
-uint32_t& Register(int n) { return CpuState.R[CpuState.RB][n]; }
-
 // Sector data and the table of contents go straight into the SystemRam buffer; the
 // whole range must lie inside it.
-bool SystemRamOffset(uint32_t address, uint32_t length, uint32_t& offset) {
-  uint32_t o = (address & 0x0FFFFFFF) - SystemRamBase;
+bool SystemRamRange(uint32_t address, uint32_t length, uint32_t& offset) {
+  uint32_t o = SystemRamOffset(address);
   if (o >= SystemRamSize || length > SystemRamSize - o) return false;
   offset = o;
   return true;
@@ -58,7 +56,7 @@ void ReadSectors(uint32_t block) {
   // The sectors that fit in system RAM from `dest` on; the loop below is bounded by
   // them (at most 8192).
   uint32_t fitting = 0, offset = 0;
-  if (SystemRamOffset(dest, IsoSectorSize, offset))
+  if (SystemRamRange(dest, IsoSectorSize, offset))
     fitting = std::min<uint32_t>(count, (SystemRamSize - offset) / IsoSectorSize);
   bool outsideImage = false;
   if (image == nullptr) {
@@ -80,7 +78,7 @@ void ReadTableOfContents(uint32_t block) {
   (void)ReadLongWord(block);  // session, not used
   uint32_t buffer = ReadLongWord(block + 4);
   uint32_t offset;
-  if (!SystemRamOffset(buffer, TocSize, offset)) {
+  if (!SystemRamRange(buffer, TocSize, offset)) {
     DebugPrint("@GD-ROM table of contents at 0x%08X is outside system RAM: not written", buffer);
     return;
   }
@@ -90,20 +88,20 @@ void ReadTableOfContents(uint32_t block) {
 }
 
 void GdGdcReqCmd() {
-  uint32_t code = Register(4);
-  uint32_t block = Register(5);
+  uint32_t code = Reg(4);
+  uint32_t block = Reg(5);
   DebugPrint("info: gdGdcReqCmd(%d, %x)", int(code), block);
   if (code == GdCommandReadSectors || code == GdCommandReadToc || code == GdCommandInitDrive) {
     PendingDiscCommand = {code, block};
-    Register(0) = 1;  // the one request identifier
+    Reg(0) = 1;  // the one request identifier
   } else {
     DebugPrint("@Unknown GDR command request (%d)", int(code));
   }
 }
 
 void GdGdcGetCmdStat() {
-  DebugPrint("info: gdGdcGetCmdStat(%d, %x)", int(Register(4)), Register(5));
-  Register(0) = 2;  // completed: the command ran in gdGdcExecServer
+  DebugPrint("info: gdGdcGetCmdStat(%d, %x)", int(Reg(4)), Reg(5));
+  Reg(0) = 2;  // completed: the command ran in gdGdcExecServer
 }
 
 void GdGdcExecServer() {
@@ -119,22 +117,22 @@ void GdGdcExecServer() {
 void GdGdcInitSystem() { DebugPrint("info: gdGdcInitSystem"); }
 
 void GdGdcGetDrvStat() {
-  uint32_t status = Register(4);
+  uint32_t status = Reg(4);
   DebugPrint("info: gdGdcGetDrvStat(%x)", status);
   WriteLongWord(status, 2);       // drive status
   WriteLongWord(status + 4, 16);  // disc type 0x10
-  Register(0) = 0;
+  Reg(0) = 0;
 }
 
 void GdGdcReadAbort() {
-  DebugPrint("info: gdGdcReadAbort(%d)", int(Register(4)));
-  Register(0) = 1;
+  DebugPrint("info: gdGdcReadAbort(%d)", int(Reg(4)));
+  Reg(0) = 1;
 }
 
 void GdGdcReset() { DebugPrint("info: gdGdcReset(void)"); }
 
 void GdGdcChangeDataType() {
-  uint32_t block = Register(4);
+  uint32_t block = Reg(4);
   DebugPrint("info: gdGdcChangeDataType(%x)", block);
   if (ReadLongWord(block) == 1) {
     WriteLongWord(block + 4, 8192);
@@ -144,7 +142,7 @@ void GdGdcChangeDataType() {
     if (ReadLongWord(block + 8) != 1024) DebugPrint("@only Mode1 supported");
     if (ReadLongWord(block + 12) != 2048) DebugPrint("@only 2048 sector size supported");
   }
-  Register(0) = 0;
+  Reg(0) = 0;
 }
 
 using GdromService = void (*)();

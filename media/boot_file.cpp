@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "cpu/cpu_state.h"
+#include "media/ip_bin.h"
 #include "media/media_file.h"
 #include "services/message_output.h"
 
@@ -123,4 +125,8 @@ int LoadHeaderBootFile(const char* ipBinPath, const char* name, ScrambleMode mod
   size_t slash = path.rfind('/');
   path = slash == std::string::npos ? std::string(name) : path.substr(0, slash + 1) + name;
   return LoadBootFileAt(name, path.c_str(), mode);
+}
+
+void SetStartAfterLoad() {
+  CpuState.PC = BootFileLoaded && !IpBinLoaded ? BootFileStartAddress : IpBinStartAddress;
 }

@@ -23,6 +23,10 @@ extern uint32_t BootFileLoaded;  // never cleared once set
 // 1 loaded, 0 the file could not be opened (or read).
 int LoadBootFile(const char* name, ScrambleMode mode);
 
+// Where execution starts after a load: the boot file's start (BootFileStartAddress) when a
+// boot file is loaded without an IP.BIN, else the IP.BIN bootstrap (IpBinStartAddress).
+void SetStartAfterLoad();
+
 // The boot file an IP.BIN header names, loaded from the folder of the IP.BIN at
 // `ipBinPath` (the working directory when it has no folder part). The name comes from
 // the disc, so it must be a plain file name (see below); any other is reported as a

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "kestrova_version.h"
 #include "platform/host.h"
 #include "resources/resource_types.h"
 #include "shell/window_services.h"
-
-constexpr double KestrovaVersion = 0.03;
 
 #ifdef KESTROVA_RELEASE
 inline constexpr const char* MainWindowTitle = "Kestrova";

@@ -353,7 +353,7 @@ void InputCommand(Dialog& dialog, int id) {
 
 void AboutInit(Dialog& dialog) {
   char version[32];
-  std::snprintf(version, sizeof version, "Version %.2f", KestrovaVersion);
+  std::snprintf(version, sizeof version, "Version %s", KestrovaVersion);
   SetDialogText(dialog, AboutVersionText, version);
 }
 

@@ -456,7 +456,7 @@ bool LoadIpBinFile(const char* file) {
     if (!LoadHeaderBootFile(path.c_str(), IpBinHeader.bootFileName, ResolveGameScrambleMode()))
       DebugPrint("*warning: bootfile not loaded");
   }
-  CpuState.PC = IpBinStartAddress;
+  SetStartAfterLoad();
   return true;
 }
 
@@ -466,7 +466,7 @@ bool LoadBootFileFromPath(const char* path) {
   ApplyHardwareModelSetting();
   if (!LoadBootFile(path, mode)) return false;
   NoteRecentFile(path);
-  if (!IpBinLoaded) CpuState.PC = BootFileStartAddress;
+  if (!IpBinLoaded) SetStartAfterLoad();
   return true;
 }
 

@@ -39,7 +39,7 @@ void LoadAndExecute() {
   LoadHeaderBootFile("IP.BIN", IpBinHeader.bootFileName, ResolveGameScrambleMode());
   // Without a BIOS the boot ROM is empty, so the IP.BIN bootstrap is where the
   // software starts, as after "&Load IP.BIN...".
-  if (!BiosLoaded) CpuState.PC = IpBinStartAddress;
+  if (!BiosLoaded) SetStartAfterLoad();
   StartEmulation(true);
 }
 
@@ -120,7 +120,7 @@ void StartUpKestrova(const char* commandLine) {
 #ifndef KESTROVA_RELEASE
   OpenDebugConsole();
   DebugPrint("Kestrova - Debugger");
-  DebugPrint("%.2f", KestrovaVersion);
+  DebugPrint("%s", KestrovaVersion);
   DebugPrint("----------------------------------------------");
 #endif
 

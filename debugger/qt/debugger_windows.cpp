@@ -1,6 +1,6 @@
 // The debugger windows' registry: the owner, the console, the windows opened last, and
 // the requests of the console's core and of the shell's Debug menu.
-#include "debugger/debugger_windows.h"
+#include "debugger/qt/debugger_windows.h"
 
 #include <QApplication>
 #include <QDialog>

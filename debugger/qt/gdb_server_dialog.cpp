@@ -8,8 +8,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "debugger/debugger_windows.h"
 #include "debugger/gdb_server.h"
+#include "debugger/qt/debugger_windows.h"
 #include "services/settings.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "shell/application.h"
 #include "shell/window_services.h"
 #ifdef KESTROVA_DEBUGGER_WINDOWS
-#include "debugger/debugger_windows.h"
 #include "debugger/gdb_server.h"
+#include "debugger/qt/debugger_windows.h"
 #include "platform/host.h"
 #endif
 

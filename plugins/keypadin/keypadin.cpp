@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/form_dialog.h"
+#include "kestrova_version.h"
 #include "platform/keyboard_device.h"
 #include "platform/platform.h"
 #include "plugins/host/controller_plugin.h"
@@ -311,7 +312,7 @@ KESTROVA_EXPORT ControllerPluginInfo* GetPluginInfo(ControllerPluginInfo* info) 
 
 KESTROVA_EXPORT int About() {
   return PlatformMessageBox("Kestrova Controller Plugin",
-                            "Kestrova Controller Plugin\nVersion 0.03", MessageBoxOk);
+                            "Kestrova Controller Plugin\nVersion " KESTROVA_VERSION, MessageBoxOk);
 }
 
 KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {

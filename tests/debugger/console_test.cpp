@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "debugger/hex_field.h"
 #include "machine/debug_points.h"
 #include "machine/registers.h"
 #include "services/settings.h"

@@ -15,7 +15,8 @@
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
 #include "debugger/control_ids.h"
-#include "debugger/debugger_windows.h"
+#include "debugger/qt/debugger_windows.h"
+#include "kestrova_version.h"
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/run_loop.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   ShowDebugConsole();
   QWidget* console = DebugConsoleWindow();
   DebugPrint("Kestrova - Debugger");
-  DebugPrint("%.2f", 0.03);
+  DebugPrint("%s", KestrovaVersion);
   DebugPrint("----------------------------------------------");
   console->move(0, 0);
 

@@ -30,10 +30,10 @@
 #include <thread>
 
 #include "debugger/control_ids.h"
-#include "debugger/debugger_windows.h"
 #include "debugger/gdb_server.h"
 #include "debugger/header_viewer.h"
 #include "debugger/memory_viewer.h"
+#include "debugger/qt/debugger_windows.h"
 #include "resources/resources.h"
 #include "services/settings.h"
 #include "shell/application.h"

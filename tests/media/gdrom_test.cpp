@@ -10,8 +10,6 @@ namespace {
 constexpr uint32_t Block = 0x8C0F0000;  // parameter block
 constexpr uint32_t Dest = 0x8C200000;
 
-uint32_t& Reg(int n) { return CpuState.R[CpuState.RB][n]; }
-
 void Call(uint32_t r6, uint32_t r7, uint32_t r4 = 0, uint32_t r5 = 0) {
   Reg(4) = r4;
   Reg(5) = r5;

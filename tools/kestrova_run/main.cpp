@@ -414,10 +414,7 @@ bool LoadMedia(const Options& o) {
     }
   }
   if (!o.Iso.empty() && !LoadIsoImage(o.Iso.c_str())) return false;
-  if (IpBinLoaded)
-    CpuState.PC = IpBinStartAddress;
-  else if (BootFileLoaded)
-    CpuState.PC = BootFileStartAddress;
+  if (IpBinLoaded || BootFileLoaded) SetStartAfterLoad();
   // The ELF program's entry point, set by its loader, wins over the others.
   if (!o.Elf.empty() && !LoadElfProgram(o.Elf.c_str())) return false;
   return true;
@@ -569,7 +566,7 @@ int main(int argc, char** argv) {
 
   int status = ExitStopped;
   switch (LastStopReason.load()) {
-    case StopReason::ProgramExit: status = int(CpuState.R[CpuState.RB][0] & 0xFF); break;
+    case StopReason::ProgramExit: status = int(Reg(0) & 0xFF); break;
     case StopReason::Breakpoint: status = ExitBreakpoint; break;
     case StopReason::Unhandled: status = ExitUnhandled; break;
     case StopReason::StepLimit: status = ExitStepLimit; break;
