@@ -400,16 +400,129 @@ constexpr const ActionTable* BinaryActions[4] = {&AddActions, &SubActions, &MulA
   }
 }
 
-// The shared body of FADD, FSUB, FMUL, FDIV: normal operands go straight to the
-// computation, everything else through the tables.
+// ---------------------------------------------------------------------------------------
+// Fast paths: normal operands, RM to nearest, enables O, U and I clear. The host computes
+// in its own rounding mode, to nearest, and the result is taken only when it is a normal
+// number (or an exact zero), where no overflow or underflow can have happened and the
+// host's rounding is the one the general code would do; the inexact flag comes from an
+// exact check of the error. Otherwise nothing is written and the general code runs.
+
+inline bool IsNormalOrZeroSingle(uint32_t bits) { return IsNormalSingle(bits) || (bits << 1) == 0; }
+inline bool IsNormalOrZeroDouble(uint64_t bits) {
+  return IsNormalDouble(uint32_t(bits >> 32)) || (bits << 1) == 0;
+}
+
+// FADD and FSUB (y negated): the error of a float sum is a float, found exactly. A zero
+// sum of two numbers is always exact.
+inline bool FastSingleSum(uint32_t& dst, float x, float y) {
+  float s = x + y;
+  uint32_t result = std::bit_cast<uint32_t>(s);
+  if (!IsNormalOrZeroSingle(result)) return false;
+  float yy = s - x;
+  if ((x - (s - yy)) + (y - yy) != 0) Fpscr() |= FpuInexact;
+  dst = result;
+  return true;
+}
+
+// FMUL: the product of two singles is exact in double.
+inline bool FastSingleProduct(uint32_t& dst, float x, float y) {
+  float p = x * y;
+  uint32_t result = std::bit_cast<uint32_t>(p);
+  if (!IsNormalSingle(result)) return false;
+  if (double(p) != double(x) * double(y)) Fpscr() |= FpuInexact;
+  dst = result;
+  return true;
+}
+
+// FDIV: the quotient times the divisor is exact in double; equal to the dividend only
+// when the quotient is.
+inline bool FastSingleQuotient(uint32_t& dst, float x, float y) {
+  float q = x / y;
+  uint32_t result = std::bit_cast<uint32_t>(q);
+  if (!IsNormalSingle(result)) return false;
+  if (double(q) * double(y) != double(x)) Fpscr() |= FpuInexact;
+  dst = result;
+  return true;
+}
+
+inline bool FastDoubleSum(uint32_t* dst, double x, double y) {
+  double s = x + y;
+  uint64_t result = std::bit_cast<uint64_t>(s);
+  if (!IsNormalOrZeroDouble(result)) return false;
+  if (SumError(x, y, s) != 0) Fpscr() |= FpuInexact;
+  WritePair(dst, 0, result);
+  return true;
+}
+
+// The 106-bit product of the significands keeps 53 bits; exact when the rest is zero.
+inline bool FastDoubleProduct(uint32_t* dst, uint64_t a, uint64_t b) {
+  double p = DoubleValue(a) * DoubleValue(b);
+  uint64_t result = std::bit_cast<uint64_t>(p);
+  if (!IsNormalDouble(uint32_t(result >> 32))) return false;
+  u128 mag = u128(Significand(a)) * Significand(b);
+  int dropped = 52 + int(mag >> 105);
+  if (uint64_t(mag) & ((uint64_t(1) << dropped) - 1)) Fpscr() |= FpuInexact;
+  WritePair(dst, 0, result);
+  return true;
+}
+
+// Exact when quotient x divisor, in integers, equals the dividend.
+inline bool FastDoubleQuotient(uint32_t* dst, uint64_t a, uint64_t b) {
+  double q = DoubleValue(a) / DoubleValue(b);
+  uint64_t result = std::bit_cast<uint64_t>(q);
+  if (!IsNormalDouble(uint32_t(result >> 32))) return false;
+  int shift = Exponent(a) - Exponent(result) - Exponent(b);
+  bool exact = shift >= 0 && shift < 75 &&
+               u128(Significand(result)) * Significand(b) == u128(Significand(a)) << shift;
+  if (!exact) Fpscr() |= FpuInexact;
+  WritePair(dst, 0, result);
+  return true;
+}
+
+// FMAC: the product is exact in double; when the double sum is exact too, rounding it to
+// single is the one rounding of the exact value.
+inline bool FastSingleMultiplyAdd(float f0, float fm, uint32_t& fn) {
+  double p = double(f0) * fm, z = SingleValue(fn);
+  double s = p + z;
+  if (SumError(p, z, s) != 0) return false;
+  float r = float(s);
+  uint32_t result = std::bit_cast<uint32_t>(r);
+  if (!IsNormalSingle(result) && s != 0) return false;  // a zero only when exact
+  if (double(r) != s) Fpscr() |= FpuInexact;
+  fn = result;
+  return true;
+}
+
+template <int Op>
+inline bool FastSingle(uint32_t& dst, uint32_t src) {
+  float x = SingleValue(dst), y = SingleValue(src);
+  if constexpr (Op == 0) return FastSingleSum(dst, x, y);
+  if constexpr (Op == 1) return FastSingleSum(dst, x, -y);
+  if constexpr (Op == 2) return FastSingleProduct(dst, x, y);
+  return FastSingleQuotient(dst, x, y);
+}
+
+template <int Op>
+inline bool FastDouble(uint32_t* dst, const uint32_t* src) {
+  uint64_t a = ReadPair(dst, 0), b = ReadPair(src, 0);
+  if constexpr (Op == 0) return FastDoubleSum(dst, DoubleValue(a), DoubleValue(b));
+  if constexpr (Op == 1) return FastDoubleSum(dst, DoubleValue(a), -DoubleValue(b));
+  if constexpr (Op == 2) return FastDoubleProduct(dst, a, b);
+  return FastDoubleQuotient(dst, a, b);
+}
+
+// The shared body of FADD, FSUB, FMUL, FDIV: normal operands go to the fast path or
+// straight to the computation, everything else through the tables.
 template <int Op>
 inline void BinaryInstruction() {
   BeginFpuInstruction();
+  bool fast = !(CpuState.FPSCR & FpuFastPathBlockers);
   if (!PairMode()) {
     uint32_t* bank = FpuBank();
     uint32_t& dst = bank[OpN()];
     uint32_t& src = bank[OpM()];
     if (IsNormalSingle(dst) && IsNormalSingle(src)) {
+      if (fast && FastSingle<Op>(dst, src)) return;
       if constexpr (Op == 0) SingleAdd(dst, src);
       if constexpr (Op == 1) SingleSub(dst, src);
       if constexpr (Op == 2) SingleMul(dst, src);
@@ -420,7 +533,10 @@ inline void BinaryInstruction() {
   }
   uint32_t* dst = RegisterN(true);
   uint32_t* src = RegisterM(true);
-  if (IsNormalDouble(dst[0]) && IsNormalDouble(src[0])) return ComputeBinary(Op, dst, src, true);
+  if (IsNormalDouble(dst[0]) && IsNormalDouble(src[0])) {
+    if (fast && FastDouble<Op>(dst, src)) return;
+    return ComputeBinary(Op, dst, src, true);
+  }
   BinarySpecialCase(Op, dst, src, true);
 }
 
@@ -571,6 +687,8 @@ uint32_t RoundedSumOfProducts(const double* p) {
 
 }  // namespace
 
+uint32_t FpuFastPathBlockers = FpuFastPathBlockersOn;
+
 void InnerProductToRegister(const uint32_t* x, const uint32_t* y, uint32_t& destination) {
   bool finite = true;
   for (int i = 0; i < 4; ++i)
@@ -617,8 +735,12 @@ void Fmac() {
   uint32_t* bank = FpuBank();
   uint32_t f0 = bank[0], fm = bank[OpM()];
   uint32_t& fn = bank[OpN()];
-  if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn))
+  if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn)) {
+    if (!(CpuState.FPSCR & FpuFastPathBlockers) &&
+        FastSingleMultiplyAdd(SingleValue(f0), SingleValue(fm), fn))
+      return;
     return SingleMultiplyAdd(f0, fm, fn, fn);
+  }
   FmacSpecialCase(f0, fm, fn);
 }
 

@@ -108,6 +108,13 @@ inline bool IsNormalDouble(uint32_t high) {
   return (high & 0x7FFFFFFF) - 0x00100000u < 0x7FE00000u;
 }
 
+// FPSCR bits under which FADD, FSUB, FMUL, FDIV and FMAC leave their host fast paths
+// (RM toward zero, enables O, U and I). All ones turns the fast paths off: the exactness
+// tests run the general code that way.
+constexpr uint32_t FpuFastPathBlockersOn = FpscrRoundToZero | FpscrEnableOui;
+extern uint32_t FpuFastPathBlockers;
+inline void SetFpuFastPaths(bool on) { FpuFastPathBlockers = on ? FpuFastPathBlockersOn : ~0u; }
+
 inline float SingleValue(uint32_t bits) { return std::bit_cast<float>(bits); }
 inline double DoubleValue(uint64_t bits) { return std::bit_cast<double>(bits); }
 

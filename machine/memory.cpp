@@ -97,15 +97,59 @@ uint32_t BootRomRead(uint32_t a, uint32_t width) {
 
 }  // namespace
 
+namespace {
+
+// The cells between 0xA05F6800 and the table at 0xA05F8200, by long-word offset: index
+// in SystemRegisterCellTable plus one, 0 for none. The one cell outside comes apart.
+constexpr uint32_t CellRangeBase = 0xA05F6800;
+constexpr uint32_t CellRangeWords = (SystemRegisterTableBase - CellRangeBase) / 4;
+constexpr uint32_t CellOutside = 0xA0702C00;
+
+struct CellOffsetTable {
+  uint8_t Index[CellRangeWords];
+};
+constexpr CellOffsetTable MakeCellOffsets() {
+  CellOffsetTable t{};
+  for (int i = 0; i < SystemRegisterCellCount; ++i) {
+    uint32_t offset = SystemRegisterCellTable[i].Address - CellRangeBase;
+    if (offset / 4 < CellRangeWords) t.Index[offset / 4] = uint8_t(i + 1);
+  }
+  return t;
+}
+constexpr CellOffsetTable CellOffsets = MakeCellOffsets();
+static_assert(SystemRegisterCellCount < 255);
+static_assert(SystemRegisterCellTable[SystemRegisterCellCount - 1].Address == CellOutside);
+constexpr bool EveryCellIndexed() {
+  for (int i = 0; i < SystemRegisterCellCount - 1; ++i) {
+    uint32_t offset = SystemRegisterCellTable[i].Address - CellRangeBase;
+    if (offset / 4 >= CellRangeWords || (offset & 3)) return false;
+  }
+  return true;
+}
+static_assert(EveryCellIndexed());
+
+inline int CellIndex(uint32_t address) {
+  uint32_t offset = address - CellRangeBase;
+  if (offset < CellRangeWords * 4) return (offset & 3) ? -1 : CellOffsets.Index[offset / 4] - 1;
+  return address == CellOutside ? SystemRegisterCellCount - 1 : -1;
+}
+
+}  // namespace
+
 uint32_t* SystemRegisterCell(uint32_t address) {
-  int index = SystemRegisterCellIndex(address);
+  int index = CellIndex(address);
   if (index >= 0) return &MachineMemory.SystemCells[index];
   if (address - SystemRegisterTableBase < SystemRegisterTableSize * 4 && (address & 3) == 0)
     return &MachineMemory.SystemCellTable[(address - SystemRegisterTableBase) / 4];
   return nullptr;
 }
 
+namespace {
+void BuildBusMap();
+}  // namespace
+
 bool AllocateMachineMemory() {
+  BuildBusMap();
   DebugPrint("allocating memory...");
   SetStatusText(0, "Allocating Memory...");
   const RegionAllocation regions[] = {
@@ -416,39 +460,163 @@ uint32_t DebuggerValue(uint32_t address, uint32_t size) {
 
 }  // namespace
 
-uint8_t ReadByteSlow(uint32_t address) {
-  uint8_t value = ReadByteRegion(address);
+// ---------------------------------------------------------------------------
+// Bus map: one entry per 64 KB page of the whole address space and per model. A page
+// whose every access of a kind is a plain load or store of one buffer names that buffer;
+// the decode above serves everything else, and any access that runs past its page.
+
+namespace {
+
+constexpr uint8_t MapReadByte = 1, MapReadWord = 2, MapReadLong = 4, MapWriteByte = 8,
+                  MapWriteWord = 16, MapWriteLong = 32, MapAll = 63;
+
+struct PageKindInfo {
+  uint8_t* MachineMemoryRecord::*Buffer;
+  uint32_t Mask;   // buffer offset of an address in the page
+  uint8_t Direct;  // access kinds served by the buffer
+};
+
+enum PageKind : uint8_t { PageDecoded, PageSystemRam, PageVideoRam, PageVideoRamAll, PageSoundRam };
+
+constexpr PageKindInfo PageKinds[] = {
+    {&MachineMemoryRecord::SystemRam, 0, 0},
+    {&MachineMemoryRecord::SystemRam, SystemRamSize - 1, MapAll},
+    // The simple map reads and writes video RAM by word and long word only.
+    {&MachineMemoryRecord::VideoRam, VideoRamSize - 1,
+     MapReadWord | MapReadLong | MapWriteWord | MapWriteLong},
+    {&MachineMemoryRecord::VideoRam, VideoRamSize - 1, MapAll},
+    // Sound RAM reads give the read phases; only long-word writes store.
+    {&MachineMemoryRecord::SoundRam, SoundRamSize - 1, MapWriteLong},
+};
+
+constexpr uint32_t PageShift = 16, PageCount = 1u << (32 - PageShift);
+constexpr uint32_t PageMask = (1u << PageShift) - 1;
+
+// [0] the simple model, [1] the console model.
+uint8_t s_pageKinds[2][PageCount];
+
+PageKind SimplePageKind(uint32_t address) {
+  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
+  if (address - VideoRamBase < VideoRamSize) return PageVideoRam;
+  if (address - SoundRamBase < SoundRamSize) return PageSoundRam;
+  return PageDecoded;
+}
+
+// Beyond the simple map: system RAM repeated over its 64 MB area and the 32-bit video
+// RAM view, under any top bits below the store queues. The pages of the interrupt
+// controller's and the timers' windows (low 28 bits) inside the repeats are decoded:
+// the console's clocked registers see those accesses first. Sound RAM is not the
+// console model's, so its long-word writes reach the simple map.
+PageKind ConsolePageKind(uint32_t address) {
+  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
+  uint32_t low = address & 0x0FFF0000;
+  if (low == (IntcWindow & 0x0FFF0000) || low == (TmuWindow & 0x0FFF0000)) return PageDecoded;
+  if (address < 0xE0000000) {
+    uint32_t physical = address & 0x1FFFFFFF;
+    if (physical - 0x0C000000 < 0x04000000) return PageSystemRam;
+    if (physical - 0x05000000 < VideoRamSize) return PageVideoRamAll;
+  }
+  if (address - SoundRamBase < SoundRamSize) return PageSoundRam;
+  return PageDecoded;
+}
+
+void BuildBusMap() {
+  static bool built = false;
+  if (built) return;
+  for (uint32_t page = 0; page < PageCount; ++page) {
+    s_pageKinds[0][page] = SimplePageKind(page << PageShift);
+    s_pageKinds[1][page] = ConsolePageKind(page << PageShift);
+  }
+  built = true;
+}
+
+// The host byte of a direct access of `width` bytes, or null.
+template <uint8_t Kind, uint32_t Width>
+inline uint8_t* MappedPointer(uint32_t address) {
+  if (!BusMapEnabled) return nullptr;
+  const PageKindInfo& page = PageKinds[s_pageKinds[ConsoleHardware()][address >> PageShift]];
+  if (!(page.Direct & Kind) || (address & PageMask) > PageMask + 1 - Width) return nullptr;
+  return MachineMemory.*page.Buffer + (address & page.Mask);
+}
+
+template <class T, uint8_t Kind>
+inline bool MappedLoad(uint32_t address, T& value) {
+  const uint8_t* p = MappedPointer<Kind, sizeof(T)>(address);
+  if (!p) return false;
+  std::memcpy(&value, p, sizeof(T));
+  return true;
+}
+
+template <class T, uint8_t Kind>
+inline bool MappedStore(uint32_t address, T value) {
+  uint8_t* p = MappedPointer<Kind, sizeof(T)>(address);
+  if (!p) return false;
+  std::memcpy(p, &value, sizeof(T));
+  return true;
+}
+
+uint8_t ReadByteMapped(uint32_t address) {
+  uint8_t value;
+  return MappedLoad<uint8_t, MapReadByte>(address, value) ? value : ReadByteRegion(address);
+}
+uint16_t ReadWordMapped(uint32_t address) {
+  uint16_t value;
+  return MappedLoad<uint16_t, MapReadWord>(address, value) ? value : ReadWordRegion(address);
+}
+uint32_t ReadLongWordMapped(uint32_t address) {
+  uint32_t value;
+  return MappedLoad<uint32_t, MapReadLong>(address, value) ? value : ReadLongWordRegion(address);
+}
+void WriteByteMapped(uint32_t address, uint8_t value) {
+  if (!MappedStore<uint8_t, MapWriteByte>(address, value)) WriteByteRegion(address, value);
+}
+void WriteWordMapped(uint32_t address, uint16_t value) {
+  if (!MappedStore<uint16_t, MapWriteWord>(address, value)) WriteWordRegion(address, value);
+}
+void WriteLongWordMapped(uint32_t address, uint32_t value) {
+  if (!MappedStore<uint32_t, MapWriteLong>(address, value)) WriteLongWordRegion(address, value);
+}
+
+}  // namespace
+
+bool BusMapEnabled = true;
+
+// The slow paths stay out of line: inlined into the run loop or the handlers, their
+// page lookup would take the registers of the common path.
+
+[[gnu::noinline]] uint8_t ReadByteSlow(uint32_t address) {
+  uint8_t value = ReadByteMapped(address);
   if (WatchpointCount && MayBeWatched(address, 1)) CheckWatchedRead(address, 1, value);
   return value;
 }
-uint16_t ReadWordSlow(uint32_t address) {
-  uint16_t value = ReadWordRegion(address);
+[[gnu::noinline]] uint16_t ReadWordSlow(uint32_t address) {
+  uint16_t value = ReadWordMapped(address);
   if (WatchpointCount && MayBeWatched(address, 2)) CheckWatchedRead(address, 2, value);
   return value;
 }
-uint32_t ReadLongWordSlow(uint32_t address) {
-  uint32_t value = ReadLongWordRegion(address);
+[[gnu::noinline]] uint32_t ReadLongWordSlow(uint32_t address) {
+  uint32_t value = ReadLongWordMapped(address);
   if (WatchpointCount && MayBeWatched(address, 4)) CheckWatchedRead(address, 4, value);
   return value;
 }
-uint16_t FetchWordSlow(uint32_t address) { return ReadWordRegion(address); }
+[[gnu::noinline]] uint16_t FetchWordSlow(uint32_t address) { return ReadWordMapped(address); }
 
-void WriteByteSlow(uint32_t address, uint8_t value) {
-  if (!WatchpointCount || !MayBeWatched(address, 1)) return WriteByteRegion(address, value);
+[[gnu::noinline]] void WriteByteSlow(uint32_t address, uint8_t value) {
+  if (!WatchpointCount || !MayBeWatched(address, 1)) return WriteByteMapped(address, value);
   uint32_t old = DebuggerValue(address, 1);
-  WriteByteRegion(address, value);
+  WriteByteMapped(address, value);
   CheckWatchedWrite(address, 1, old, DebuggerValue(address, 1));
 }
-void WriteWordSlow(uint32_t address, uint16_t value) {
-  if (!WatchpointCount || !MayBeWatched(address, 2)) return WriteWordRegion(address, value);
+[[gnu::noinline]] void WriteWordSlow(uint32_t address, uint16_t value) {
+  if (!WatchpointCount || !MayBeWatched(address, 2)) return WriteWordMapped(address, value);
   uint32_t old = DebuggerValue(address, 2);
-  WriteWordRegion(address, value);
+  WriteWordMapped(address, value);
   CheckWatchedWrite(address, 2, old, DebuggerValue(address, 2));
 }
-void WriteLongWordSlow(uint32_t address, uint32_t value) {
-  if (!WatchpointCount || !MayBeWatched(address, 4)) return WriteLongWordRegion(address, value);
+[[gnu::noinline]] void WriteLongWordSlow(uint32_t address, uint32_t value) {
+  if (!WatchpointCount || !MayBeWatched(address, 4)) return WriteLongWordMapped(address, value);
   uint32_t old = DebuggerValue(address, 4);
-  WriteLongWordRegion(address, value);
+  WriteLongWordMapped(address, value);
   CheckWatchedWrite(address, 4, old, DebuggerValue(address, 4));
 }
 

@@ -174,6 +174,10 @@ struct BusFastLimitRecord {
 };
 extern BusFastLimitRecord BusFastLimit;
 
+// The slow paths find plain RAM pages in a page map before they decode an address;
+// false decodes every access (the exactness tests compare both).
+extern bool BusMapEnabled;
+
 // The bus as an instruction fetch sees it: never watched.
 uint16_t FetchWordSlow(uint32_t address);
 
