@@ -59,11 +59,11 @@ constexpr uint32_t LoadAddress = 0x8C010000;
 
 // Unmapped-access reports seen in the debug list. Every line is also written to a file,
 // as kestrova-run writes them to its standard output.
-std::atomic<uint64_t> LinesSeen{0};
-FILE* LineFile = nullptr;
+std::atomic<uint64_t> s_linesSeen{0};
+FILE* s_lineFile = nullptr;
 void CountLine(const char* text, size_t size) {
-  if (LineFile) fwrite_unlocked(text, 1, size, LineFile);
-  if (!std::strncmp(text, "UMA:", 4)) LinesSeen.fetch_add(1, std::memory_order_relaxed);
+  if (s_lineFile) fwrite_unlocked(text, 1, size, s_lineFile);
+  if (!std::strncmp(text, "UMA:", 4)) s_linesSeen.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct Measurement {
@@ -92,10 +92,10 @@ bool SetUpMachine(const std::string& directory) {
 
 // Loads the workload into a freshly reset machine.
 bool Load(const Workload& w, const std::vector<uint8_t>& program) {
-  if (LineFile) {
-    std::fflush(LineFile);
-    if (ftruncate(fileno(LineFile), 0) != 0) std::perror("kestrova-bench: line file");
-    std::rewind(LineFile);
+  if (s_lineFile) {
+    std::fflush(s_lineFile);
+    if (ftruncate(fileno(s_lineFile), 0) != 0) std::perror("kestrova-bench: line file");
+    std::rewind(s_lineFile);
   }
   ClearMachineMemory();
   ResetMachine();
@@ -121,7 +121,7 @@ bool RunOnce(const Workload& w, const std::vector<uint8_t>& program, uint64_t li
              Measurement& m) {
   if (!Load(w, program)) return false;
   uint64_t steps = ExecutedSteps.load();
-  uint64_t lines = LinesSeen.load();
+  uint64_t lines = s_linesSeen.load();
   StepLimit = limit ? steps + limit : 0;
   auto start = std::chrono::steady_clock::now();
   StartEmulation(false);
@@ -133,7 +133,7 @@ bool RunOnce(const Workload& w, const std::vector<uint8_t>& program, uint64_t li
   m.Steps += steps;
   if (seconds > 0 && double(steps) / seconds / 1e6 > m.BestMips)
     m.BestMips = double(steps) / seconds / 1e6;
-  m.Lines += LinesSeen.load() - lines;
+  m.Lines += s_linesSeen.load() - lines;
   StopReason reason = LastStopReason.load();
   if (reason != StopReason::ProgramExit && !(limit && reason == StopReason::StepLimit))
     return false;
@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
   }
   Settings.HardwareModel = hardware;  // taken by each run's ResetMachine
   std::string lineFile = std::string(directory) + "/lines.txt";
-  LineFile = std::fopen(lineFile.c_str(), "w");
+  s_lineFile = std::fopen(lineFile.c_str(), "w");
   if (!SetUpMachine(directory)) {
     std::fprintf(stderr, "kestrova-bench: the machine could not be set up\n");
     return 1;
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
   if (!only && !fixedSteps) BenchFrameConversion(minSeconds / 3);
 
   PlatformDebugListSetEcho(nullptr);
-  if (LineFile) std::fclose(LineFile);
+  if (s_lineFile) std::fclose(s_lineFile);
   std::error_code error;
   std::filesystem::remove_all(directory, error);
   return status;

@@ -14,13 +14,13 @@ constexpr uint32_t SliceSize = 32;
 
 // One entry per slice of the largest block, kept for the program's lifetime.
 uint16_t SliceIndexTable[LargestBlock / SliceSize];
-std::mutex SliceIndexTableLock;
+std::mutex s_sliceIndexTableLock;
 
 // Walks the slices in source order; `move(sourceOffset, destOffset)` is called
 // for each 32-byte slice, and `tail(offset, length)` once for the tail.
 template <typename Move, typename Tail>
 void WalkScrambledLayout(uint64_t size, Move move, Tail tail) {
-  std::lock_guard<std::mutex> hold(SliceIndexTableLock);
+  std::lock_guard<std::mutex> hold(s_sliceIndexTableLock);
   uint32_t seed = uint32_t(size) & 0xFFFF;
   uint64_t tailBytes = size & (SliceSize - 1);
   uint64_t left = size - tailBytes;

@@ -231,9 +231,9 @@ void BiosCommand(Dialog& dialog, int id) {
 // ---------------------------------------------------------------------------
 // Input Configuration
 
-std::string PluginFolder;
-std::vector<std::string> ListedPluginPaths;  // parallel to the list's entries
-std::string PickedPluginPath;
+std::string s_pluginFolder;
+std::vector<std::string> s_listedPluginPaths;  // parallel to the list's entries
+std::string s_pickedPluginPath;
 
 enum class PluginProbe { Loaded, NotLoadable, NoPluginInfo };
 
@@ -261,17 +261,17 @@ PluginProbe ProbePlugin(const std::string& path, ControllerPluginInfo& info,
 
 void InputInit(Dialog& dialog) {
   StopRunningEmulation();
-  PluginFolder = ReadSettingText("Settings", "PluginDir", Settings.DefaultPluginDir.c_str());
+  s_pluginFolder = ReadSettingText("Settings", "PluginDir", Settings.DefaultPluginDir.c_str());
   std::string configured = ReadSettingText("Settings", "ControllerPlugin", "");
-  ListedPluginPaths.clear();
-  PickedPluginPath.clear();
+  s_listedPluginPaths.clear();
+  s_pickedPluginPath.clear();
 
-  std::vector<std::string> files = PlatformFindFiles(PluginFolder.c_str(), "*.so");
+  std::vector<std::string> files = PlatformFindFiles(s_pluginFolder.c_str(), "*.so");
   if (files.empty()) {
-    DebugPrint("*No Plugins found in Plugin directory \"%s\"", PluginFolder.c_str());
+    DebugPrint("*No Plugins found in Plugin directory \"%s\"", s_pluginFolder.c_str());
     ShowMessage("Plugin Error", MessageBoxIconStop,
                 "No Plugins found in Plugin directory \"%s\". Please specify a different directory",
-                PluginFolder.c_str());
+                s_pluginFolder.c_str());
     SetStatusText(0, "No Plugins found in Plugins directory");
     EndDialog(dialog, DialogCancel);
     return;
@@ -280,7 +280,7 @@ void InputInit(Dialog& dialog) {
   // A file that is no plug-in is reported, with the file and the reason, and the
   // search goes on with the next one.
   for (const std::string& file : files) {
-    std::string path = InFolder(PluginFolder, file);
+    std::string path = InFolder(s_pluginFolder, file);
     ControllerPluginInfo info;
     std::string reason;
     PluginProbe probe = ProbePlugin(path, info, &reason);
@@ -300,7 +300,7 @@ void InputInit(Dialog& dialog) {
     }
     if (info.Type != ControllerPluginType) continue;
     int index = AddDialogListItem(dialog, InputPluginList, info.Name);
-    ListedPluginPaths.push_back(path);
+    s_listedPluginPaths.push_back(path);
     if (strcasecmp(path.c_str(), configured.c_str()) == 0)
       SelectDialogListItem(dialog, InputPluginList, index);
   }
@@ -311,12 +311,12 @@ void InputSelectionChanged(Dialog& dialog, int id) {
   if (id != InputPluginList) return;
   StopRunningEmulation();
   std::string picked = DialogListItem(dialog, InputPluginList, DialogListSelection(dialog, id));
-  for (const std::string& file : PlatformFindFiles(PluginFolder.c_str(), "*.so")) {
-    std::string path = InFolder(PluginFolder, file);
+  for (const std::string& file : PlatformFindFiles(s_pluginFolder.c_str(), "*.so")) {
+    std::string path = InFolder(s_pluginFolder, file);
     ControllerPluginInfo info;
     if (ProbePlugin(path, info) != PluginProbe::Loaded) continue;
     if (info.Type != ControllerPluginType || picked != info.Name) continue;
-    PickedPluginPath = path;
+    s_pickedPluginPath = path;
     // The new plug-in gets its input object as the one of start-up did, so that
     // the keyboard works without a restart.
     Controller_CloseInputObject();
@@ -329,9 +329,9 @@ void InputSelectionChanged(Dialog& dialog, int id) {
 
 void InputOk(Dialog& dialog) {
   int index = DialogListSelection(dialog, InputPluginList);
-  std::string path = !PickedPluginPath.empty() ? PickedPluginPath
-                     : index >= 0 && index < int(ListedPluginPaths.size())
-                         ? ListedPluginPaths[index]
+  std::string path = !s_pickedPluginPath.empty() ? s_pickedPluginPath
+                     : index >= 0 && index < int(s_listedPluginPaths.size())
+                         ? s_listedPluginPaths[index]
                          : std::string();
   if (!path.empty()) WriteSettingText("Settings", "ControllerPlugin", path.c_str());
   EndDialog(dialog, DialogOk);

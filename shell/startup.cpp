@@ -29,7 +29,7 @@
 
 namespace {
 
-char InstanceObject;
+char s_instanceObject;
 
 void SetCaption(const char* caption) { SetMainWindowCaption(MainWindow, caption); }
 
@@ -74,7 +74,7 @@ int OpenCommandLineFile(const char* path) {
   return LoadIpBinFile(path);
 }
 
-void* ProgramInstance() { return &InstanceObject; }
+void* ProgramInstance() { return &s_instanceObject; }
 
 void StartUpKestrova(const char* commandLine) {
   PlatformMarkGuiThread();

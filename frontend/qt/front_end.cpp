@@ -20,14 +20,14 @@ static void InitialiseResources() { Q_INIT_RESOURCE(kestrova); }
 
 namespace {
 
-QApplication* Application = nullptr;
-bool OwnApplication = false;
+QApplication* s_application = nullptr;
+bool s_ownApplication = false;
 // Lives on the GUI thread; calls queued to it run there.
-QObject* Receiver = nullptr;
+QObject* s_receiver = nullptr;
 
 void PostCall(void (*call)(void*), void* context) {
   QMetaObject::invokeMethod(
-      Receiver, [call, context] { call(context); }, Qt::QueuedConnection);
+      s_receiver, [call, context] { call(context); }, Qt::QueuedConnection);
 }
 
 // The surfaces draw into a picture of the largest emulated screen, whatever the window's
@@ -56,8 +56,8 @@ int MessageLoop() { return QApplication::exec(); }
 }  // namespace
 
 void PostToGui(std::function<void()> call) {
-  if (!Receiver) return;
-  QMetaObject::invokeMethod(Receiver, std::move(call), Qt::QueuedConnection);
+  if (!s_receiver) return;
+  QMetaObject::invokeMethod(s_receiver, std::move(call), Qt::QueuedConnection);
 }
 
 QPixmap ResourceBitmap(int resource) {
@@ -72,17 +72,17 @@ QPixmap ResourceBitmap(int resource) {
 void StartQtFrontEnd(int& argc, char** argv) {
   InitialiseResources();
   if (QApplication* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    Application = existing;  // tests make their own
-    OwnApplication = false;
+    s_application = existing;  // tests make their own
+    s_ownApplication = false;
   } else {
-    Application = new QApplication(argc, argv);
-    OwnApplication = true;
+    s_application = new QApplication(argc, argv);
+    s_ownApplication = true;
   }
   QApplication::setApplicationName("Kestrova");
   QApplication::setWindowIcon(QIcon(ResourceBitmap(MainIconResource)));
   // Closing the last window ends nothing: the program ends through its quit request.
   QApplication::setQuitOnLastWindowClosed(false);
-  Receiver = new QObject;
+  s_receiver = new QObject;
   PlatformMarkGuiThread();
   KeepQtSettingsPrivate();
 
@@ -129,33 +129,33 @@ void StopQtFrontEnd() {
   QtCloseSplash();
   QtDestroyMainWindow();
   // Calls still queued from other threads are dropped with the receiver.
-  delete Receiver;
-  Receiver = nullptr;
+  delete s_receiver;
+  s_receiver = nullptr;
   DropQtSettings();
-  if (OwnApplication) delete Application;
-  Application = nullptr;
-  OwnApplication = false;
+  if (s_ownApplication) delete s_application;
+  s_application = nullptr;
+  s_ownApplication = false;
 }
 
 namespace {
-QTemporaryDir* QtSettingsFolder = nullptr;
+QTemporaryDir* s_qtSettingsFolder = nullptr;
 }  // namespace
 
 // Qt's own widgets (the file dialog) keep their state in a settings store of their
 // own; Kestrova keeps settings in Kestrova.ini only, so that store lives in a
 // temporary folder that goes with the program.
 void KeepQtSettingsPrivate() {
-  if (QtSettingsFolder) return;
-  QtSettingsFolder = new QTemporaryDir(QDir::tempPath() + "/kestrova-qt-XXXXXX");
-  QString folder = QtSettingsFolder->isValid() ? QtSettingsFolder->path() : "/dev/null/none";
+  if (s_qtSettingsFolder) return;
+  s_qtSettingsFolder = new QTemporaryDir(QDir::tempPath() + "/kestrova-qt-XXXXXX");
+  QString folder = s_qtSettingsFolder->isValid() ? s_qtSettingsFolder->path() : "/dev/null/none";
   for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
       QSettings::setPath(format, scope, folder);
 }
 
 void DropQtSettings() {
-  delete QtSettingsFolder;
-  QtSettingsFolder = nullptr;
+  delete s_qtSettingsFolder;
+  s_qtSettingsFolder = nullptr;
 }
 
 void ProcessQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -51,16 +51,16 @@ struct Mapping {
   int Button[PadControlCount];
   int DeadZone;
 };
-Mapping Map;
-bool MapRead = false;
+Mapping s_map;
+bool s_mapRead = false;
 
 struct Pad {
   SDL_GameController* Controller = nullptr;
   SDL_JoystickID Id = -1;
 };
-Pad Pads[2];
-bool SdlTried = false, SdlStarted = false;
-std::string SdlError;
+Pad s_pads[2];
+bool s_sdlTried = false, s_sdlStarted = false;
+std::string s_sdlError;
 
 struct PortStateWords {
   std::atomic<uint32_t> First{ReleasedButtons}, Second{StickCentre};
@@ -86,7 +86,7 @@ int Holder(const Mapping& map, int button, int control) {
 // As keypadin does with its keys: a good entry no earlier control took is used; a
 // missing, bad or taken one falls back to that control's default (or none, if taken).
 void ReadMapping(Mapping& map) {
-  MapRead = true;
+  s_mapRead = true;
   std::string file = PlatformSettingsFile();
   bool valid[PadControlCount] = {};
   for (int c = 0; c < PadControlCount; ++c) {
@@ -166,15 +166,15 @@ std::string ButtonName(int button) {
 // Pads
 
 bool StartSdl() {
-  if (SdlTried) return SdlStarted;
-  SdlTried = true;
+  if (s_sdlTried) return s_sdlStarted;
+  s_sdlTried = true;
   // The program, not SDL, handles the process's signals; the window is Qt's, so pad
   // input counts whichever window has the focus.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  SdlStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (!SdlStarted) {
-    SdlError = SDL_GetError();
+  s_sdlStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!s_sdlStarted) {
+    s_sdlError = SDL_GetError();
     return false;
   }
   // The pads are read by polling; nobody takes SDL's events out of its queue.
@@ -208,24 +208,24 @@ void ClosePad(Pad& pad) {
 }
 
 void StopSdl() {
-  for (Pad& pad : Pads) ClosePad(pad);
-  if (SdlStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  SdlTried = SdlStarted = false;
+  for (Pad& pad : s_pads) ClosePad(pad);
+  if (s_sdlStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  s_sdlTried = s_sdlStarted = false;
 }
 
 // Drops removed pads and gives free ports the next pads not yet in use.
 void FollowPads() {
   SDL_GameControllerUpdate();
-  for (Pad& pad : Pads)
+  for (Pad& pad : s_pads)
     if (pad.Controller && !SDL_GameControllerGetAttached(pad.Controller)) ClosePad(pad);
   int count = SDL_NumJoysticks();
   for (int index = 0; index < count; ++index) {
     if (!SDL_IsGameController(index)) continue;
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
     bool used = false;
-    for (const Pad& pad : Pads) used = used || (pad.Controller && pad.Id == id);
+    for (const Pad& pad : s_pads) used = used || (pad.Controller && pad.Id == id);
     if (used) continue;
-    Pad* free = !Pads[0].Controller ? &Pads[0] : !Pads[1].Controller ? &Pads[1] : nullptr;
+    Pad* free = !s_pads[0].Controller ? &s_pads[0] : !s_pads[1].Controller ? &s_pads[1] : nullptr;
     if (!free) break;
     if (SDL_GameController* controller = SDL_GameControllerOpen(index)) {
       free->Controller = controller;
@@ -251,24 +251,24 @@ void ReadPad(const Pad& pad, uint32_t& first, uint32_t& second) {
   SDL_GameController* c = pad.Controller;
   if (!c) return;
   for (int control = 0; control < PadControlCount; ++control) {
-    int button = Map.Button[control];
+    int button = s_map.Button[control];
     if (button != SDL_CONTROLLER_BUTTON_INVALID &&
         SDL_GameControllerGetButton(c, SDL_GameControllerButton(button)))
       first &= ~uint32_t(PadControls[control].Bit);
   }
   first |= TriggerByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) << 16;
   first |= TriggerByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) << 24;
-  second = StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), Map.DeadZone) << 8 |
-           StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), Map.DeadZone);
+  second = StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), s_map.DeadZone) << 8 |
+           StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), s_map.DeadZone);
 }
 
 void Poll() {
-  if (!MapRead) ReadMapping(Map);
+  if (!s_mapRead) ReadMapping(s_map);
   if (!StartSdl()) return;  // said once, by CreateInputObject; a poll never shows a box
   FollowPads();
   for (int port = 0; port < 2; ++port) {
     uint32_t first, second;
-    ReadPad(Pads[port], first, second);
+    ReadPad(s_pads[port], first, second);
     PortState[port].First = first;
     PortState[port].Second = second;
   }
@@ -307,8 +307,8 @@ void NoteHeldButtons(MappingEdit& edit) {
   for (int port = 0; port < 2; ++port)
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
       edit.HeldAtStart[port][b] =
-          Pads[port].Controller &&
-          SDL_GameControllerGetButton(Pads[port].Controller, SDL_GameControllerButton(b));
+          s_pads[port].Controller &&
+          SDL_GameControllerGetButton(s_pads[port].Controller, SDL_GameControllerButton(b));
 }
 
 // Binds `button` to the control being captured, unless another control has it.
@@ -336,7 +336,7 @@ void MappingPressed(FormDialog& dialog, int id) {
     if (StartSdl()) FollowPads();
     NoteHeldButtons(edit);
     SetFormText(dialog, id, "...");
-    bool anyPad = Pads[0].Controller || Pads[1].Controller;
+    bool anyPad = s_pads[0].Controller || s_pads[1].Controller;
     SetFormText(dialog, StatusField,
                 std::string(anyPad ? "" : "No pad is connected: plug one in. ") +
                     "Press a pad button for " + PadControls[control].Label +
@@ -360,8 +360,8 @@ void MappingPressed(FormDialog& dialog, int id) {
       }
       break;
     case FormOk:
-      Map = edit.Map;
-      WriteMapping(Map);
+      s_map = edit.Map;
+      WriteMapping(s_map);
       EndFormDialog(dialog, FormOk);
       return;
     case FormCancel: EndFormDialog(dialog, FormCancel); return;
@@ -389,9 +389,9 @@ void MappingTick(FormDialog& dialog) {
   FollowPads();
   MappingEdit& edit = Edit(dialog);
   for (int port = 0; port < 2; ++port) {
-    if (!Pads[port].Controller) continue;
+    if (!s_pads[port].Controller) continue;
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-      bool down = SDL_GameControllerGetButton(Pads[port].Controller, SDL_GameControllerButton(b));
+      bool down = SDL_GameControllerGetButton(s_pads[port].Controller, SDL_GameControllerButton(b));
       if (!down) edit.HeldAtStart[port][b] = false;
       if (down && !edit.HeldAtStart[port][b]) {
         edit.HeldAtStart[port][b] = true;
@@ -403,9 +403,9 @@ void MappingTick(FormDialog& dialog) {
 }
 
 int RunMappingDialog(PlatformWindow window) {
-  if (!MapRead) ReadMapping(Map);
+  if (!s_mapRead) ReadMapping(s_map);
   MappingEdit edit = {};
-  edit.Map = Map;
+  edit.Map = s_map;
   FormDialog dialog;
   dialog.Title = "Gamepad Buttons";
   dialog.Context = &edit;
@@ -447,14 +447,14 @@ KESTROVA_EXPORT ControllerPluginInfo* GetPluginInfo(ControllerPluginInfo* info) 
 KESTROVA_EXPORT int About() {
   std::string text = std::string(PluginName) + "\nVersion 1.00\n";
   if (!StartSdl()) {
-    text += "\nThe game controller support could not be started: " + SdlError;
+    text += "\nThe game controller support could not be started: " + s_sdlError;
   } else {
     FollowPads();
     for (int port = 0; port < 2; ++port) {
       const char* name =
-          Pads[port].Controller ? SDL_GameControllerName(Pads[port].Controller) : nullptr;
+          s_pads[port].Controller ? SDL_GameControllerName(s_pads[port].Controller) : nullptr;
       text += std::string("\n") + PortNames[port] + ": " +
-              (Pads[port].Controller ? (name ? name : "unnamed pad") : "no pad");
+              (s_pads[port].Controller ? (name ? name : "unnamed pad") : "no pad");
     }
     int count = SDL_NumJoysticks(), pads = 0;
     for (int index = 0; index < count; ++index) pads += SDL_IsGameController(index) ? 1 : 0;
@@ -466,13 +466,13 @@ KESTROVA_EXPORT int About() {
 }
 
 KESTROVA_EXPORT int32_t CreateInputObject(void*, void*) {
-  ReadMapping(Map);
+  ReadMapping(s_map);
   for (PortStateWords& port : PortState) {
     port.First = ReleasedButtons;
     port.Second = StickCentre;
   }
   if (!StartSdl()) {
-    std::string text = "Could not start the game controller support:\n" + SdlError;
+    std::string text = "Could not start the game controller support:\n" + s_sdlError;
     PlatformMessageBox("gamepadin - Init Error", text.c_str(), MessageBoxIconStop);
     return 1;
   }
@@ -481,7 +481,7 @@ KESTROVA_EXPORT int32_t CreateInputObject(void*, void*) {
 }
 
 KESTROVA_EXPORT int GetPeripherals(uint32_t port, uint32_t unit) {
-  return port < 2 && unit == 0 && Pads[port].Controller ? 1 : 0;
+  return port < 2 && unit == 0 && s_pads[port].Controller ? 1 : 0;
 }
 
 KESTROVA_EXPORT uint64_t GetDeviceState(uint32_t port, uint32_t unit) {

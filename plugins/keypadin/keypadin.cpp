@@ -14,8 +14,8 @@
 
 namespace {
 
-PlatformKeyboardInput* InputObject = nullptr;
-PlatformKeyboardDevice* Keyboard = nullptr;
+PlatformKeyboardInput* s_inputObject = nullptr;
+PlatformKeyboardDevice* s_keyboard = nullptr;
 
 // Two words per port, read by the emulation thread while the GUI thread polls.
 struct PortStateWords {
@@ -58,8 +58,8 @@ constexpr const char* PortNames[2] = {"Controller A", "Controller B"};
 
 using BindingTable = uint8_t[2][ControlCount];
 // The keys in use; read and changed on the GUI thread only.
-BindingTable Bindings;
-bool BindingsRead = false;
+BindingTable s_bindings;
+bool s_bindingsRead = false;
 
 void DefaultBindings(BindingTable& table) {
   for (int port = 0; port < 2; ++port)
@@ -98,7 +98,7 @@ bool FindHolder(const BindingTable& table, uint8_t key, int port, int control, i
 // missing, bad or taken entry falls back to that control's default, or to no key when
 // the default is taken too.
 void ReadBindings(BindingTable& table) {
-  BindingsRead = true;
+  s_bindingsRead = true;
   std::string file = PlatformSettingsFile();
   bool valid[2][ControlCount] = {};
   std::memset(table, 0, sizeof table);
@@ -148,7 +148,7 @@ void ApplyKeys(uint32_t& first, uint32_t& second, const uint8_t* state, int port
   bool stick[4] = {};  // left, right, up, down
   for (int c = 0; c < ControlCount; ++c) {
     const Control& control = Controls[c];
-    uint8_t key = Bindings[port][c];
+    uint8_t key = s_bindings[port][c];
     bool down = key != 0 && (state[key] & 0x80);
     switch (control.Action) {
       case Button: first = down ? first & ~uint32_t(control.Bit) : first | control.Bit; break;
@@ -221,8 +221,8 @@ void BindingsPressed(FormDialog& dialog, int id) {
       }
       break;
     case FormOk:
-      std::memcpy(Bindings, edit.Table, sizeof Bindings);
-      WriteBindings(Bindings);
+      std::memcpy(s_bindings, edit.Table, sizeof s_bindings);
+      WriteBindings(s_bindings);
       EndFormDialog(dialog, FormOk);
       return;
     case FormCancel: EndFormDialog(dialog, FormCancel); return;
@@ -257,7 +257,7 @@ void BindingsKey(FormDialog& dialog, int scanCode, bool down) {
 
 int RunBindingsDialog(PlatformWindow window) {
   BindingsEdit edit;
-  std::memcpy(edit.Table, Bindings, sizeof Bindings);
+  std::memcpy(edit.Table, s_bindings, sizeof s_bindings);
   FormDialog dialog;
   dialog.Title = "Keyboard Controller Keys";
   dialog.Context = &edit;
@@ -288,14 +288,14 @@ int InitError(int32_t result, const char* text) {
 }
 
 void CloseObjects() {
-  if (Keyboard) {
-    PlatformKeyboardUnacquire(Keyboard);
-    PlatformKeyboardReleaseDevice(Keyboard);
-    Keyboard = nullptr;
+  if (s_keyboard) {
+    PlatformKeyboardUnacquire(s_keyboard);
+    PlatformKeyboardReleaseDevice(s_keyboard);
+    s_keyboard = nullptr;
   }
-  if (InputObject) {
-    PlatformKeyboardReleaseInput(InputObject);
-    InputObject = nullptr;
+  if (s_inputObject) {
+    PlatformKeyboardReleaseInput(s_inputObject);
+    s_inputObject = nullptr;
   }
 }
 
@@ -319,7 +319,7 @@ KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {
   // A second call starts from scratch instead of losing the first objects.
   CloseObjects();
 
-  int32_t result = PlatformKeyboardCreateInput(instance, KeyboardInterfaceVersion, &InputObject);
+  int32_t result = PlatformKeyboardCreateInput(instance, KeyboardInterfaceVersion, &s_inputObject);
   if (result != KeyboardOk) {
     const char* reason;
     char unknown[64];
@@ -338,16 +338,16 @@ KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {
     return InitError(result, text);
   }
 
-  result = PlatformKeyboardCreateDevice(InputObject, &Keyboard);
+  result = PlatformKeyboardCreateDevice(s_inputObject, &s_keyboard);
   if (result != KeyboardOk)
     return InitError(result, "Count not create DirectInput8 Device (_Keyboard)");
-  result = PlatformKeyboardSetDataFormat(Keyboard, KeyboardStateSize);
+  result = PlatformKeyboardSetDataFormat(s_keyboard, KeyboardStateSize);
   if (result != KeyboardOk) return InitError(result, "Count not set Data Format");
-  result = PlatformKeyboardSetCooperativeLevel(Keyboard, static_cast<PlatformWindow>(window),
+  result = PlatformKeyboardSetCooperativeLevel(s_keyboard, static_cast<PlatformWindow>(window),
                                                KeyboardNonExclusive | KeyboardForeground);
   if (result != KeyboardOk) return InitError(result, "Count not set Cooperative level");
 
-  ReadBindings(Bindings);
+  ReadBindings(s_bindings);
   for (PortStateWords& port : PortState) {
     port.First = port.First | 0xFFFF;
     port.Second = (port.Second & 0xFFFF0000u) | StickCentre;
@@ -374,16 +374,16 @@ KESTROVA_EXPORT int SetDeviceState(uint32_t first, uint32_t second) {
 }
 
 KESTROVA_EXPORT int PollController() {
-  if (!Keyboard) return 0;
+  if (!s_keyboard) return 0;
   uint8_t state[KeyboardStateSize];
   std::memset(state, 0, sizeof state);
-  if (PlatformKeyboardGetState(Keyboard, state, sizeof state) != KeyboardOk) {
+  if (PlatformKeyboardGetState(s_keyboard, state, sizeof state) != KeyboardOk) {
     // Lost or not acquired: take the keyboard back; the keys are read at the next
     // poll. The retries are bounded so that a keyboard that keeps reporting lost
     // input cannot hang the GUI thread.
-    int32_t result = PlatformKeyboardAcquire(Keyboard);
+    int32_t result = PlatformKeyboardAcquire(s_keyboard);
     for (int tries = 0; result == KeyboardInputLost && tries < 16; ++tries)
-      result = PlatformKeyboardAcquire(Keyboard);
+      result = PlatformKeyboardAcquire(s_keyboard);
     return 0;
   }
   for (int port = 0; port < 2; ++port) {
@@ -397,7 +397,7 @@ KESTROVA_EXPORT int PollController() {
 
 // The key bindings dialog; OK stores them in [keypadin] and uses them at once.
 KESTROVA_EXPORT int Configure(void* window) {
-  if (!BindingsRead) ReadBindings(Bindings);
+  if (!s_bindingsRead) ReadBindings(s_bindings);
   return RunBindingsDialog(static_cast<PlatformWindow>(window));
 }
 
