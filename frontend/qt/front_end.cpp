@@ -9,6 +9,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <mutex>
+#include <vector>
+
 #include "frontend/qt/qt_front_end.h"
 #include "frontend/qt/qt_internal.h"
 #include "platform/display_surface.h"
@@ -26,8 +29,7 @@ bool s_ownApplication = false;
 QObject* s_receiver = nullptr;
 
 void PostCall(void (*call)(void*), void* context) {
-  QMetaObject::invokeMethod(
-      s_receiver, [call, context] { call(context); }, Qt::QueuedConnection);
+  PostToGui([call, context] { call(context); });
 }
 
 // The surfaces draw into a picture of the largest emulated screen, whatever the window's
@@ -55,9 +57,34 @@ int MessageLoop() { return QApplication::exec(); }
 
 }  // namespace
 
+namespace {
+
+// Calls handed to the GUI thread, in order. They cross under a lock of our own, so the
+// hand-over is visible to the thread checker (Qt's own event queue lock is not).
+std::mutex s_postedLock;
+std::vector<std::function<void()>> s_posted;
+
+void RunPostedCalls() {
+  std::vector<std::function<void()>> calls;
+  {
+    std::lock_guard<std::mutex> lock(s_postedLock);
+    calls.swap(s_posted);
+  }
+  for (std::function<void()>& call : calls) call();
+}
+
+}  // namespace
+
 void PostToGui(std::function<void()> call) {
   if (!s_receiver) return;
-  QMetaObject::invokeMethod(s_receiver, std::move(call), Qt::QueuedConnection);
+  bool first;
+  {
+    std::lock_guard<std::mutex> lock(s_postedLock);
+    first = s_posted.empty();
+    s_posted.push_back(std::move(call));
+  }
+  // One queued event drains everything posted before it runs.
+  if (first) QMetaObject::invokeMethod(s_receiver, [] { RunPostedCalls(); }, Qt::QueuedConnection);
 }
 
 QPixmap ResourceBitmap(int resource) {
@@ -131,6 +158,10 @@ void StopQtFrontEnd() {
   // Calls still queued from other threads are dropped with the receiver.
   delete s_receiver;
   s_receiver = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(s_postedLock);
+    s_posted.clear();
+  }
   DropQtSettings();
   if (s_ownApplication) delete s_application;
   s_application = nullptr;
