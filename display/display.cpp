@@ -17,12 +17,12 @@ namespace {
 // GUI's "&Update Frame").
 std::mutex s_displayLock;
 
-constexpr const char* SetUpErrorCaption = "Kestrova - Graphics [Direct Draw] Initilisation Error";
+constexpr const char* kSetUpErrorCaption = "Kestrova - Graphics [Direct Draw] Initilisation Error";
 
 bool SetUpFailed(const char* debugLine, const char* text, unsigned icon) {
   (void)debugLine;  // no debug output in kestrova-release
   DebugPrint("%s", debugLine);
-  ShowMessage(SetUpErrorCaption, icon, "%s", text);
+  ShowMessage(kSetUpErrorCaption, icon, "%s", text);
   return false;
 }
 

@@ -65,7 +65,7 @@ constexpr auto kMostBehind = std::chrono::milliseconds(250);  // not caught up b
 
 // The loop looks at the slow conditions (stop request, step limit, frame block, the
 // console model's events) only at s_loopSteps == s_nextEventStep.
-constexpr uint64_t StopPollInterval = 4096;
+constexpr uint64_t kStopPollInterval = 4096;
 uint64_t s_nextEventStep = 0;
 
 // Smallest x >= c whose bits include all bits of FrameStepBits (as a 64-bit count,
@@ -95,7 +95,7 @@ void ScheduleNextEvent(uint64_t from) {
     uint32_t frame = uint32_t(from - s_frameOrigin);
     next = from + (NextFrameCandidate(frame) - frame);
   }
-  uint64_t poll = from + StopPollInterval;
+  uint64_t poll = from + kStopPollInterval;
   if (poll < next) next = poll;
   if (StepLimit) {
     uint64_t done = ExecutedSteps.load(std::memory_order_relaxed);
@@ -484,7 +484,8 @@ void EmulationThread() {
   for (;;) {
     s_loopSteps = 0;
     s_wrapAtStart = MachineMemory.WrapCounter;
-    s_frameOrigin = uint64_t(0) - FrameStepCounter;  // s_loopSteps - s_frameOrigin == FrameStepCounter
+    s_frameOrigin =
+        uint64_t(0) - FrameStepCounter;  // s_loopSteps - s_frameOrigin == FrameStepCounter
     s_cycleOffset = s_storedCycle;
     StartPacing(s_storedCycle);
     StepAttention = AttentionPeripheral;  // memory may have changed while stopped

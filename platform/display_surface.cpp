@@ -101,7 +101,8 @@ PlatformSurface* PlatformCreateBackSurface(PlatformDisplay* display, int width, 
   surface->Display = display;
   surface->Width = width;
   surface->Height = height;
-  surface->Pitch = width * 2 + (std::max(s_backPadding.load(), 0) + 1) / 2 * 2;  // rows stay aligned
+  surface->Pitch =
+      width * 2 + (std::max(s_backPadding.load(), 0) + 1) / 2 * 2;  // rows stay aligned
   surface->Memory.assign(size_t(surface->Pitch) * size_t(height), 0);
   ++s_liveObjects;
   Track(surface);

@@ -155,7 +155,7 @@ int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* captio
 
 // History entries kept; the oldest are dropped beyond this so that a long run of
 // frame-rate texts cannot grow without end.
-constexpr size_t StatusHistoryLimit = 100000;
+constexpr size_t kStatusHistoryLimit = 100000;
 
 std::mutex s_statusMutex;
 bool s_statusBarExists = false;
@@ -408,7 +408,7 @@ void PlatformSetStatusText(int pane, const char* text) {
   {
     std::lock_guard lock(s_statusMutex);
     s_statusHistory.push_back({pane, value});
-    if (s_statusHistory.size() > StatusHistoryLimit) s_statusHistory.pop_front();
+    if (s_statusHistory.size() > kStatusHistoryLimit) s_statusHistory.pop_front();
     exists = s_statusBarExists;
     if (exists) s_paneTexts[pane] = value;
   }

@@ -59,7 +59,8 @@ std::string DumpAtLimit() {
   std::string text = DumpText(lines);
   uint64_t bytes = text.size() + lines.size() + 2;  // each "\n" is written as CR LF
   uint32_t now = s_dumpBudget.Clock ? s_dumpBudget.Clock() : PlatformMilliseconds();
-  while (!s_recentDumpTimes.empty() && now - s_recentDumpTimes.front() >= s_dumpBudget.WindowMilliseconds)
+  while (!s_recentDumpTimes.empty() &&
+         now - s_recentDumpTimes.front() >= s_dumpBudget.WindowMilliseconds)
     s_recentDumpTimes.pop_front();
 
   char notice[MessageTextSize] = "";

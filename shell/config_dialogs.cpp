@@ -41,7 +41,7 @@ struct PreferenceKey {
 };
 
 // In the order they are written.
-const PreferenceKey PreferenceKeys[] = {
+const PreferenceKey kPreferenceKeys[] = {
     {PrefShowStatusBar, "ShowStatusBar", &Settings.ShowStatusBar, 1},
     {PrefShowBiosErrors, "ShowUnspecifiedBIOSErrors", &Settings.ShowUnspecifiedBIOSErrors, 1},
     {PrefShowPluginErrors, "ShowUnspecifiedPluginErrors", &Settings.ShowUnspecifiedPluginErrors, 1},
@@ -54,7 +54,7 @@ const PreferenceKey PreferenceKeys[] = {
 };
 
 void PreferencesInit(Dialog& dialog) {
-  for (const PreferenceKey& key : PreferenceKeys)
+  for (const PreferenceKey& key : kPreferenceKeys)
     SetDialogCheck(dialog, key.Control, *key.Value != 0);
   int mode = Settings.DefaultScrambleMode;
   SetDialogCheck(dialog,
@@ -65,7 +65,7 @@ void PreferencesInit(Dialog& dialog) {
 }
 
 void PreferencesOk(Dialog& dialog) {
-  for (const PreferenceKey& key : PreferenceKeys) {
+  for (const PreferenceKey& key : kPreferenceKeys) {
     bool checked = DialogChecked(dialog, key.Control);
     // Unchecked, the status-bar key goes in under its other spelling; key names
     // compare without regard to case, so it is the same key.
@@ -76,7 +76,7 @@ void PreferencesOk(Dialog& dialog) {
                          : DialogChecked(dialog, PrefScrambled) ? "1"
                                                                 : "2";
   WriteSettingText("Default", "Scrambled", scramble);
-  for (const PreferenceKey& key : PreferenceKeys)
+  for (const PreferenceKey& key : kPreferenceKeys)
     *key.Value = ReadSettingInt("Settings", key.Key, key.ReadBackDefault);
   Settings.DefaultScrambleMode = ReadSettingInt("Default", "Scrambled", 0);
   EndDialog(dialog, DialogOk);
@@ -94,7 +94,7 @@ struct DirectoryField {
   int Control;
   const char* Key;
 };
-const DirectoryField DirectoryFields[] = {
+const DirectoryField kDirectoryFields[] = {
     {DirDefaultEdit, "DefaultDir"}, {DirBiosEdit, "BIOSDir"}, {DirPluginEdit, "PluginDir"}};
 
 void DirectorysInit(Dialog& dialog) {
@@ -114,7 +114,7 @@ bool HasControlCharacter(const std::string& text) {
 void DirectorysOk(Dialog& dialog) {
   std::string texts[3];
   for (int i = 0; i < 3; ++i) {
-    texts[i] = DialogText(dialog, DirectoryFields[i].Control).substr(0, SettingTextLimit);
+    texts[i] = DialogText(dialog, kDirectoryFields[i].Control).substr(0, SettingTextLimit);
     // Such a value would break the line structure of the settings file.
     if (HasControlCharacter(texts[i])) {
       ShowMessage("Directorys", MessageBoxIconStop, "%s",
@@ -123,7 +123,7 @@ void DirectorysOk(Dialog& dialog) {
     }
   }
   for (int i = 0; i < 3; ++i)
-    WriteSettingText("Settings", DirectoryFields[i].Key, texts[i].c_str());
+    WriteSettingText("Settings", kDirectoryFields[i].Key, texts[i].c_str());
   Settings.DefaultDir = texts[0];
   EndDialog(dialog, DialogOk);
 }
@@ -136,21 +136,21 @@ void DirectorysCommand(Dialog& dialog, int id) {
 // ---------------------------------------------------------------------------
 // BIOS Configuration
 
-constexpr uint32_t BiosIdOffset = 0x7C1;
-constexpr uint32_t BiosVersionOffset = 0x7C8;
-constexpr uint32_t BiosVersionLength = 10;
+constexpr uint32_t kBiosIdOffset = 0x7C1;
+constexpr uint32_t kBiosVersionOffset = 0x7C8;
+constexpr uint32_t kBiosVersionLength = 10;
 
 std::string BiosFolder() {
   return ReadSettingText("Settings", "BIOSDir", Settings.DefaultBiosDir.c_str());
 }
 
 bool BootRomHoldsBios() {
-  return std::memcmp(MachineMemory.BootRom + BiosIdOffset, "KABUTO", 6) == 0;
+  return std::memcmp(MachineMemory.BootRom + kBiosIdOffset, "KABUTO", 6) == 0;
 }
 
 std::string BootRomVersion() {
-  const char* text = reinterpret_cast<const char*>(MachineMemory.BootRom + BiosVersionOffset);
-  return std::string(text, strnlen(text, BiosVersionLength));
+  const char* text = reinterpret_cast<const char*>(MachineMemory.BootRom + kBiosVersionOffset);
+  return std::string(text, strnlen(text, kBiosVersionLength));
 }
 
 // Loads a candidate into an emptied boot ROM, so that a short or unreadable file

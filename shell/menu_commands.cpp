@@ -278,7 +278,7 @@ struct CommandEntry {
   int Id;
   void (*Run)();
 };
-constexpr CommandEntry Commands[] = {
+constexpr CommandEntry kCommands[] = {
     {CommandLoadIpBin, LoadIpBinCommand},
     {CommandLoadBootFile, LoadBootFileCommand},
     {CommandLoadIsoImage, LoadIsoCommand},
@@ -339,7 +339,7 @@ void InitialiseMenuState() {
   for (const MenuEntry& entry : MainMenu) {
     if (entry.Kind != MenuEntryKind::Item) continue;
     s_itemStates[s_itemCount++] = {entry.Id, (entry.State & MenuItemChecked) != 0,
-                               (entry.State & MenuItemGreyed) == 0};
+                                   (entry.State & MenuItemGreyed) == 0};
   }
 }
 
@@ -500,7 +500,7 @@ void MainWindowCommand(int id) {
     OpenRecentFile(id - CommandRecentFile0);
     return;
   }
-  for (const CommandEntry& command : Commands) {
+  for (const CommandEntry& command : kCommands) {
     if (command.Id == id) {
       command.Run();
       return;

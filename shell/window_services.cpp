@@ -158,7 +158,9 @@ bool GetWindowPlacement(PlatformWindow window, WindowPlacement& placement) {
 
 const HeadlessWindowsRecord& HeadlessWindows() { return s_record; }
 
-void HeadlessSetWindowPlacement(const WindowPlacement& placement) { s_record.Placement = placement; }
+void HeadlessSetWindowPlacement(const WindowPlacement& placement) {
+  s_record.Placement = placement;
+}
 
 void ResetHeadlessWindows() {
   s_record = HeadlessWindowsRecord{};

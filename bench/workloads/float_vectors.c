@@ -20,7 +20,7 @@ static Vec4 s_velocity[POINTS] __attribute__((aligned(16)));
 static Vec4 s_transformed[POINTS] __attribute__((aligned(16)));
 
 /* Rows of the transform: a rotation about z, a scale and a translation. */
-static const Vec4 Rows[4] __attribute__((aligned(16))) = {
+static const Vec4 kRows[4] __attribute__((aligned(16))) = {
     {0.8660254f, -0.5f, 0.0f, 10.0f},
     {0.5f, 0.8660254f, 0.0f, -3.5f},
     {0.0f, 0.0f, 1.25f, 0.1f},
@@ -85,11 +85,12 @@ static NOINLINE float Transform(void) {
   float energy = 0.0f;
   for (int i = 0; i < POINTS; ++i) {
     Vec4* t = &s_transformed[i];
-    t->x = Dot(&Rows[0], &s_position[i]);
-    t->y = Dot(&Rows[1], &s_position[i]);
-    t->z = Dot(&Rows[2], &s_position[i]);
-    t->w = Dot(&Rows[3], &s_position[i]);
-    energy = MULTIPLY_ADD(Dot(&s_velocity[i], &s_velocity[i]), 0.5f, MULTIPLY_ADD(t->y, 9.81f, energy));
+    t->x = Dot(&kRows[0], &s_position[i]);
+    t->y = Dot(&kRows[1], &s_position[i]);
+    t->z = Dot(&kRows[2], &s_position[i]);
+    t->w = Dot(&kRows[3], &s_position[i]);
+    energy =
+        MULTIPLY_ADD(Dot(&s_velocity[i], &s_velocity[i]), 0.5f, MULTIPLY_ADD(t->y, 9.81f, energy));
   }
   return energy;
 }
@@ -126,6 +127,7 @@ uint32_t PROGRAM_MAIN(void) {
     energy += Transform();
   }
   uint32_t sum = Bits(energy);
-  for (int i = 0; i < POINTS; ++i) sum = MixWord(sum, Bits(s_transformed[i].x + s_transformed[i].y));
+  for (int i = 0; i < POINTS; ++i)
+    sum = MixWord(sum, Bits(s_transformed[i].x + s_transformed[i].y));
   return sum;
 }

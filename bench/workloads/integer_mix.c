@@ -110,7 +110,7 @@ static NOINLINE uint32_t Fibonacci(uint32_t n) {
 
 uint32_t PROGRAM_MAIN(void) {
   uint32_t sum = 0;
-  s_seed = 12345;  /* so that a second call computes the same */
+  s_seed = 12345; /* so that a second call computes the same */
   BuildCrcTable();
   for (uint32_t i = 0; i < BUFFER_BYTES; ++i) s_buffer[i] = (uint8_t)Random();
   for (int s = 0; s < 8; ++s) {
@@ -134,7 +134,8 @@ uint32_t PROGRAM_MAIN(void) {
     for (int rep = 0; rep < 16; ++rep)
       for (int s = 0; s < 8; ++s) copied += StringCopy(s_copy + 64 * s, s_strings[s]);
     int32_t order = 0;
-    for (int s = 0; s < 7; ++s) order = order * 3 + StringCompare(s_copy + 64 * s, s_strings[s + 1]);
+    for (int s = 0; s < 7; ++s)
+      order = order * 3 + StringCompare(s_copy + 64 * s, s_strings[s + 1]);
     sum = MixWord(MixWord(sum, copied), (uint32_t)order);
 
     sum = MixWord(sum, Divisions(Random()));

@@ -23,7 +23,7 @@
 namespace {
 
 // Lines taken in one go; the rest follow in the next turn of the event loop.
-constexpr int BatchLines = 20000;
+constexpr int kBatchLines = 20000;
 
 class DebugOutputModel : public QAbstractListModel {
  public:
@@ -40,7 +40,7 @@ class DebugOutputModel : public QAbstractListModel {
   // Takes what the list has gained; true when more lines are waiting.
   bool Refresh(QListView* view) {
     PlatformDebugListBatch batch;
-    PlatformDebugListRead(int(lines_.size()), BatchLines, batch);
+    PlatformDebugListRead(int(lines_.size()), kBatchLines, batch);
     if (!started_ || batch.ClearCount != clearCount_ || batch.Count < int(lines_.size())) {
       beginResetModel();
       lines_.clear();
@@ -48,7 +48,7 @@ class DebugOutputModel : public QAbstractListModel {
       started_ = true;
       clearCount_ = batch.ClearCount;
       selection_ = -1;
-      PlatformDebugListRead(0, BatchLines, batch);
+      PlatformDebugListRead(0, kBatchLines, batch);
     }
     if (!batch.Lines.empty()) {
       int first = int(lines_.size());

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int LargestClientSide = 16384;
+constexpr int kLargestClientSide = 16384;
 
 std::atomic<int> s_pictureWidth{0}, s_pictureHeight{0};
 std::atomic<bool> s_repaintPending{false};
@@ -278,8 +278,8 @@ PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
   BuildMenu(s_window->menuBar(), request.Menu, request.MenuCount, request.Events.Command);
   s_picture = new PictureWidget(s_window, request.Events);
   s_window->setCentralWidget(s_picture);
-  int width = std::clamp(request.ClientWidth, 1, LargestClientSide);
-  int height = std::clamp(request.ClientHeight, 1, LargestClientSide);
+  int width = std::clamp(request.ClientWidth, 1, kLargestClientSide);
+  int height = std::clamp(request.ClientHeight, 1, kLargestClientSide);
   s_window->resize(width, height + s_window->menuBar()->sizeHint().height());
   // A saved place is used as it stands (KeepFrameOnScreen mends one that is off the
   // screen now); a first start centres the window on the screen.
@@ -288,7 +288,7 @@ PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
     QRect room = screen->availableGeometry();
     QSize outer = s_window->size() + QSize(0, 60);  // title bar and status bar, roughly
     s_window->move(room.left() + std::max(0, (room.width() - outer.width()) / 2),
-                 room.top() + std::max(0, (room.height() - outer.height()) / 2));
+                   room.top() + std::max(0, (room.height() - outer.height()) / 2));
   } else if (place.HasPosition) {
     s_window->move(place.X, place.Y);
   }

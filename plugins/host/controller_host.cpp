@@ -26,7 +26,7 @@ int s_pollTimer = 0;
 
 void PollFromTimer() { ControllerQuietPoll(); }
 
-constexpr const char* LoadErrorCaption = "Controller Plugin Load Error";
+constexpr const char* kLoadErrorCaption = "Controller Plugin Load Error";
 
 template <typename Export>
 Export FindExport(const char* name) {
@@ -50,7 +50,7 @@ void ReportRefusedLoad([[maybe_unused]] const char* debugFormat, const char* tex
   DebugPrint("*reason: %s", reason.c_str());
   char text[MessageTextSize];
   std::snprintf(text, sizeof text, textFormat, path);
-  ShowMessage(LoadErrorCaption, MessageBoxIconStop, "%s\n%s", text, reason.c_str());
+  ShowMessage(kLoadErrorCaption, MessageBoxIconStop, "%s\n%s", text, reason.c_str());
   SetStatusText(0, "%s", text);
 }
 

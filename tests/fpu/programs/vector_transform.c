@@ -12,7 +12,7 @@
 #define VECTORS 32
 
 /* Column by column, as XMTRX holds it: XF0-XF3 is the first column. */
-static const float Matrix[16] = {
+static const float kMatrix[16] = {
     0.8660254f, 0.5f,       0.0f,  0.0f, /* column 0 */
     -0.5f,      0.8660254f, 0.0f,  0.0f, /* column 1 */
     0.0f,       0.0f,       1.25f, 0.0f, /* column 2 */
@@ -144,12 +144,12 @@ uint32_t PROGRAM_MAIN(void) {
     }
     s_vectors[v][3] = 1.0f;
   }
-  out[224] = TransformBatch(Matrix, &s_vectors[0][0], &s_transformed[0][0], VECTORS) & 0x003FF07F;
+  out[224] = TransformBatch(kMatrix, &s_vectors[0][0], &s_transformed[0][0], VECTORS) & 0x003FF07F;
   for (int v = 0; v < VECTORS; ++v) {
     for (int i = 0; i < 4; ++i) out[4 * v + i] = FloatBits(s_transformed[v][i]);
     out[128 + v] = DotProduct(s_transformed[v], s_vectors[(v + 1) % VECTORS]);
     out[160 + v] = LengthSquared(s_transformed[v]);
-    out[192 + v] = FloatBits(FirstElement(Matrix, s_vectors[v]));
+    out[192 + v] = FloatBits(FirstElement(kMatrix, s_vectors[v]));
   }
   return 0;
 }
