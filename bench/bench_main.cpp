@@ -48,22 +48,22 @@ struct Workload {
 };
 
 // Generated from the kestrova_bench_workload lines of bench/CMakeLists.txt, and the
-// demo: its IP.BIN, boot file and disc, run for DemoSteps steps with frames presented.
-const Workload Workloads[] = {
+// demo: its IP.BIN, boot file and disc, run for kDemoSteps steps with frames presented.
+const Workload kWorkloads[] = {
 #include "bench_workloads.inc"
     {"demo", DEMO_DIR, WorkloadKind::Demo, nullptr, ""},
 };
-constexpr uint64_t DemoSteps = 20000000;
+constexpr uint64_t kDemoSteps = 20000000;
 
-constexpr uint32_t LoadAddress = 0x8C010000;
+constexpr uint32_t kLoadAddress = 0x8C010000;
 
 // Unmapped-access reports seen in the debug list. Every line is also written to a file,
 // as kestrova-run writes them to its standard output.
-std::atomic<uint64_t> LinesSeen{0};
-FILE* LineFile = nullptr;
+std::atomic<uint64_t> s_linesSeen{0};
+FILE* s_lineFile = nullptr;
 void CountLine(const char* text, size_t size) {
-  if (LineFile) fwrite_unlocked(text, 1, size, LineFile);
-  if (!std::strncmp(text, "UMA:", 4)) LinesSeen.fetch_add(1, std::memory_order_relaxed);
+  if (s_lineFile) fwrite_unlocked(text, 1, size, s_lineFile);
+  if (!std::strncmp(text, "UMA:", 4)) s_linesSeen.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct Measurement {
@@ -92,19 +92,19 @@ bool SetUpMachine(const std::string& directory) {
 
 // Loads the workload into a freshly reset machine.
 bool Load(const Workload& w, const std::vector<uint8_t>& program) {
-  if (LineFile) {
-    std::fflush(LineFile);
-    if (ftruncate(fileno(LineFile), 0) != 0) std::perror("kestrova-bench: line file");
-    std::rewind(LineFile);
+  if (s_lineFile) {
+    std::fflush(s_lineFile);
+    if (ftruncate(fileno(s_lineFile), 0) != 0) std::perror("kestrova-bench: line file");
+    std::rewind(s_lineFile);
   }
   ClearMachineMemory();
   ResetMachine();
   PlatformDebugListClear();
   ResetDebugLineCount();
   if (w.Kind != WorkloadKind::Demo) {
-    std::memcpy(RegionPointer(LoadAddress, uint32_t(program.size())), program.data(),
+    std::memcpy(RegionPointer(kLoadAddress, uint32_t(program.size())), program.data(),
                 program.size());
-    CpuState.PC = LoadAddress;
+    CpuState.PC = kLoadAddress;
     return true;
   }
   std::string dir = w.Binary;
@@ -121,7 +121,7 @@ bool RunOnce(const Workload& w, const std::vector<uint8_t>& program, uint64_t li
              Measurement& m) {
   if (!Load(w, program)) return false;
   uint64_t steps = ExecutedSteps.load();
-  uint64_t lines = LinesSeen.load();
+  uint64_t lines = s_linesSeen.load();
   StepLimit = limit ? steps + limit : 0;
   auto start = std::chrono::steady_clock::now();
   StartEmulation(false);
@@ -133,7 +133,7 @@ bool RunOnce(const Workload& w, const std::vector<uint8_t>& program, uint64_t li
   m.Steps += steps;
   if (seconds > 0 && double(steps) / seconds / 1e6 > m.BestMips)
     m.BestMips = double(steps) / seconds / 1e6;
-  m.Lines += LinesSeen.load() - lines;
+  m.Lines += s_linesSeen.load() - lines;
   StopReason reason = LastStopReason.load();
   if (reason != StopReason::ProgramExit && !(limit && reason == StopReason::StepLimit))
     return false;
@@ -149,7 +149,7 @@ struct DebugPointConfig {
   const char* Name;
   void (*Set)();
 };
-const DebugPointConfig DebugPointConfigs[] = {
+const DebugPointConfig kDebugPointConfigs[] = {
     {"none set",
      [] {
        ClearBreakpointSet();
@@ -166,26 +166,27 @@ const DebugPointConfig DebugPointConfigs[] = {
        for (uint32_t i = 0; i < 16; ++i) AddWatchpoint(0x8C910000 + 16 * i, 4, WatchAccess);
      }},
 };
-constexpr int DebugPointConfigCount = int(sizeof DebugPointConfigs / sizeof DebugPointConfigs[0]);
+constexpr int kDebugPointConfigCount =
+    int(sizeof kDebugPointConfigs / sizeof kDebugPointConfigs[0]);
 
 // The configurations in turn, run after run, so that load on the machine falls on all
 // of them alike; false when a run did not reach the exit.
 bool RunDebugPointConfigs(const Workload& w, const std::vector<uint8_t>& program,
                           uint64_t limit, double minSeconds) {
-  Measurement m[DebugPointConfigCount];
+  Measurement m[kDebugPointConfigCount];
   do {
-    for (int c = 0; c < DebugPointConfigCount; ++c) {
-      DebugPointConfigs[c].Set();
+    for (int c = 0; c < kDebugPointConfigCount; ++c) {
+      kDebugPointConfigs[c].Set();
       if (!RunOnce(w, program, limit, m[c])) return false;
     }
   } while (m[0].Seconds < minSeconds);
-  DebugPointConfigs[0].Set();
+  kDebugPointConfigs[0].Set();
   auto mips = [](const Measurement& x) {
     return x.Seconds > 0 ? double(x.Steps) / x.Seconds / 1e6 : 0;
   };
-  for (int c = 0; c < DebugPointConfigCount; ++c)
+  for (int c = 0; c < kDebugPointConfigCount; ++c)
     std::printf("%-18s %-16s %5" PRIu64 " %8.1f %9.1f %8.3f %8.3f\n", w.Name,
-                DebugPointConfigs[c].Name, m[c].Runs, mips(m[c]), m[c].BestMips,
+                kDebugPointConfigs[c].Name, m[c].Runs, mips(m[c]), m[c].BestMips,
                 mips(m[0]) > 0 ? mips(m[c]) / mips(m[0]) : 0,
                 m[0].BestMips > 0 ? m[c].BestMips / m[0].BestMips : 0);
   std::fflush(stdout);
@@ -265,7 +266,7 @@ void Usage() {
                "  --debug-points  run each workload in turn with no debug points, with 64\n"
                "                  breakpoints and with 16 watchpoints it never meets\n"
                "workloads:");
-  for (const Workload& w : Workloads) std::fprintf(stderr, " %s", w.Name);
+  for (const Workload& w : kWorkloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
 }
 
@@ -308,7 +309,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   bool known = !only;
-  for (const Workload& w : Workloads) known = known || !std::strcmp(w.Name, only);
+  for (const Workload& w : kWorkloads) known = known || !std::strcmp(w.Name, only);
   if (!known) {
     std::fprintf(stderr, "kestrova-bench: no workload named %s\n", only);
     Usage();
@@ -325,7 +326,7 @@ int main(int argc, char** argv) {
   }
   Settings.HardwareModel = hardware;  // taken by each run's ResetMachine
   std::string lineFile = std::string(directory) + "/lines.txt";
-  LineFile = std::fopen(lineFile.c_str(), "w");
+  s_lineFile = std::fopen(lineFile.c_str(), "w");
   if (!SetUpMachine(directory)) {
     std::fprintf(stderr, "kestrova-bench: the machine could not be set up\n");
     return 1;
@@ -339,7 +340,7 @@ int main(int argc, char** argv) {
   else
     std::printf("%-18s %5s %13s %8s %8s %9s %14s  %s\n", "workload", "runs", "instructions",
                 "seconds", "MIPS", "best run", "debug lines/s", "result");
-  for (const Workload& w : Workloads) {
+  for (const Workload& w : kWorkloads) {
     if (only && std::strcmp(w.Name, only)) continue;
     std::vector<uint8_t> program;
     if (w.Kind == WorkloadKind::Demo) {
@@ -355,7 +356,7 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    uint64_t limit = fixedSteps ? fixedSteps : w.Kind == WorkloadKind::Demo ? DemoSteps : 0;
+    uint64_t limit = fixedSteps ? fixedSteps : w.Kind == WorkloadKind::Demo ? kDemoSteps : 0;
     if (debugPoints) {
       if (!RunDebugPointConfigs(w, program, limit, minSeconds)) {
         std::fprintf(stderr, "kestrova-bench: %s stopped at PC 0x%08X without reaching the exit\n",
@@ -427,7 +428,7 @@ int main(int argc, char** argv) {
   if (!only && !fixedSteps) BenchFrameConversion(minSeconds / 3);
 
   PlatformDebugListSetEcho(nullptr);
-  if (LineFile) std::fclose(LineFile);
+  if (s_lineFile) std::fclose(s_lineFile);
   std::error_code error;
   std::filesystem::remove_all(directory, error);
   return status;

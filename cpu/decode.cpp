@@ -30,15 +30,15 @@ struct Pattern {
   OpcodeHandler Handler;
 };
 
-const Pattern Instructions[] = {
+const Pattern kInstructions[] = {
 #define INSTRUCTION(bits, handler, ...) {bits, handler},
 #include "cpu/instruction_list.h"
 #undef INSTRUCTION
 };
 
 // The handlers of the slot-illegal words.
-const OpcodeHandler SlotIllegalHandlers[] = {Jmp, Jsr, Bra, Braf, Bsr, Bsrf, Rts, Rte,
-                                             Bt,  Bf,  BtS, BfS,  Trapa, LdcSr, LdcLSr};
+const OpcodeHandler kSlotIllegalHandlers[] = {Jmp, Jsr, Bra, Braf, Bsr,   Bsrf,  Rts,   Rte,
+                                              Bt,  Bf,  BtS, BfS,  Trapa, LdcSr, LdcLSr};
 
 void DispatchGroup0() { Group0Table[CpuState.CurrentOpcode & 0xFF](); }
 void DispatchGroup2() { Group2Table[CpuState.CurrentOpcode & 0xF](); }
@@ -60,7 +60,7 @@ struct TreeTable {
   unsigned IndexShift, IndexMask;
 };
 
-const TreeTable Tree[] = {
+const TreeTable kTree[] = {
     {"Primary", PrimaryOpcodeTable, 0x0000, 0x0000, 12, 0xF},
     {"Group0", Group0Table, 0xF000, 0x0000, 0, 0xFF},
     {"Group2", Group2Table, 0xF000, 0x2000, 0, 0xF},
@@ -81,7 +81,7 @@ struct TreeLink {
   OpcodeHandler Dispatch;
 };
 
-const TreeLink Links[] = {
+const TreeLink kLinks[] = {
     {PrimaryOpcodeTable, 0x0, DispatchGroup0}, {PrimaryOpcodeTable, 0x2, DispatchGroup2},
     {PrimaryOpcodeTable, 0x3, DispatchGroup3}, {PrimaryOpcodeTable, 0x4, DispatchGroup4},
     {PrimaryOpcodeTable, 0x6, DispatchGroup6}, {PrimaryOpcodeTable, 0x8, DispatchGroup8},
@@ -109,24 +109,24 @@ void FixedBits(const char* bits, uint16_t& mask, uint16_t& value) {
 // whose fixed bits lie outside that table's route and index, or that shares a slot with
 // another entry or a link, stops the program: the list and the tree must agree.
 void FillTree() {
-  bool assigned[std::size(Tree)][256] = {};
-  for (size_t t = 0; t < std::size(Tree); ++t)
-    for (unsigned i = 0; i <= Tree[t].IndexMask; ++i) Tree[t].Slots[i] = UnhandledInstruction;
-  for (const TreeLink& link : Links) {
+  bool assigned[std::size(kTree)][256] = {};
+  for (size_t t = 0; t < std::size(kTree); ++t)
+    for (unsigned i = 0; i <= kTree[t].IndexMask; ++i) kTree[t].Slots[i] = UnhandledInstruction;
+  for (const TreeLink& link : kLinks) {
     link.Table[link.Index] = link.Dispatch;
-    for (size_t t = 0; t < std::size(Tree); ++t)
-      if (Tree[t].Slots == link.Table) assigned[t][link.Index] = true;
+    for (size_t t = 0; t < std::size(kTree); ++t)
+      if (kTree[t].Slots == link.Table) assigned[t][link.Index] = true;
   }
-  for (const Pattern& p : Instructions) {
+  for (const Pattern& p : kInstructions) {
     uint16_t mask, value;
     FixedBits(p.Bits, mask, value);
     size_t leaf = 0;
-    for (size_t t = 1; t < std::size(Tree); ++t)
-      if ((mask & Tree[t].RouteMask) == Tree[t].RouteMask &&
-          (value & Tree[t].RouteMask) == Tree[t].RouteValue &&
-          std::popcount(Tree[t].RouteMask) > std::popcount(Tree[leaf].RouteMask))
+    for (size_t t = 1; t < std::size(kTree); ++t)
+      if ((mask & kTree[t].RouteMask) == kTree[t].RouteMask &&
+          (value & kTree[t].RouteMask) == kTree[t].RouteValue &&
+          std::popcount(kTree[t].RouteMask) > std::popcount(kTree[leaf].RouteMask))
         leaf = t;
-    const TreeTable& table = Tree[leaf];
+    const TreeTable& table = kTree[leaf];
     const unsigned indexMask = (mask >> table.IndexShift) & table.IndexMask;
     const unsigned indexValue = (value >> table.IndexShift) & table.IndexMask;
     if (mask & ~(table.RouteMask | table.IndexMask << table.IndexShift))
@@ -147,7 +147,7 @@ void BuildDecodeTables() {
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
     OpcodeHandler h = DecodeThroughTree(uint16_t(opcode));
     FlatOpcodeTable[opcode] = h;
-    for (OpcodeHandler illegal : SlotIllegalHandlers)
+    for (OpcodeHandler illegal : kSlotIllegalHandlers)
       if (h == illegal) h = nullptr;
     SlotOpcodeTable[opcode] = h;
   }

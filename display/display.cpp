@@ -15,14 +15,14 @@ namespace {
 // Held by set-up and release; presentation only tries it, so neither thread ever
 // waits on the other for a frame (a message box of the set-up cannot block the
 // GUI's "&Update Frame").
-std::mutex DisplayLock;
+std::mutex s_displayLock;
 
-constexpr const char* SetUpErrorCaption = "Kestrova - Graphics [Direct Draw] Initilisation Error";
+constexpr const char* kSetUpErrorCaption = "Kestrova - Graphics [Direct Draw] Initilisation Error";
 
 bool SetUpFailed(const char* debugLine, const char* text, unsigned icon) {
   (void)debugLine;  // no debug output in kestrova-release
   DebugPrint("%s", debugLine);
-  ShowMessage(SetUpErrorCaption, icon, "%s", text);
+  ShowMessage(kSetUpErrorCaption, icon, "%s", text);
   return false;
 }
 
@@ -50,7 +50,7 @@ enum PixelFormat : uint32_t { Rgb555 = 0, Rgb565 = 1, Packed888 = 2, Rgb0888 = 3
 }  // namespace
 
 bool SetUpDisplay(PlatformWindow window, int width, int height) {
-  std::lock_guard<std::mutex> hold(DisplayLock);
+  std::lock_guard<std::mutex> hold(s_displayLock);
   ReleaseObjects();  // a set-up never strands the objects of an earlier one
   DisplayObjectsRecord& d = DisplayObjects;
 
@@ -122,7 +122,7 @@ bool SetUpDisplay(PlatformWindow window, int width, int height) {
 }
 
 void ReleaseDisplay() {
-  std::lock_guard<std::mutex> hold(DisplayLock);
+  std::lock_guard<std::mutex> hold(s_displayLock);
   ReleaseObjects();
 }
 
@@ -158,7 +158,7 @@ FrameSize ConvertFrame(uint16_t* pixels, int pitch, int width, int height) {
 }
 
 void PresentFrame(PlatformWindow window) {
-  std::unique_lock<std::mutex> hold(DisplayLock, std::try_to_lock);
+  std::unique_lock<std::mutex> hold(s_displayLock, std::try_to_lock);
   if (!hold.owns_lock()) return;
   DisplayObjectsRecord& d = DisplayObjects;
   if (!d.Primary || !d.Back) return;

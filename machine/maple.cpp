@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr uint32_t DeviceInfoCommand = 1;
-constexpr uint32_t ConditionCommand = 9;
+constexpr uint32_t kDeviceInfoCommand = 1;
+constexpr uint32_t kConditionCommand = 9;
 // The console's bus answers a port with nothing attached with this word.
-constexpr uint32_t NoResponse = 0xFFFFFFFF;
+constexpr uint32_t kNoResponse = 0xFFFFFFFF;
 // A transfer serves at most this many descriptors, so a table without an end stops.
-constexpr int MaxDescriptors = 32;
-constexpr uint32_t LastDescriptor = 0x80000000;
+constexpr int kMaxDescriptors = 32;
+constexpr uint32_t kLastDescriptor = 0x80000000;
 
 // Some reply bytes go straight into the system-RAM buffer rather than over the
 // bus; outside system RAM they are dropped.
@@ -53,14 +53,14 @@ void ServeDescriptor(uint32_t table) {
   uint32_t command = ReadLongWord(table + 8) & 0xFF;
 
   if (ConsoleHardware() && !Controller_GetPeripherals(port, 0)) {
-    WriteLongWord(reply, NoResponse);
-  } else if (command == DeviceInfoCommand) {
+    WriteLongWord(reply, kNoResponse);
+  } else if (command == kDeviceInfoCommand) {
     StoreInSystemRam(reply, port > 1 ? 0xFF : 5);
     WriteByte(reply + 3, 0x1C);
     StoreInSystemRam(reply + 7, 1);
     static constexpr char Name[] = "Kestrova";
     for (uint32_t i = 0; i < 8; ++i) WriteByte(reply + 12 + i, uint8_t(Name[i]));
-  } else if (command == ConditionCommand) {
+  } else if (command == kConditionCommand) {
     StoreInSystemRam(reply, port > 1 ? 0xFF : 8);
     WriteByte(reply + 3, 3);
     uint64_t state = Controller_GetDeviceState(port, 0);
@@ -80,10 +80,10 @@ void RunMapleDma() {
   } else {
     // Each descriptor: word 0 (end bit, port, frame length in long words), the
     // receive address, then the frame's header and data; the next one follows.
-    for (int i = 0; i < MaxDescriptors; ++i) {
+    for (int i = 0; i < kMaxDescriptors; ++i) {
       uint32_t w0 = ReadLongWord(table);
       ServeDescriptor(table);
-      if (w0 & LastDescriptor) break;
+      if (w0 & kLastDescriptor) break;
       table += 12 + 4 * (w0 & 0xFF);
     }
   }

@@ -35,20 +35,20 @@ std::atomic<bool> RealTimeLimit{false};
 
 namespace {
 
-PlatformThread* EmulationThreadHandle = nullptr;
-std::mutex ControlMutex;  // Start/Stop from the GUI thread
-std::atomic<bool> StopRequested{false};
-std::atomic<uint32_t> PcSnapshot{0};
-thread_local bool IsEmulationThread = false;
+PlatformThread* s_emulationThreadHandle = nullptr;
+std::mutex s_controlMutex;  // Start/Stop from the GUI thread
+std::atomic<bool> s_stopRequested{false};
+std::atomic<uint32_t> s_pcSnapshot{0};
+thread_local bool s_isEmulationThread = false;
 
-// While the loop runs it counts steps in LoopSteps and derives FrameStepCounter and
+// While the loop runs it counts steps in s_loopSteps and derives FrameStepCounter and
 // WrapCounter from it; they are written back when the loop ends.
-std::atomic<bool> LoopActive{false};
-uint64_t LoopSteps = 0;
-uint32_t WrapAtStart = 0;
-uint64_t FrameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
+std::atomic<bool> s_loopActive{false};
+uint64_t s_loopSteps = 0;
+uint32_t s_wrapAtStart = 0;
+uint64_t s_frameOrigin = 0;  // s_loopSteps at which FrameStepCounter was 0
 
-// Console model: while the loop runs the cycle count is s_cycleOffset + LoopSteps (SLEEP
+// Console model: while the loop runs the cycle count is s_cycleOffset + s_loopSteps (SLEEP
 // moves s_cycleOffset on); s_storedCycle holds it between runs.
 uint64_t s_cycleOffset = 0;
 uint64_t s_storedCycle = 0;
@@ -64,9 +64,9 @@ constexpr auto kRateInterval = std::chrono::milliseconds(500);
 constexpr auto kMostBehind = std::chrono::milliseconds(250);  // not caught up beyond this
 
 // The loop looks at the slow conditions (stop request, step limit, frame block, the
-// console model's events) only at LoopSteps == NextEventStep.
-constexpr uint64_t StopPollInterval = 4096;
-uint64_t NextEventStep = 0;
+// console model's events) only at s_loopSteps == s_nextEventStep.
+constexpr uint64_t kStopPollInterval = 4096;
+uint64_t s_nextEventStep = 0;
 
 // Smallest x >= c whose bits include all bits of FrameStepBits (as a 64-bit count,
 // so that a value past 2^32 means the 32-bit counter wraps first).
@@ -92,10 +92,10 @@ void ScheduleNextEvent(uint64_t from) {
     uint64_t due = NextConsoleEventCycle(), cycle = s_cycleOffset + from;
     next = due == kNoCycle ? kNoCycle : due <= cycle ? from : from + (due - cycle);
   } else {
-    uint32_t frame = uint32_t(from - FrameOrigin);
+    uint32_t frame = uint32_t(from - s_frameOrigin);
     next = from + (NextFrameCandidate(frame) - frame);
   }
-  uint64_t poll = from + StopPollInterval;
+  uint64_t poll = from + kStopPollInterval;
   if (poll < next) next = poll;
   if (StepLimit) {
     uint64_t done = ExecutedSteps.load(std::memory_order_relaxed);
@@ -103,12 +103,12 @@ void ScheduleNextEvent(uint64_t from) {
     if (remaining < from) remaining = from;
     if (remaining < next) next = remaining;
   }
-  NextEventStep = next;
+  s_nextEventStep = next;
 }
 
 void FrameBlock() {
   FollowScreenLook();
-  FrameOrigin = LoopSteps;
+  s_frameOrigin = s_loopSteps;
   uint32_t now = PlatformMilliseconds();
   uint32_t elapsed = now - FrameStartTime;
   if (elapsed == 0) {
@@ -132,19 +132,19 @@ enum class EventOutcome {
 
 template <bool kConsole>
 EventOutcome HandleEvents() {
-  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
-  if (StopRequested.load(std::memory_order_relaxed)) {
+  s_pcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
+  if (s_stopRequested.load(std::memory_order_relaxed)) {
     LastStopReason = StopReason::Requested;
     return EventOutcome::End;
   }
-  if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + LoopSteps >= StepLimit) {
+  if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + s_loopSteps >= StepLimit) {
     LastStopReason = StopReason::StepLimit;
     return EventOutcome::End;
   }
   if (SerialOutputWaiting()) ServiceSerialPort();  // the host end was full
   if (ConsoleHardware() != kConsole) return EventOutcome::SwitchModel;  // reset meanwhile
   if constexpr (kConsole) {
-    uint64_t now = s_cycleOffset + LoopSteps;
+    uint64_t now = s_cycleOffset + s_loopSteps;
     if (CpuSleeping) {
       uint64_t due = NextConsoleEventCycle();
       if (due != kNoCycle && due > now) {
@@ -153,16 +153,16 @@ EventOutcome HandleEvents() {
       }
     }
     bool accepted = ServiceConsoleEvents(now);
-    ScheduleNextEvent<true>(LoopSteps + 1);
+    ScheduleNextEvent<true>(s_loopSteps + 1);
     if (accepted) return EventOutcome::Restart;
     if (CpuSleeping) {
-      NextEventStep = LoopSteps + 1;
+      s_nextEventStep = s_loopSteps + 1;
       return EventOutcome::Sleep;
     }
   } else {
-    uint32_t frame = uint32_t(LoopSteps - FrameOrigin);
+    uint32_t frame = uint32_t(s_loopSteps - s_frameOrigin);
     if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
-    ScheduleNextEvent<false>(LoopSteps + 1);
+    ScheduleNextEvent<false>(s_loopSteps + 1);
   }
   return EventOutcome::Step;
 }
@@ -218,12 +218,12 @@ void PaceAndShowSpeed(uint64_t cycle) {
 
 void EndLoop() {
   ComposeStatusRegister();
-  s_storedCycle = s_cycleOffset + LoopSteps;
-  FrameStepCounter = uint32_t(LoopSteps - FrameOrigin);
-  MachineMemory.WrapCounter = uint32_t((WrapAtStart + LoopSteps) & 1023);
-  ExecutedSteps.fetch_add(LoopSteps, std::memory_order_relaxed);
-  LoopSteps = 0;
-  LoopActive.store(false, std::memory_order_release);
+  s_storedCycle = s_cycleOffset + s_loopSteps;
+  FrameStepCounter = uint32_t(s_loopSteps - s_frameOrigin);
+  MachineMemory.WrapCounter = uint32_t((s_wrapAtStart + s_loopSteps) & 1023);
+  ExecutedSteps.fetch_add(s_loopSteps, std::memory_order_relaxed);
+  s_loopSteps = 0;
+  s_loopActive.store(false, std::memory_order_release);
 }
 
 void ReportStopped() {
@@ -232,9 +232,9 @@ void ReportStopped() {
 }
 
 void JoinFinishedThread() {
-  if (EmulationThreadHandle) {
-    PlatformJoinThread(EmulationThreadHandle);
-    EmulationThreadHandle = nullptr;
+  if (s_emulationThreadHandle) {
+    PlatformJoinThread(s_emulationThreadHandle);
+    s_emulationThreadHandle = nullptr;
   }
 }
 
@@ -248,14 +248,14 @@ inline void ExecuteStep() {
 }  // namespace
 
 uint64_t CurrentCycle() {
-  if (LoopActive.load(std::memory_order_acquire)) return s_cycleOffset + LoopSteps;
+  if (s_loopActive.load(std::memory_order_acquire)) return s_cycleOffset + s_loopSteps;
   return s_storedCycle;
 }
 
 void SkipToCycle(uint64_t cycle) {
   uint64_t now = CurrentCycle();
   if (cycle <= now) return;
-  if (LoopActive.load(std::memory_order_acquire))
+  if (s_loopActive.load(std::memory_order_acquire))
     s_cycleOffset += cycle - now;
   else
     s_storedCycle = cycle;
@@ -263,7 +263,7 @@ void SkipToCycle(uint64_t cycle) {
 
 void ResetCycleCount() {
   s_storedCycle = 0;
-  s_cycleOffset = uint64_t(0) - LoopSteps;
+  s_cycleOffset = uint64_t(0) - s_loopSteps;
 }
 
 void ConsoleVerticalBlank() {
@@ -271,22 +271,22 @@ void ConsoleVerticalBlank() {
     FollowScreenLook();
     PresentFrame(MainWindow);
   }
-  if (IsEmulationThread) PaceAndShowSpeed(CurrentCycle());
+  if (s_isEmulationThread) PaceAndShowSpeed(CurrentCycle());
 }
 
 uint32_t CurrentWrapCounter() {
-  if (LoopActive.load(std::memory_order_acquire))
-    return uint32_t((WrapAtStart + LoopSteps) & 1023);
+  if (s_loopActive.load(std::memory_order_acquire))
+    return uint32_t((s_wrapAtStart + s_loopSteps) & 1023);
   return MachineMemory.WrapCounter;
 }
 
-bool OnEmulationThread() { return IsEmulationThread; }
+bool OnEmulationThread() { return s_isEmulationThread; }
 
 uint32_t CurrentPcSnapshot() {
   // Only the GUI thread starts a thread, so a clear flag stays clear during the read;
   // a thread that ended by itself published its last PC before clearing it.
   if (EmulationRunning.load(std::memory_order_acquire) == 0) return CpuState.PC;
-  return PcSnapshot.load(std::memory_order_relaxed);
+  return s_pcSnapshot.load(std::memory_order_relaxed);
 }
 
 void FollowScreenLook() {
@@ -407,7 +407,7 @@ EventOutcome RunSteps() {
       return EventOutcome::End;
     }
     // A thread started at a set address executes it: that is how it goes on from there.
-    if (kBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
+    if (kBreakpointSet && BreakpointSetMayContain(cpu.PC) && s_loopSteps != 0 &&
         BreakpointSetContains(cpu.PC)) {
       DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
       LastStopReason = StopReason::BreakpointSet;
@@ -422,13 +422,13 @@ EventOutcome RunSteps() {
       return EventOutcome::End;
     }
 #endif
-    if (LoopSteps == NextEventStep) {
+    if (s_loopSteps == s_nextEventStep) {
       EventOutcome outcome = HandleEvents<kConsole>();
       if (outcome == EventOutcome::End || outcome == EventOutcome::SwitchModel) return outcome;
       if constexpr (kConsole) {
         if (outcome == EventOutcome::Restart) continue;
         if (outcome == EventOutcome::Sleep) {
-          ++LoopSteps;
+          ++s_loopSteps;
           continue;
         }
       }
@@ -444,7 +444,7 @@ EventOutcome RunSteps() {
       if (StepAttention & AttentionWatchpoint) {
         // The access has completed: the step is finished, then the loop stops.
         StepAttention &= ~AttentionWatchpoint;
-        ++LoopSteps;
+        ++s_loopSteps;
         ReportWatchHit();
         LastStopReason = StopReason::Watchpoint;
         ReportStopped();
@@ -453,14 +453,14 @@ EventOutcome RunSteps() {
       if constexpr (kConsole) {
         if (StepAttention & AttentionEvents) {
           StepAttention &= ~AttentionEvents;
-          NextEventStep = LoopSteps + 1;
+          s_nextEventStep = s_loopSteps + 1;
         }
       }
       if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
     } else {
       if constexpr (!kConsole) TimerTickIfRunning();
     }
-    ++LoopSteps;
+    ++s_loopSteps;
   }
   return EventOutcome::End;
 }
@@ -473,7 +473,7 @@ EventOutcome RunStepsOfModel() {
 }  // namespace
 
 void EmulationThread() {
-  IsEmulationThread = true;
+  s_isEmulationThread = true;
   ArmWatchHitsOnThisThread(true);
   CpuState.PreviousBank = CpuState.RB;
   LastScreenLook = ScreenLookCell();
@@ -482,16 +482,17 @@ void EmulationThread() {
   FrameStartTime = PlatformMilliseconds();
 
   for (;;) {
-    LoopSteps = 0;
-    WrapAtStart = MachineMemory.WrapCounter;
-    FrameOrigin = uint64_t(0) - FrameStepCounter;  // LoopSteps - FrameOrigin == FrameStepCounter
+    s_loopSteps = 0;
+    s_wrapAtStart = MachineMemory.WrapCounter;
+    s_frameOrigin =
+        uint64_t(0) - FrameStepCounter;  // s_loopSteps - s_frameOrigin == FrameStepCounter
     s_cycleOffset = s_storedCycle;
     StartPacing(s_storedCycle);
     StepAttention = AttentionPeripheral;  // memory may have changed while stopped
-    LoopActive.store(true, std::memory_order_release);
+    s_loopActive.store(true, std::memory_order_release);
     bool console = ConsoleHardware();
     if (console)
-      NextEventStep = 0;  // a request may be pending already
+      s_nextEventStep = 0;  // a request may be pending already
     else
       ScheduleNextEvent<false>(0);
     EventOutcome outcome = console ? RunStepsOfModel<true>() : RunStepsOfModel<false>();
@@ -501,7 +502,7 @@ void EmulationThread() {
   }
   EmulationRunning.store(0, std::memory_order_release);
   ArmWatchHitsOnThisThread(false);
-  IsEmulationThread = false;
+  s_isEmulationThread = false;
 }
 
 void StartEmulation(bool report) {
@@ -509,39 +510,39 @@ void StartEmulation(bool report) {
     DebugPrint("Starting emulation...");
     SetStatusText(0, "Status: Emulating...");
   }
-  std::lock_guard<std::mutex> lock(ControlMutex);
+  std::lock_guard<std::mutex> lock(s_controlMutex);
   if (EmulationRunning.load()) return;
   JoinFinishedThread();  // a thread that ended by itself
-  StopRequested = false;
+  s_stopRequested = false;
   LastStopReason = StopReason::None;
-  PcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
+  s_pcSnapshot.store(CpuState.PC, std::memory_order_relaxed);
   EmulationRunning.store(1);
-  EmulationThreadHandle = PlatformCreateThread(EmulationThread);
-  if (!EmulationThreadHandle) EmulationRunning.store(0);
+  s_emulationThreadHandle = PlatformCreateThread(EmulationThread);
+  if (!s_emulationThreadHandle) EmulationRunning.store(0);
 }
 
 void StopEmulation(bool report) {
-  if (IsEmulationThread) {
+  if (s_isEmulationThread) {
     // Ends the thread after the current handler returns: the loop leaves before this
     // step's timer tick, peripheral service and step count.
-    if (report && !StopRequested.load()) ReportStopped();
+    if (report && !s_stopRequested.load()) ReportStopped();
     StepAttention |= AttentionEndThread;
     return;
   }
   if (report) ReportStopped();
-  std::lock_guard<std::mutex> lock(ControlMutex);
-  if (!EmulationThreadHandle) return;
-  StopRequested = true;
+  std::lock_guard<std::mutex> lock(s_controlMutex);
+  if (!s_emulationThreadHandle) return;
+  s_stopRequested = true;
   // A message box the emulation thread waits in is answered, so the join cannot hang.
   PlatformRefuseWorkerDialogs(true);
   JoinFinishedThread();
   PlatformRefuseWorkerDialogs(false);
-  StopRequested = false;
+  s_stopRequested = false;
   EmulationRunning.store(0);
 }
 
 void WaitForEmulationEnd() {
-  std::lock_guard<std::mutex> lock(ControlMutex);
+  std::lock_guard<std::mutex> lock(s_controlMutex);
   JoinFinishedThread();
 }
 

@@ -14,25 +14,25 @@
 namespace {
 
 // Offsets in the SCIF block.
-constexpr uint32_t ControlOffset = 0x08;      // SCSCR2
-constexpr uint32_t TransmitOffset = 0x0C;     // SCFTDR2
-constexpr uint32_t StatusOffset = 0x10;       // SCFSR2
-constexpr uint32_t ReceiveOffset = 0x14;      // SCFRDR2
-constexpr uint32_t FifoControlOffset = 0x18;  // SCFCR2
-constexpr uint32_t FifoCountOffset = 0x1C;    // SCFDR2
+constexpr uint32_t kControlOffset = 0x08;      // SCSCR2
+constexpr uint32_t kTransmitOffset = 0x0C;     // SCFTDR2
+constexpr uint32_t kStatusOffset = 0x10;       // SCFSR2
+constexpr uint32_t kReceiveOffset = 0x14;      // SCFRDR2
+constexpr uint32_t kFifoControlOffset = 0x18;  // SCFCR2
+constexpr uint32_t kFifoCountOffset = 0x1C;    // SCFDR2
 
 // SCSCR2
-constexpr uint32_t TransmitEnable = 0x20;
-constexpr uint32_t ReceiveEnable = 0x10;
+constexpr uint32_t kTransmitEnable = 0x20;
+constexpr uint32_t kReceiveEnable = 0x10;
 // SCFSR2
-constexpr uint32_t TransmitEnd = 0x40;
-constexpr uint32_t TransmitFifoEmpty = 0x20;  // TDFE: room in the FIFO
-constexpr uint32_t ReceiveFull = 0x02;        // RDF: at or above the trigger
-constexpr uint32_t DataReady = 0x01;          // DR: some bytes, below the trigger
+constexpr uint32_t kTransmitEnd = 0x40;
+constexpr uint32_t kTransmitFifoEmpty = 0x20;  // TDFE: room in the FIFO
+constexpr uint32_t kReceiveFull = 0x02;        // RDF: at or above the trigger
+constexpr uint32_t kDataReady = 0x01;          // DR: some bytes, below the trigger
 // SCFCR2 (as the SH-4 manual numbers them)
-constexpr uint32_t TransmitFifoReset = 0x04;
-constexpr uint32_t ReceiveFifoReset = 0x02;
-constexpr uint32_t ReceiveTriggers[4] = {1, 4, 8, 14};
+constexpr uint32_t kTransmitFifoReset = 0x04;
+constexpr uint32_t kReceiveFifoReset = 0x02;
+constexpr uint32_t kReceiveTriggers[4] = {1, 4, 8, 14};
 
 SerialHostEnd s_end = {nullptr, nullptr};
 // Sent bytes the host has not taken yet. In the console model its first 16 are the
@@ -73,12 +73,12 @@ void FlushTransmit() {
 }
 
 void FillReceive() {
-  if (!s_end.Receive || !(Cell16(ControlOffset) & ReceiveEnable)) return;
+  if (!s_end.Receive || !(Cell16(kControlOffset) & kReceiveEnable)) return;
   uint8_t byte;
   while (s_receive.size() < SerialFifoDepth && s_end.Receive(byte)) s_receive.push_back(byte);
 }
 
-uint32_t ReceiveTrigger() { return ReceiveTriggers[(Cell16(FifoControlOffset) >> 6) & 3]; }
+uint32_t ReceiveTrigger() { return kReceiveTriggers[(Cell16(kFifoControlOffset) >> 6) & 3]; }
 
 // SCFSR2 and SCFDR2 as the FIFOs stand (console model). A flag a program clears by
 // writing 0 comes back while its condition holds; the error flags (ER, BRK, FER,
@@ -86,15 +86,15 @@ uint32_t ReceiveTrigger() { return ReceiveTriggers[(Cell16(FifoControlOffset) >>
 void UpdateStatusCells() {
   uint32_t status = 0;
   size_t sent = s_transmit.size(), received = s_receive.size();
-  if (sent == 0) status |= TransmitEnd;
-  if (sent < SerialFifoDepth) status |= TransmitFifoEmpty;
+  if (sent == 0) status |= kTransmitEnd;
+  if (sent < SerialFifoDepth) status |= kTransmitFifoEmpty;
   if (received >= ReceiveTrigger())
-    status |= ReceiveFull;
+    status |= kReceiveFull;
   else if (received > 0)
-    status |= DataReady;
-  SetCell16(StatusOffset, status);
+    status |= kDataReady;
+  SetCell16(kStatusOffset, status);
   uint32_t inFifo = sent < SerialFifoDepth ? uint32_t(sent) : SerialFifoDepth;
-  SetCell16(FifoCountOffset, inFifo << 8 | uint32_t(received));
+  SetCell16(kFifoCountOffset, inFifo << 8 | uint32_t(received));
 }
 
 bool Covers(uint32_t offset, uint32_t width, uint32_t cell) {
@@ -130,15 +130,15 @@ void SetSerialFileEnds(int outFd, int inFd) {
 
 void SerialWrite(uint32_t offset, uint32_t width) {
   if (OtherThreadWhileRunning()) return;  // stored in the cells only
-  if (Covers(offset, width, TransmitOffset) && (Cell16(ControlOffset) & TransmitEnable)) {
-    s_transmit.push_back(Block()[TransmitOffset]);
+  if (Covers(offset, width, kTransmitOffset) && (Cell16(kControlOffset) & kTransmitEnable)) {
+    s_transmit.push_back(Block()[kTransmitOffset]);
     FlushTransmit();
   }
   if (!ConsoleHardware()) return;
-  if (Covers(offset, width, FifoControlOffset)) {
-    uint32_t control = Cell16(FifoControlOffset);
-    if (control & TransmitFifoReset) s_transmit.clear();
-    if (control & ReceiveFifoReset) s_receive.clear();
+  if (Covers(offset, width, kFifoControlOffset)) {
+    uint32_t control = Cell16(kFifoControlOffset);
+    if (control & kTransmitFifoReset) s_transmit.clear();
+    if (control & kReceiveFifoReset) s_receive.clear();
   }
   UpdateStatusCells();
 }
@@ -147,8 +147,8 @@ uint32_t SerialRead(uint32_t offset, uint32_t width) {
   if (OtherThreadWhileRunning()) return CellBytes(offset, width);
   FlushTransmit();
   FillReceive();
-  if (Covers(offset, width, ReceiveOffset) && !s_receive.empty()) {
-    Block()[ReceiveOffset] = s_receive.front();
+  if (Covers(offset, width, kReceiveOffset) && !s_receive.empty()) {
+    Block()[kReceiveOffset] = s_receive.front();
     s_receive.pop_front();
     FillReceive();
   }

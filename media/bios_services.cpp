@@ -14,7 +14,7 @@ PendingDiscCommandRecord PendingDiscCommand = {0, 0};
 
 namespace {
 
-constexpr uint32_t TocSize = 404;  // words 0 .. 100
+constexpr uint32_t kTocSize = 404;  // words 0 .. 100
 
 // Sector data and the table of contents go straight into the SystemRam buffer; the
 // whole range must lie inside it.
@@ -78,7 +78,7 @@ void ReadTableOfContents(uint32_t block) {
   (void)ReadLongWord(block);  // session, not used
   uint32_t buffer = ReadLongWord(block + 4);
   uint32_t offset;
-  if (!SystemRamRange(buffer, TocSize, offset)) {
+  if (!SystemRamRange(buffer, kTocSize, offset)) {
     DebugPrint("@GD-ROM table of contents at 0x%08X is outside system RAM: not written", buffer);
     return;
   }
@@ -146,17 +146,17 @@ void GdGdcChangeDataType() {
 }
 
 using GdromService = void (*)();
-constexpr GdromService GdromServices[] = {
+constexpr GdromService kGdromServices[] = {
     GdGdcReqCmd, GdGdcGetCmdStat, GdGdcExecServer, GdGdcInitSystem, GdGdcGetDrvStat,     nullptr,
     nullptr,     nullptr,         GdGdcReadAbort,  GdGdcReset,      GdGdcChangeDataType,
 };
-constexpr uint32_t GdromServiceCount = sizeof(GdromServices) / sizeof(GdromServices[0]);
+constexpr uint32_t kGdromServiceCount = sizeof(kGdromServices) / sizeof(kGdromServices[0]);
 
 }  // namespace
 
 void ServiceBiosCall(uint32_t r6, uint32_t r7) {
   if (r6 == 0) {
-    GdromService service = r7 < GdromServiceCount ? GdromServices[r7] : nullptr;
+    GdromService service = r7 < kGdromServiceCount ? kGdromServices[r7] : nullptr;
     if (service) {
       service();
     } else {

@@ -14,7 +14,7 @@ uint32_t BootFileLoaded = 0;
 
 namespace {
 
-constexpr uint64_t LargestScrambledBlock = 0x200000;
+constexpr uint64_t kLargestScrambledBlock = 0x200000;
 
 void ReportUnreadable(const char* name, bool noMemory) {
   if (noMemory)
@@ -78,7 +78,7 @@ int LoadBootFileAt(const char* name, const char* path, ScrambleMode mode) {
   } else {
     DebugPrint("descrambling boot file...");
     SetStatusText(0, "Descrambling Boot File...");
-    uint64_t needed = BootFileCapacity + LargestScrambledBlock;
+    uint64_t needed = BootFileCapacity + kLargestScrambledBlock;
     if (needed > size) needed = size;
     auto buffer = AllocateMediaBuffer(needed);
     bool read = buffer && ReadMediaFile(file, buffer.get(), needed);

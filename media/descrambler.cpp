@@ -9,26 +9,26 @@
 
 namespace {
 
-constexpr uint32_t LargestBlock = 0x200000;
-constexpr uint32_t SliceSize = 32;
+constexpr uint32_t kLargestBlock = 0x200000;
+constexpr uint32_t kSliceSize = 32;
 
 // One entry per slice of the largest block, kept for the program's lifetime.
-uint16_t SliceIndexTable[LargestBlock / SliceSize];
-std::mutex SliceIndexTableLock;
+uint16_t SliceIndexTable[kLargestBlock / kSliceSize];
+std::mutex s_sliceIndexTableLock;
 
 // Walks the slices in source order; `move(sourceOffset, destOffset)` is called
 // for each 32-byte slice, and `tail(offset, length)` once for the tail.
 template <typename Move, typename Tail>
 void WalkScrambledLayout(uint64_t size, Move move, Tail tail) {
-  std::lock_guard<std::mutex> hold(SliceIndexTableLock);
+  std::lock_guard<std::mutex> hold(s_sliceIndexTableLock);
   uint32_t seed = uint32_t(size) & 0xFFFF;
-  uint64_t tailBytes = size & (SliceSize - 1);
+  uint64_t tailBytes = size & (kSliceSize - 1);
   uint64_t left = size - tailBytes;
   uint64_t src = 0;
   uint64_t dst = 0;
-  for (uint32_t block = LargestBlock; block >= SliceSize; block >>= 1) {
+  for (uint32_t block = kLargestBlock; block >= kSliceSize; block >>= 1) {
     while (left >= block) {
-      uint32_t n = block / SliceSize;
+      uint32_t n = block / kSliceSize;
       for (uint32_t k = 0; k < n; ++k) SliceIndexTable[k] = uint16_t(k);
       for (uint32_t i = n; i-- > 0;) {
         seed = (seed * 2109 + 9273) & 0x7FFF;
@@ -37,8 +37,8 @@ void WalkScrambledLayout(uint64_t size, Move move, Tail tail) {
         uint16_t swap = SliceIndexTable[i];
         SliceIndexTable[i] = SliceIndexTable[x];
         SliceIndexTable[x] = swap;
-        move(src, dst + uint64_t(SliceSize) * SliceIndexTable[i]);
-        src += SliceSize;
+        move(src, dst + uint64_t(kSliceSize) * SliceIndexTable[i]);
+        src += kSliceSize;
       }
       dst += block;
       left -= block;
@@ -60,7 +60,7 @@ void DescrambleBootFilePart(const uint8_t* source, size_t available, uint64_t fi
     std::memcpy(dest + to, source + from, size_t(length));
   };
   WalkScrambledLayout(
-      fileSize, [&](uint64_t from, uint64_t to) { place(from, to, SliceSize); },
+      fileSize, [&](uint64_t from, uint64_t to) { place(from, to, kSliceSize); },
       [&](uint64_t offset, uint64_t length) { place(offset, offset, length); });
 }
 
@@ -71,7 +71,7 @@ void DescrambleBootFile(const uint8_t* source, size_t size, uint8_t* dest, size_
 void ScrambleBootFile(const uint8_t* plain, size_t size, uint8_t* scrambled) {
   WalkScrambledLayout(
       size,
-      [&](uint64_t from, uint64_t to) { std::memcpy(scrambled + from, plain + to, SliceSize); },
+      [&](uint64_t from, uint64_t to) { std::memcpy(scrambled + from, plain + to, kSliceSize); },
       [&](uint64_t offset, uint64_t length) {
         std::memcpy(scrambled + offset, plain + offset, size_t(length));
       });

@@ -15,8 +15,8 @@ uint32_t IsoLoaded = 0;
 namespace {
 
 // Images replaced while an emulation thread ran; it may still be copying from them.
-std::vector<const IsoImageRecord*> RetiredIsoImages;
-std::mutex IsoImageLock;
+std::vector<const IsoImageRecord*> s_retiredIsoImages;
+std::mutex s_isoImageLock;
 
 void DeleteIsoImage(const IsoImageRecord* image) {
   if (image == nullptr) return;
@@ -24,12 +24,12 @@ void DeleteIsoImage(const IsoImageRecord* image) {
   delete image;
 }
 
-// With IsoImageLock held.
+// With s_isoImageLock held.
 void RetireIsoImage(const IsoImageRecord* old) {
-  if (old) RetiredIsoImages.push_back(old);
+  if (old) s_retiredIsoImages.push_back(old);
   if (EmulationRunning.load() != 0 || OnEmulationThread()) return;
-  for (const IsoImageRecord* image : RetiredIsoImages) DeleteIsoImage(image);
-  RetiredIsoImages.clear();
+  for (const IsoImageRecord* image : s_retiredIsoImages) DeleteIsoImage(image);
+  s_retiredIsoImages.clear();
 }
 
 void ReportIsoFailure(const char* path) {
@@ -103,7 +103,7 @@ int LoadIsoImage(const char* path) {
   SetStatusText(0, "Loading ISO...");
   auto* record = new IsoImageRecord{file, MediaFileSize(file)};
   {
-    std::lock_guard<std::mutex> hold(IsoImageLock);
+    std::lock_guard<std::mutex> hold(s_isoImageLock);
     RetireIsoImage(IsoImage.exchange(record, std::memory_order_acq_rel));
   }
   IsoLoaded = 1;
@@ -119,6 +119,6 @@ size_t ReadIsoImage(const IsoImageRecord& image, uint64_t offset, uint8_t* to, s
 }
 
 void FreeIsoImage() {
-  std::lock_guard<std::mutex> hold(IsoImageLock);
+  std::lock_guard<std::mutex> hold(s_isoImageLock);
   RetireIsoImage(IsoImage.exchange(nullptr, std::memory_order_acq_rel));
 }

@@ -41,7 +41,7 @@ char* IpBinFieldText(IpBinHeaderRecord& header, int field) {
 
 namespace {
 
-constexpr uint32_t IpBinCapacity = SystemRamSize - IpBinLoadOffset;  // 16,744,448
+constexpr uint32_t kIpBinCapacity = SystemRamSize - IpBinLoadOffset;  // 16,744,448
 
 void CopyHeaderFromRam(IpBinHeaderRecord& header) {
   const uint8_t* ram = MachineMemory.SystemRam + IpBinLoadOffset;
@@ -77,7 +77,7 @@ int LoadIpBin(const char* path) {
     return 0;
   }
   uint64_t size = MediaFileSize(file);
-  uint64_t placed = size < IpBinCapacity ? size : IpBinCapacity;
+  uint64_t placed = size < kIpBinCapacity ? size : kIpBinCapacity;
   DebugPrint("Loading IP.BIN into system RAM at 0x8c008000...");
   SetStatusText(0, "Loading IP.BIN into system RAM...");
   // Read aside first, so that a failed read changes nothing.

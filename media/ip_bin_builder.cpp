@@ -26,9 +26,9 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 // At 0x8C008300: MOV.L @(4,PC),R0 (the word at 0x8C008308); JMP @R0; NOP; NOP.
-constexpr uint8_t Bootstrap[] = {0x01, 0xD0, 0x2B, 0x40, 0x09, 0x00,
-                                 0x09, 0x00, 0x00, 0x00, 0x01, 0x8C};
-constexpr uint32_t BootstrapOffset = 0x300;
+constexpr uint8_t kBootstrap[] = {0x01, 0xD0, 0x2B, 0x40, 0x09, 0x00,
+                                  0x09, 0x00, 0x00, 0x00, 0x01, 0x8C};
+constexpr uint32_t kBootstrapOffset = 0x300;
 
 }  // namespace
 
@@ -69,7 +69,7 @@ bool BuildIpBin(const IpBinBuildFields& f, std::vector<uint8_t>& out, std::strin
             PutField(out, 0x70, 16, f.Company, "company", error) &&
             PutField(out, 0x80, 128, f.Title, "title", error);
   if (!ok) return false;
-  if (f.Size >= BootstrapOffset + sizeof Bootstrap)
-    std::memcpy(out.data() + BootstrapOffset, Bootstrap, sizeof Bootstrap);
+  if (f.Size >= kBootstrapOffset + sizeof kBootstrap)
+    std::memcpy(out.data() + kBootstrapOffset, kBootstrap, sizeof kBootstrap);
   return true;
 }

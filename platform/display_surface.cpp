@@ -31,37 +31,37 @@ struct PlatformSurface {
 
 namespace {
 
-std::atomic<bool> Failing[int(SurfaceOperation::Count)];
-std::atomic<int> HeadlessBitCount{16};
-std::atomic<int> BackPadding{0};
-std::atomic<int> LiveObjects{0};
+std::atomic<bool> s_failing[int(SurfaceOperation::Count)];
+std::atomic<int> s_headlessBitCount{16};
+std::atomic<int> s_backPadding{0};
+std::atomic<int> s_liveObjects{0};
 
-std::mutex HeadlessAreaLock;
-int AreaX = 0, AreaY = 0, AreaWidth = 640, AreaHeight = 480;
-std::atomic<const PlatformSurfaceBackend*> Backend{nullptr};
+std::mutex s_headlessAreaLock;
+int s_areaX = 0, s_areaY = 0, s_areaWidth = 640, s_areaHeight = 480;
+std::atomic<const PlatformSurfaceBackend*> s_backend{nullptr};
 
-std::mutex SurfacesLock;
-std::set<PlatformSurface*> Surfaces;
+std::mutex s_surfacesLock;
+std::set<PlatformSurface*> s_surfaces;
 
 // The window picture and its hand-over lock.
-std::mutex PictureLock;
-PlatformWindowPicture Picture;
-bool PictureExists = false;
+std::mutex s_pictureLock;
+PlatformWindowPicture s_picture;
+bool s_pictureExists = false;
 
 bool Fails(SurfaceOperation operation) {
-  return Failing[int(operation)].load(std::memory_order_relaxed);
+  return s_failing[int(operation)].load(std::memory_order_relaxed);
 }
 
 void Track(PlatformSurface* surface) {
-  std::lock_guard<std::mutex> hold(SurfacesLock);
-  Surfaces.insert(surface);
+  std::lock_guard<std::mutex> hold(s_surfacesLock);
+  s_surfaces.insert(surface);
 }
 
 }  // namespace
 
 PlatformDisplay* PlatformCreateDisplay() {
   if (Fails(SurfaceOperation::CreateDisplay)) return nullptr;
-  ++LiveObjects;
+  ++s_liveObjects;
   return new PlatformDisplay;
 }
 
@@ -80,16 +80,16 @@ PlatformSurface* PlatformCreatePrimarySurface(PlatformDisplay* display) {
   surface->Width = area.Right - area.Left;
   surface->Height = area.Bottom - area.Top;
   {
-    std::lock_guard<std::mutex> hold(PictureLock);
-    if (!PictureExists) {
-      Picture.Width = std::max(surface->Width, 0);
-      Picture.Height = std::max(surface->Height, 0);
-      Picture.Pixels.assign(size_t(Picture.Width) * size_t(Picture.Height), 0);
-      Picture.Shown = {0, 0, 0, 0};
-      PictureExists = true;
+    std::lock_guard<std::mutex> hold(s_pictureLock);
+    if (!s_pictureExists) {
+      s_picture.Width = std::max(surface->Width, 0);
+      s_picture.Height = std::max(surface->Height, 0);
+      s_picture.Pixels.assign(size_t(s_picture.Width) * size_t(s_picture.Height), 0);
+      s_picture.Shown = {0, 0, 0, 0};
+      s_pictureExists = true;
     }
   }
-  ++LiveObjects;
+  ++s_liveObjects;
   Track(surface);
   return surface;
 }
@@ -101,16 +101,17 @@ PlatformSurface* PlatformCreateBackSurface(PlatformDisplay* display, int width, 
   surface->Display = display;
   surface->Width = width;
   surface->Height = height;
-  surface->Pitch = width * 2 + (std::max(BackPadding.load(), 0) + 1) / 2 * 2;  // rows stay aligned
+  surface->Pitch =
+      width * 2 + (std::max(s_backPadding.load(), 0) + 1) / 2 * 2;  // rows stay aligned
   surface->Memory.assign(size_t(surface->Pitch) * size_t(height), 0);
-  ++LiveObjects;
+  ++s_liveObjects;
   Track(surface);
   return surface;
 }
 
 PlatformClipper* PlatformCreateClipper(PlatformDisplay* display) {
   if (!display || Fails(SurfaceOperation::CreateClipper)) return nullptr;
-  ++LiveObjects;
+  ++s_liveObjects;
   return new PlatformClipper;
 }
 
@@ -129,9 +130,9 @@ bool PlatformSurfaceSetClipper(PlatformSurface* primary, PlatformClipper* clippe
 
 bool PlatformSurfaceGetPixelFormat(PlatformSurface* primary, int* rgbBitCount) {
   if (!primary || !rgbBitCount || Fails(SurfaceOperation::GetPixelFormat)) return false;
-  const PlatformSurfaceBackend* backend = Backend.load();
+  const PlatformSurfaceBackend* backend = s_backend.load();
   *rgbBitCount =
-      backend && backend->displayBitCount ? backend->displayBitCount() : HeadlessBitCount.load();
+      backend && backend->displayBitCount ? backend->displayBitCount() : s_headlessBitCount.load();
   return true;
 }
 
@@ -189,12 +190,12 @@ int PlatformSurfaceBltPart(PlatformSurface* primary, const PlatformRect& destina
   long x1 = std::min(right, long(width)), y1 = std::min(bottom, long(height));
 
   {
-    std::lock_guard<std::mutex> hold(PictureLock);
-    if (Picture.Width != width || Picture.Height != height || !PictureExists) {
-      Picture.Width = width;
-      Picture.Height = height;
-      Picture.Pixels.assign(size_t(width) * size_t(height), 0);
-      PictureExists = true;
+    std::lock_guard<std::mutex> hold(s_pictureLock);
+    if (s_picture.Width != width || s_picture.Height != height || !s_pictureExists) {
+      s_picture.Width = width;
+      s_picture.Height = height;
+      s_picture.Pixels.assign(size_t(width) * size_t(height), 0);
+      s_pictureExists = true;
     }
     const uint8_t* memory = source->Memory.data();
     // The usual case copies whole rows; a stretched blit maps each column once.
@@ -208,7 +209,7 @@ int PlatformSurfaceBltPart(PlatformSurface* primary, const PlatformRect& destina
       long sy = srcTop + (unscaled ? y - top : (y - top) * srcH / destH);
       const uint16_t* row =
           reinterpret_cast<const uint16_t*>(memory + sy * source->Pitch) + srcLeft;
-      uint16_t* out = Picture.Pixels.data() + y * width;
+      uint16_t* out = s_picture.Pixels.data() + y * width;
       if (unscaled) {
         if (x0 < x1) std::memcpy(out + x0, row + (x0 - left), size_t(x1 - x0) * 2);
       } else {
@@ -216,11 +217,11 @@ int PlatformSurfaceBltPart(PlatformSurface* primary, const PlatformRect& destina
       }
     }
     if (x0 < x1 && y0 < y1)
-      Picture.Shown = {int(x0), int(y0), int(x1), int(y1)};
+      s_picture.Shown = {int(x0), int(y0), int(x1), int(y1)};
     else
-      Picture.Shown = {0, 0, 0, 0};
+      s_picture.Shown = {0, 0, 0, 0};
   }
-  const PlatformSurfaceBackend* backend = Backend.load();
+  const PlatformSurfaceBackend* backend = s_backend.load();
   if (backend && backend->pictureChanged) backend->pictureChanged();
   return PlatformBltOk;
 }
@@ -237,48 +238,48 @@ bool PlatformSurfaceRestore(PlatformSurface* surface) {
 void PlatformReleaseSurface(PlatformSurface* surface) {
   if (!surface) return;
   {
-    std::lock_guard<std::mutex> hold(SurfacesLock);
-    Surfaces.erase(surface);
+    std::lock_guard<std::mutex> hold(s_surfacesLock);
+    s_surfaces.erase(surface);
   }
   delete surface;
-  --LiveObjects;
+  --s_liveObjects;
 }
 
 void PlatformReleaseClipper(PlatformClipper* clipper) {
   if (!clipper) return;
   delete clipper;
-  --LiveObjects;
+  --s_liveObjects;
 }
 
 void PlatformReleaseDisplay(PlatformDisplay* display) {
   if (!display) return;
   delete display;
-  --LiveObjects;
+  --s_liveObjects;
 }
 
 PlatformRect PlatformWindowClientRect(PlatformWindow window) {
-  const PlatformSurfaceBackend* backend = Backend.load();
+  const PlatformSurfaceBackend* backend = s_backend.load();
   if (backend && backend->clientRect) return backend->clientRect(window);
-  std::lock_guard<std::mutex> hold(HeadlessAreaLock);
-  return {0, 0, AreaWidth, AreaHeight};
+  std::lock_guard<std::mutex> hold(s_headlessAreaLock);
+  return {0, 0, s_areaWidth, s_areaHeight};
 }
 
 void PlatformClientOriginOnScreen(PlatformWindow window, int* x, int* y) {
-  const PlatformSurfaceBackend* backend = Backend.load();
+  const PlatformSurfaceBackend* backend = s_backend.load();
   if (backend && backend->clientOriginOnScreen) {
     backend->clientOriginOnScreen(window, x, y);
     return;
   }
-  std::lock_guard<std::mutex> hold(HeadlessAreaLock);
-  *x = AreaX;
-  *y = AreaY;
+  std::lock_guard<std::mutex> hold(s_headlessAreaLock);
+  *x = s_areaX;
+  *y = s_areaY;
 }
 
 bool PlatformCopyWindowPicture(PlatformWindowPicture* out) {
   if (!out) return false;
-  std::lock_guard<std::mutex> hold(PictureLock);
-  if (!PictureExists) return false;
-  *out = Picture;
+  std::lock_guard<std::mutex> hold(s_pictureLock);
+  if (!s_pictureExists) return false;
+  *out = s_picture;
   return true;
 }
 
@@ -296,41 +297,41 @@ bool PlatformSaveWindowPicture(const char* path) {
   return PlatformWritePngRgb(path, rgb.data(), width, height);
 }
 
-void PlatformInstallSurfaceBackend(const PlatformSurfaceBackend* backend) { Backend = backend; }
+void PlatformInstallSurfaceBackend(const PlatformSurfaceBackend* backend) { s_backend = backend; }
 
 void HeadlessFailSurfaceOperation(SurfaceOperation operation, bool fail) {
-  if (operation < SurfaceOperation::Count) Failing[int(operation)] = fail;
+  if (operation < SurfaceOperation::Count) s_failing[int(operation)] = fail;
 }
 
 void HeadlessLoseSurfaces() {
-  std::lock_guard<std::mutex> hold(SurfacesLock);
-  for (PlatformSurface* surface : Surfaces) surface->Lost = true;
+  std::lock_guard<std::mutex> hold(s_surfacesLock);
+  for (PlatformSurface* surface : s_surfaces) surface->Lost = true;
 }
 
-void HeadlessSetDisplayBitCount(int bits) { HeadlessBitCount = bits; }
+void HeadlessSetDisplayBitCount(int bits) { s_headlessBitCount = bits; }
 
 void HeadlessSetClientArea(int screenX, int screenY, int width, int height) {
-  std::lock_guard<std::mutex> hold(HeadlessAreaLock);
-  AreaX = screenX;
-  AreaY = screenY;
-  AreaWidth = std::max(width, 0);
-  AreaHeight = std::max(height, 0);
+  std::lock_guard<std::mutex> hold(s_headlessAreaLock);
+  s_areaX = screenX;
+  s_areaY = screenY;
+  s_areaWidth = std::max(width, 0);
+  s_areaHeight = std::max(height, 0);
 }
 
-void HeadlessSetBackSurfacePadding(int bytes) { BackPadding = bytes; }
+void HeadlessSetBackSurfacePadding(int bytes) { s_backPadding = bytes; }
 
-int HeadlessLiveSurfaceObjects() { return LiveObjects.load(); }
+int HeadlessLiveSurfaceObjects() { return s_liveObjects.load(); }
 
 void HeadlessResetSurfaces() {
-  for (auto& failing : Failing) failing = false;
-  HeadlessBitCount = 16;
-  BackPadding = 0;
+  for (auto& failing : s_failing) failing = false;
+  s_headlessBitCount = 16;
+  s_backPadding = 0;
   HeadlessSetClientArea(0, 0, 640, 480);
   {
-    std::lock_guard<std::mutex> hold(SurfacesLock);
-    for (PlatformSurface* surface : Surfaces) surface->Lost = false;
+    std::lock_guard<std::mutex> hold(s_surfacesLock);
+    for (PlatformSurface* surface : s_surfaces) surface->Lost = false;
   }
-  std::lock_guard<std::mutex> hold(PictureLock);
-  Picture = PlatformWindowPicture();
-  PictureExists = false;
+  std::lock_guard<std::mutex> hold(s_pictureLock);
+  s_picture = PlatformWindowPicture();
+  s_pictureExists = false;
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-std::mutex ScriptMutex;
-std::deque<std::function<void(FormDialog&)>> Scripts;
-std::vector<std::string> Titles;
+std::mutex s_scriptMutex;
+std::deque<std::function<void(FormDialog&)>> s_scripts;
+std::vector<std::string> s_titles;
 
 FormField* InputField(FormDialog& dialog, int id) {
   if (dialog.Ended) return nullptr;
@@ -68,11 +68,11 @@ int PlatformRunFormDialog(PlatformWindow owner, FormDialog& dialog) {
   } else {
     std::function<void(FormDialog&)> script;
     {
-      std::lock_guard lock(ScriptMutex);
-      Titles.push_back(dialog.Title);
-      if (!Scripts.empty()) {
-        script = std::move(Scripts.front());
-        Scripts.pop_front();
+      std::lock_guard lock(s_scriptMutex);
+      s_titles.push_back(dialog.Title);
+      if (!s_scripts.empty()) {
+        script = std::move(s_scripts.front());
+        s_scripts.pop_front();
       }
     }
     if (script) script(dialog);
@@ -115,17 +115,17 @@ void FormDialogTick(FormDialog& dialog) {
 }
 
 void HeadlessScriptFormDialogs(const std::vector<std::function<void(FormDialog&)>>& scripts) {
-  std::lock_guard lock(ScriptMutex);
-  Scripts.assign(scripts.begin(), scripts.end());
+  std::lock_guard lock(s_scriptMutex);
+  s_scripts.assign(scripts.begin(), scripts.end());
 }
 
 std::vector<std::string> HeadlessFormDialogTitles() {
-  std::lock_guard lock(ScriptMutex);
-  return Titles;
+  std::lock_guard lock(s_scriptMutex);
+  return s_titles;
 }
 
 void HeadlessClearFormDialogs() {
-  std::lock_guard lock(ScriptMutex);
-  Titles.clear();
-  Scripts.clear();
+  std::lock_guard lock(s_scriptMutex);
+  s_titles.clear();
+  s_scripts.clear();
 }

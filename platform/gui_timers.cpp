@@ -14,9 +14,9 @@ struct GuiTimer {
   void (*Tick)();
 };
 
-std::mutex TimerMutex;
-std::vector<GuiTimer> Timers;
-int LastTimerId = 0;
+std::mutex s_timerMutex;
+std::vector<GuiTimer> s_timers;
+int s_lastTimerId = 0;
 
 }  // namespace
 
@@ -24,9 +24,9 @@ int PlatformStartGuiTimer(int hz, void (*tick)()) {
   if (hz <= 0 || !tick) return 0;
   int id;
   {
-    std::lock_guard lock(TimerMutex);
-    id = ++LastTimerId;
-    Timers.push_back({id, hz, tick});
+    std::lock_guard lock(s_timerMutex);
+    id = ++s_lastTimerId;
+    s_timers.push_back({id, hz, tick});
   }
   if (const PlatformUiBackend* backend = PlatformInstalledUiBackend())
     if (backend->setGuiTimer) backend->setGuiTimer(id, hz);
@@ -36,10 +36,10 @@ int PlatformStartGuiTimer(int hz, void (*tick)()) {
 void PlatformStopGuiTimer(int id) {
   bool found = false;
   {
-    std::lock_guard lock(TimerMutex);
-    for (auto it = Timers.begin(); it != Timers.end(); ++it) {
+    std::lock_guard lock(s_timerMutex);
+    for (auto it = s_timers.begin(); it != s_timers.end(); ++it) {
       if (it->Id == id) {
-        Timers.erase(it);
+        s_timers.erase(it);
         found = true;
         break;
       }
@@ -53,8 +53,8 @@ void PlatformStopGuiTimer(int id) {
 void PlatformRunGuiTimer(int id) {
   void (*tick)() = nullptr;
   {
-    std::lock_guard lock(TimerMutex);
-    for (const GuiTimer& timer : Timers)
+    std::lock_guard lock(s_timerMutex);
+    for (const GuiTimer& timer : s_timers)
       if (timer.Id == id) tick = timer.Tick;
   }
   // Called unlocked: a tick may start or stop timers.
@@ -64,16 +64,16 @@ void PlatformRunGuiTimer(int id) {
 int HeadlessFireGuiTimers() {
   std::vector<int> ids;
   {
-    std::lock_guard lock(TimerMutex);
-    for (const GuiTimer& timer : Timers) ids.push_back(timer.Id);
+    std::lock_guard lock(s_timerMutex);
+    for (const GuiTimer& timer : s_timers) ids.push_back(timer.Id);
   }
   for (int id : ids) PlatformRunGuiTimer(id);
   return int(ids.size());
 }
 
 int HeadlessGuiTimerRate(int id) {
-  std::lock_guard lock(TimerMutex);
-  for (const GuiTimer& timer : Timers)
+  std::lock_guard lock(s_timerMutex);
+  for (const GuiTimer& timer : s_timers)
     if (timer.Id == id) return timer.Hz;
   return 0;
 }

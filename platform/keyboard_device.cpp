@@ -22,28 +22,28 @@ namespace {
 
 // One lock for the key state and every device: all of it is touched rarely
 // (on key events and polls), never by the emulation step.
-std::mutex KeyboardLock;
-uint8_t KeyState[KeyboardStateSize];
-bool Focused = true;
-std::set<PlatformKeyboardDevice*> Devices;
-int LiveObjects = 0;
-int AcquireCalls = 0;
-int32_t Failures[int(KeyboardOperation::Count)];
-std::deque<int32_t> AcquireScript;
+std::mutex s_keyboardLock;
+uint8_t s_keyState[KeyboardStateSize];
+bool s_focused = true;
+std::set<PlatformKeyboardDevice*> s_devices;
+int s_liveObjects = 0;
+int s_acquireCalls = 0;
+int32_t s_failures[int(KeyboardOperation::Count)];
+std::deque<int32_t> s_acquireScript;
 
-int32_t Failure(KeyboardOperation operation) { return Failures[int(operation)]; }
+int32_t Failure(KeyboardOperation operation) { return s_failures[int(operation)]; }
 
 }  // namespace
 
 int32_t PlatformKeyboardCreateInput(void* instance, uint32_t version, PlatformKeyboardInput** out) {
   if (!out) return KeyboardInvalidParameter;
   *out = nullptr;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   if (int32_t failure = Failure(KeyboardOperation::CreateInput)) return failure;
   if (version > KeyboardInterfaceVersion) return KeyboardVersionObsolete;
   if (version < KeyboardInterfaceVersion) return KeyboardBetaNeeded;
   *out = new PlatformKeyboardInput{instance};
-  ++LiveObjects;
+  ++s_liveObjects;
   return KeyboardOk;
 }
 
@@ -51,18 +51,18 @@ int32_t PlatformKeyboardCreateDevice(PlatformKeyboardInput* input, PlatformKeybo
   if (!out) return KeyboardInvalidParameter;
   *out = nullptr;
   if (!input) return KeyboardInvalidParameter;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   if (int32_t failure = Failure(KeyboardOperation::CreateDevice)) return failure;
   auto* device = new PlatformKeyboardDevice;
-  Devices.insert(device);
-  ++LiveObjects;
+  s_devices.insert(device);
+  ++s_liveObjects;
   *out = device;
   return KeyboardOk;
 }
 
 int32_t PlatformKeyboardSetDataFormat(PlatformKeyboardDevice* device, uint32_t stateSize) {
   if (!device) return KeyboardInvalidParameter;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   if (int32_t failure = Failure(KeyboardOperation::SetDataFormat)) return failure;
   if (stateSize != KeyboardStateSize) return KeyboardInvalidParameter;
   device->FormatSet = true;
@@ -72,7 +72,7 @@ int32_t PlatformKeyboardSetDataFormat(PlatformKeyboardDevice* device, uint32_t s
 int32_t PlatformKeyboardSetCooperativeLevel(PlatformKeyboardDevice* device, PlatformWindow window,
                                             uint32_t flags) {
   if (!device) return KeyboardInvalidParameter;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   if (int32_t failure = Failure(KeyboardOperation::SetCooperativeLevel)) return failure;
   bool exclusive = flags & KeyboardExclusive, nonExclusive = flags & KeyboardNonExclusive;
   bool foreground = flags & KeyboardForeground, background = flags & KeyboardBackground;
@@ -85,16 +85,16 @@ int32_t PlatformKeyboardSetCooperativeLevel(PlatformKeyboardDevice* device, Plat
 
 int32_t PlatformKeyboardAcquire(PlatformKeyboardDevice* device) {
   if (!device) return KeyboardInvalidParameter;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  ++AcquireCalls;
-  if (!AcquireScript.empty()) {
-    int32_t scripted = AcquireScript.front();
-    AcquireScript.pop_front();
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  ++s_acquireCalls;
+  if (!s_acquireScript.empty()) {
+    int32_t scripted = s_acquireScript.front();
+    s_acquireScript.pop_front();
     if (scripted != KeyboardOk) return scripted;
   }
   if (int32_t failure = Failure(KeyboardOperation::Acquire)) return failure;
   if (!device->FormatSet || !device->Cooperation) return KeyboardInvalidParameter;
-  if ((device->Cooperation & KeyboardForeground) && !Focused) return KeyboardOtherHasPriority;
+  if ((device->Cooperation & KeyboardForeground) && !s_focused) return KeyboardOtherHasPriority;
   device->Acquired = true;
   device->Lost = false;
   return KeyboardOk;
@@ -102,7 +102,7 @@ int32_t PlatformKeyboardAcquire(PlatformKeyboardDevice* device) {
 
 int32_t PlatformKeyboardUnacquire(PlatformKeyboardDevice* device) {
   if (!device) return KeyboardInvalidParameter;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   device->Acquired = false;
   device->Lost = false;
   return KeyboardOk;
@@ -110,7 +110,7 @@ int32_t PlatformKeyboardUnacquire(PlatformKeyboardDevice* device) {
 
 int32_t PlatformKeyboardGetState(PlatformKeyboardDevice* device, void* buffer, uint32_t size) {
   if (!device || !buffer) return KeyboardInvalidParameter;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   if (int32_t failure = Failure(KeyboardOperation::GetState)) return failure;
   if (!device->FormatSet || size != KeyboardStateSize) return KeyboardInvalidParameter;
   if (device->Lost) {
@@ -119,55 +119,55 @@ int32_t PlatformKeyboardGetState(PlatformKeyboardDevice* device, void* buffer, u
     return KeyboardInputLost;
   }
   if (!device->Acquired) return KeyboardNotAcquired;
-  std::memcpy(buffer, KeyState, KeyboardStateSize);
+  std::memcpy(buffer, s_keyState, KeyboardStateSize);
   return KeyboardOk;
 }
 
 void PlatformKeyboardReleaseDevice(PlatformKeyboardDevice* device) {
   if (!device) return;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  if (Devices.erase(device)) {
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  if (s_devices.erase(device)) {
     delete device;
-    --LiveObjects;
+    --s_liveObjects;
   }
 }
 
 void PlatformKeyboardReleaseInput(PlatformKeyboardInput* input) {
   if (!input) return;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   delete input;
-  --LiveObjects;
+  --s_liveObjects;
 }
 
 void PlatformKeyboardKeyEvent(int scanCode, bool down) {
   if (scanCode < 0 || scanCode >= KeyboardStateSize) return;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  KeyState[scanCode] = down ? 0x80 : 0;
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  s_keyState[scanCode] = down ? 0x80 : 0;
 }
 
 void PlatformKeyboardSetState(const uint8_t* state) {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
   if (state)
-    std::memcpy(KeyState, state, KeyboardStateSize);
+    std::memcpy(s_keyState, state, KeyboardStateSize);
   else
-    std::memset(KeyState, 0, KeyboardStateSize);
+    std::memset(s_keyState, 0, KeyboardStateSize);
 }
 
 void PlatformKeyboardHoldKeys(const std::vector<int>& scanCodes) {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  std::memset(KeyState, 0, KeyboardStateSize);
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  std::memset(s_keyState, 0, KeyboardStateSize);
   for (int code : scanCodes)
-    if (code >= 0 && code < KeyboardStateSize) KeyState[code] = 0x80;
+    if (code >= 0 && code < KeyboardStateSize) s_keyState[code] = 0x80;
 }
 
 void PlatformKeyboardSetFocus(bool focused) {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  if (Focused && !focused) {
-    std::memset(KeyState, 0, KeyboardStateSize);
-    for (PlatformKeyboardDevice* device : Devices)
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  if (s_focused && !focused) {
+    std::memset(s_keyState, 0, KeyboardStateSize);
+    for (PlatformKeyboardDevice* device : s_devices)
       if (device->Acquired && (device->Cooperation & KeyboardForeground)) device->Lost = true;
   }
-  Focused = focused;
+  s_focused = focused;
 }
 
 int PlatformKeyboardScanCodeFromLinuxKey(int linuxKey) {
@@ -225,30 +225,30 @@ std::string PlatformKeyboardKeyName(int scanCode) {
 
 void HeadlessKeyboardFailOperation(KeyboardOperation operation, int32_t result) {
   if (operation >= KeyboardOperation::Count) return;
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  Failures[int(operation)] = result;
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  s_failures[int(operation)] = result;
 }
 
 void HeadlessKeyboardScriptAcquireResults(const std::vector<int32_t>& results) {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  AcquireScript.assign(results.begin(), results.end());
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  s_acquireScript.assign(results.begin(), results.end());
 }
 
 int HeadlessKeyboardLiveObjects() {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  return LiveObjects;
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  return s_liveObjects;
 }
 
 int HeadlessKeyboardAcquireCalls() {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  return AcquireCalls;
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  return s_acquireCalls;
 }
 
 void HeadlessKeyboardReset() {
-  std::lock_guard<std::mutex> hold(KeyboardLock);
-  std::memset(KeyState, 0, KeyboardStateSize);
-  Focused = true;
-  for (auto& failure : Failures) failure = KeyboardOk;
-  AcquireScript.clear();
-  AcquireCalls = 0;
+  std::lock_guard<std::mutex> hold(s_keyboardLock);
+  std::memset(s_keyState, 0, KeyboardStateSize);
+  s_focused = true;
+  for (auto& failure : s_failures) failure = KeyboardOk;
+  s_acquireScript.clear();
+  s_acquireCalls = 0;
 }

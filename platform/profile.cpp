@@ -20,8 +20,8 @@ namespace {
 
 // Writers read, change and replace the whole file: one at a time within the process
 // (this mutex) and among processes (an advisory lock on the file itself).
-std::mutex WriteMutex;
-std::atomic<unsigned> TemporaryCounter{0};
+std::mutex s_writeMutex;
+std::atomic<unsigned> s_temporaryCounter{0};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -174,7 +174,7 @@ bool MayWrite(const std::string& path, const struct stat& info) {
 // one's permissions.
 bool ReplaceFile(const std::string& target, const std::string& content, mode_t mode) {
   std::string temporary = target + ".tmp" + std::to_string(getpid()) + "-" +
-                          std::to_string(TemporaryCounter.fetch_add(1));
+                          std::to_string(s_temporaryCounter.fetch_add(1));
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = true;
@@ -298,7 +298,7 @@ bool PlatformProfileWriteText(const char* file, const char* section, const char*
     return false;
   }
 
-  std::lock_guard lock(WriteMutex);
+  std::lock_guard lock(s_writeMutex);
   std::string target = WriteTarget(file);
   struct stat info;
   int held = LockSettingsFile(target, info);
@@ -314,17 +314,17 @@ bool PlatformProfileWriteText(const char* file, const char* section, const char*
 
 namespace {
 
-std::mutex SettingsFileMutex;
-std::string ProgramSettingsFile;
+std::mutex s_settingsFileMutex;
+std::string s_programSettingsFile;
 
 }  // namespace
 
 void PlatformSetSettingsFile(const char* path) {
-  std::lock_guard lock(SettingsFileMutex);
-  ProgramSettingsFile = path ? path : "";
+  std::lock_guard lock(s_settingsFileMutex);
+  s_programSettingsFile = path ? path : "";
 }
 
 std::string PlatformSettingsFile() {
-  std::lock_guard lock(SettingsFileMutex);
-  return ProgramSettingsFile;
+  std::lock_guard lock(s_settingsFileMutex);
+  return s_programSettingsFile;
 }

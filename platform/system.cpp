@@ -85,7 +85,7 @@ bool MatchPattern(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
-thread_local std::string LastLibraryError;
+thread_local std::string s_lastLibraryError;
 
 // An ELF shared object (e_type ET_DYN at offset 16) in a regular file; otherwise
 // `reason` says what the file is instead.
@@ -344,7 +344,7 @@ bool PlatformAppendTextFile(const char* path, const std::string& text) {
 
 void* PlatformLoadLibrary(const char* path) {
   if (!path) {
-    LastLibraryError = "no library name";
+    s_lastLibraryError = "no library name";
     return nullptr;
   }
   std::string resolved = PlatformResolveFileName(path);
@@ -353,12 +353,12 @@ void* PlatformLoadLibrary(const char* path) {
   if (resolved.find('/') == std::string::npos) resolved = "./" + resolved;
   // dlopen would block on a FIFO and gives a vague reason for a file that is no
   // library at all, so the file is looked at first.
-  if (!LooksLikeSharedLibrary(resolved.c_str(), LastLibraryError)) return nullptr;
+  if (!LooksLikeSharedLibrary(resolved.c_str(), s_lastLibraryError)) return nullptr;
   dlerror();
   void* library = dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* error = dlerror();
-    LastLibraryError = error ? error : "cannot load library";
+    s_lastLibraryError = error ? error : "cannot load library";
   }
   return library;
 }
@@ -369,7 +369,7 @@ void* PlatformFindExport(void* library, const char* name) {
   void* symbol = dlsym(library, name);
   if (!symbol) {
     const char* error = dlerror();
-    LastLibraryError = error ? error : "export not found";
+    s_lastLibraryError = error ? error : "export not found";
   }
   return symbol;
 }
@@ -378,4 +378,4 @@ void PlatformFreeLibrary(void* library) {
   if (library) dlclose(library);
 }
 
-std::string PlatformLibraryError() { return LastLibraryError; }
+std::string PlatformLibraryError() { return s_lastLibraryError; }

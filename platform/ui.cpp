@@ -19,13 +19,13 @@ namespace {
 
 // The thread that loads the library (the main thread) until PlatformMarkGuiThread
 // names another one.
-std::atomic<std::thread::id> GuiThread{std::this_thread::get_id()};
+std::atomic<std::thread::id> s_guiThread{std::this_thread::get_id()};
 
 // Installed backends are copied and never freed, so a call already under way on
 // another thread keeps a valid table while a new one is installed.
-std::atomic<const PlatformUiBackend*> Backend{nullptr};
+std::atomic<const PlatformUiBackend*> s_backend{nullptr};
 
-const PlatformUiBackend* CurrentBackend() { return Backend.load(std::memory_order_acquire); }
+const PlatformUiBackend* CurrentBackend() { return s_backend.load(std::memory_order_acquire); }
 
 // Runs a call that returns nothing on the GUI thread without making a worker wait
 // for it; a worker blocked on the GUI thread could deadlock with a GUI thread that
@@ -57,59 +57,59 @@ struct BoxWaiter {
   unsigned Style = 0;
 };
 
-std::mutex BoxMutex;
-std::condition_variable BoxAnswered;
-bool WorkerDialogsRefused = false;
-bool BoxesWait = false;
-std::deque<int> ScriptedAnswers;
-std::deque<std::shared_ptr<BoxWaiter>> Waiters;
+std::mutex s_boxMutex;
+std::condition_variable s_boxAnswered;
+bool s_workerDialogsRefused = false;
+bool s_boxesWait = false;
+std::deque<int> s_scriptedAnswers;
+std::deque<std::shared_ptr<BoxWaiter>> s_waiters;
 // The newest boxes; a run that keeps showing boxes (kestrova-run answering them all)
 // must not grow without end.
-std::deque<HeadlessMessageBoxRecord> BoxRecords;
-uint64_t BoxesShown = 0;  // since the last clear
-void (*BoxEcho)(const HeadlessMessageBoxRecord&) = nullptr;
+std::deque<HeadlessMessageBoxRecord> s_boxRecords;
+uint64_t s_boxesShown = 0;  // since the last clear
+void (*s_boxEcho)(const HeadlessMessageBoxRecord&) = nullptr;
 
 void RemoveWaiter(const std::shared_ptr<BoxWaiter>& waiter) {
-  for (auto it = Waiters.begin(); it != Waiters.end(); ++it) {
+  for (auto it = s_waiters.begin(); it != s_waiters.end(); ++it) {
     if (*it == waiter) {
-      Waiters.erase(it);
+      s_waiters.erase(it);
       return;
     }
   }
 }
 
-// Called with BoxMutex held; waits until the box is answered or worker dialogs
+// Called with s_boxMutex held; waits until the box is answered or worker dialogs
 // are refused, and returns the answer.
 int WaitForAnswer(std::unique_lock<std::mutex>& lock, const std::shared_ptr<BoxWaiter>& waiter) {
-  BoxAnswered.wait(lock, [&] { return waiter->Answered || WorkerDialogsRefused; });
+  s_boxAnswered.wait(lock, [&] { return waiter->Answered || s_workerDialogsRefused; });
   RemoveWaiter(waiter);
   waiter->Abandoned = true;
   return waiter->Answered ? waiter->Result : PlatformDefaultMessageBoxResult(waiter->Style);
 }
 
 int HeadlessMessageBox(bool onGuiThread, unsigned style) {
-  std::unique_lock lock(BoxMutex);
-  if (!ScriptedAnswers.empty()) {
-    int answer = ScriptedAnswers.front();
-    ScriptedAnswers.pop_front();
+  std::unique_lock lock(s_boxMutex);
+  if (!s_scriptedAnswers.empty()) {
+    int answer = s_scriptedAnswers.front();
+    s_scriptedAnswers.pop_front();
     return answer;
   }
-  if (onGuiThread || !BoxesWait || WorkerDialogsRefused)
+  if (onGuiThread || !s_boxesWait || s_workerDialogsRefused)
     return PlatformDefaultMessageBoxResult(style);
   auto waiter = std::make_shared<BoxWaiter>();
   waiter->Style = style;
-  Waiters.push_back(waiter);
+  s_waiters.push_back(waiter);
   return WaitForAnswer(lock, waiter);
 }
 
 // A worker's box shown by the backend on the GUI thread while the worker waits on
-// BoxMutex, so that refusing worker dialogs can release it.
+// s_boxMutex, so that refusing worker dialogs can release it.
 int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* caption, const char* text,
                             unsigned style) {
   if (!backend->postToGuiThread) {
     {
-      std::lock_guard lock(BoxMutex);
-      if (WorkerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
+      std::lock_guard lock(s_boxMutex);
+      if (s_workerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
     }
     return backend->messageBox(caption, text, style);
   }
@@ -119,9 +119,9 @@ int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* captio
   waiter->Text = text;
   waiter->Style = style;
   {
-    std::lock_guard lock(BoxMutex);
-    if (WorkerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
-    Waiters.push_back(waiter);
+    std::lock_guard lock(s_boxMutex);
+    if (s_workerDialogsRefused) return PlatformDefaultMessageBoxResult(style);
+    s_waiters.push_back(waiter);
   }
   auto* posted = new std::shared_ptr<BoxWaiter>(waiter);
   backend->postToGuiThread(
@@ -130,23 +130,23 @@ int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* captio
         BoxWaiter& box = **request;
         bool show;
         {
-          std::lock_guard lock(BoxMutex);
+          std::lock_guard lock(s_boxMutex);
           show = !box.Abandoned && !box.Answered;
         }
         const PlatformUiBackend* current = CurrentBackend();
         if (show && current && current->messageBox) {
           int result = current->messageBox(box.Caption.c_str(), box.Text.c_str(), box.Style);
-          std::lock_guard lock(BoxMutex);
+          std::lock_guard lock(s_boxMutex);
           if (!box.Answered) {
             box.Answered = true;
             box.Result = result;
           }
         }
-        BoxAnswered.notify_all();
+        s_boxAnswered.notify_all();
         delete request;
       },
       posted);
-  std::unique_lock lock(BoxMutex);
+  std::unique_lock lock(s_boxMutex);
   return WaitForAnswer(lock, waiter);
 }
 
@@ -155,15 +155,15 @@ int WorkerBackendMessageBox(const PlatformUiBackend* backend, const char* captio
 
 // History entries kept; the oldest are dropped beyond this so that a long run of
 // frame-rate texts cannot grow without end.
-constexpr size_t StatusHistoryLimit = 100000;
+constexpr size_t kStatusHistoryLimit = 100000;
 
-std::mutex StatusMutex;
-bool StatusBarExists = false;
-bool StatusBarFails = false;
-std::string PaneTexts[2];
-int StatusClientWidth = 640;
-std::vector<int> PaneEdges{StatusPane0Width, 640};
-std::deque<HeadlessStatusRecord> StatusHistory;
+std::mutex s_statusMutex;
+bool s_statusBarExists = false;
+bool s_statusBarFails = false;
+std::string s_paneTexts[2];
+int s_statusClientWidth = 640;
+std::vector<int> s_paneEdges{StatusPane0Width, 640};
+std::deque<HeadlessStatusRecord> s_statusHistory;
 
 // ---------------------------------------------------------------------------
 // Debug output list
@@ -211,18 +211,18 @@ struct DebugLineStore {
   std::string operator[](size_t i) const { return {Lines[i].Text, Lines[i].Length}; }
 };
 
-std::mutex ListMutex;
-DebugLineStore ListLines;
-int ListSelection = -1;
-bool ListOpen = true;
-uint64_t ListClearCount = 0;
-void (*ListEcho)(const char* text, size_t size) = nullptr;
+std::mutex s_listMutex;
+DebugLineStore s_listLines;
+int s_listSelection = -1;
+bool s_listOpen = true;
+uint64_t s_listClearCount = 0;
+void (*s_listEcho)(const char* text, size_t size) = nullptr;
 // Set when the list changed and the view has not read it since; the view is told
 // once per batch instead of once per line.
-std::atomic<bool> ListChangePending{false};
+std::atomic<bool> s_listChangePending{false};
 
 void NotifyListChanged() {
-  if (ListChangePending.exchange(true, std::memory_order_acq_rel)) return;
+  if (s_listChangePending.exchange(true, std::memory_order_acq_rel)) return;
   const PlatformUiBackend* backend = CurrentBackend();
   if (backend && backend->debugListChanged) backend->debugListChanged();
 }
@@ -232,9 +232,9 @@ void NotifyListChanged() {
 // ---------------------------------------------------------------------------
 // GUI thread and backend
 
-void PlatformMarkGuiThread() { GuiThread.store(std::this_thread::get_id()); }
+void PlatformMarkGuiThread() { s_guiThread.store(std::this_thread::get_id()); }
 
-bool PlatformOnGuiThread() { return GuiThread.load() == std::this_thread::get_id(); }
+bool PlatformOnGuiThread() { return s_guiThread.load() == std::this_thread::get_id(); }
 
 void PlatformInstallUiBackend(const PlatformUiBackend* backend) {
   static std::mutex installMutex;
@@ -245,8 +245,8 @@ void PlatformInstallUiBackend(const PlatformUiBackend* backend) {
     std::lock_guard lock(installMutex);
     copy = &installed.emplace_back(*backend);
   }
-  Backend.store(copy, std::memory_order_release);
-  ListChangePending.store(false);
+  s_backend.store(copy, std::memory_order_release);
+  s_listChangePending.store(false);
 }
 
 const PlatformUiBackend* PlatformInstalledUiBackend() { return CurrentBackend(); }
@@ -286,11 +286,11 @@ int PlatformMessageBox(const char* caption, const char* text, unsigned style) {
   HeadlessMessageBoxRecord record{caption, text, style, result};
   void (*echo)(const HeadlessMessageBoxRecord&);
   {
-    std::lock_guard lock(BoxMutex);
-    BoxRecords.push_back(record);
-    if (BoxRecords.size() > HeadlessMessageBoxRecordLimit) BoxRecords.pop_front();
-    ++BoxesShown;
-    echo = BoxEcho;
+    std::lock_guard lock(s_boxMutex);
+    s_boxRecords.push_back(record);
+    if (s_boxRecords.size() > HeadlessMessageBoxRecordLimit) s_boxRecords.pop_front();
+    ++s_boxesShown;
+    echo = s_boxEcho;
   }
   if (echo) echo(record);
   return result;
@@ -298,10 +298,10 @@ int PlatformMessageBox(const char* caption, const char* text, unsigned style) {
 
 void PlatformRefuseWorkerDialogs(bool refuse) {
   {
-    std::lock_guard lock(BoxMutex);
-    WorkerDialogsRefused = refuse;
+    std::lock_guard lock(s_boxMutex);
+    s_workerDialogsRefused = refuse;
     if (refuse) {
-      for (auto& waiter : Waiters) {
+      for (auto& waiter : s_waiters) {
         waiter->Abandoned = true;
         if (!waiter->Answered) {
           waiter->Answered = true;
@@ -310,36 +310,36 @@ void PlatformRefuseWorkerDialogs(bool refuse) {
       }
     }
   }
-  if (refuse) BoxAnswered.notify_all();
+  if (refuse) s_boxAnswered.notify_all();
 }
 
 void HeadlessScriptMessageBoxAnswers(const std::vector<int>& answers) {
-  std::lock_guard lock(BoxMutex);
-  ScriptedAnswers.assign(answers.begin(), answers.end());
+  std::lock_guard lock(s_boxMutex);
+  s_scriptedAnswers.assign(answers.begin(), answers.end());
 }
 
 std::vector<HeadlessMessageBoxRecord> HeadlessMessageBoxes() {
-  std::lock_guard lock(BoxMutex);
-  return {BoxRecords.begin(), BoxRecords.end()};
+  std::lock_guard lock(s_boxMutex);
+  return {s_boxRecords.begin(), s_boxRecords.end()};
 }
 
 uint64_t HeadlessMessageBoxCount() {
-  std::lock_guard lock(BoxMutex);
-  return BoxesShown;
+  std::lock_guard lock(s_boxMutex);
+  return s_boxesShown;
 }
 
 void HeadlessClearMessageBoxes() {
-  std::lock_guard lock(BoxMutex);
-  BoxRecords.clear();
-  BoxesShown = 0;
+  std::lock_guard lock(s_boxMutex);
+  s_boxRecords.clear();
+  s_boxesShown = 0;
 }
 
 void HeadlessSetMessageBoxesWait(bool wait) {
   {
-    std::lock_guard lock(BoxMutex);
-    BoxesWait = wait;
+    std::lock_guard lock(s_boxMutex);
+    s_boxesWait = wait;
     if (!wait) {
-      for (auto& waiter : Waiters) {
+      for (auto& waiter : s_waiters) {
         if (waiter->Headless && !waiter->Answered) {
           waiter->Answered = true;
           waiter->Result = PlatformDefaultMessageBoxResult(waiter->Style);
@@ -347,20 +347,20 @@ void HeadlessSetMessageBoxesWait(bool wait) {
       }
     }
   }
-  BoxAnswered.notify_all();
+  s_boxAnswered.notify_all();
 }
 
 int HeadlessWaitingMessageBoxes() {
-  std::lock_guard lock(BoxMutex);
+  std::lock_guard lock(s_boxMutex);
   int count = 0;
-  for (auto& waiter : Waiters) count += waiter->Headless;
+  for (auto& waiter : s_waiters) count += waiter->Headless;
   return count;
 }
 
 void HeadlessAnswerMessageBox(int result) {
   {
-    std::lock_guard lock(BoxMutex);
-    for (auto& waiter : Waiters) {
+    std::lock_guard lock(s_boxMutex);
+    for (auto& waiter : s_waiters) {
       if (waiter->Headless && !waiter->Answered) {
         waiter->Answered = true;
         waiter->Result = result;
@@ -368,12 +368,12 @@ void HeadlessAnswerMessageBox(int result) {
       }
     }
   }
-  BoxAnswered.notify_all();
+  s_boxAnswered.notify_all();
 }
 
 void HeadlessSetMessageBoxEcho(void (*echo)(const HeadlessMessageBoxRecord&)) {
-  std::lock_guard lock(BoxMutex);
-  BoxEcho = echo;
+  std::lock_guard lock(s_boxMutex);
+  s_boxEcho = echo;
 }
 
 // ---------------------------------------------------------------------------
@@ -385,20 +385,20 @@ bool PlatformCreateStatusBar() {
   if (backend && backend->createStatusBar) {
     created = backend->createStatusBar();
   } else {
-    std::lock_guard lock(StatusMutex);
-    created = !StatusBarFails;
+    std::lock_guard lock(s_statusMutex);
+    created = !s_statusBarFails;
   }
-  std::lock_guard lock(StatusMutex);
-  StatusBarExists = created;
-  PaneTexts[0].clear();
-  PaneTexts[1].clear();
-  PaneEdges = {StatusPane0Width, StatusClientWidth};
+  std::lock_guard lock(s_statusMutex);
+  s_statusBarExists = created;
+  s_paneTexts[0].clear();
+  s_paneTexts[1].clear();
+  s_paneEdges = {StatusPane0Width, s_statusClientWidth};
   return created;
 }
 
 bool PlatformStatusBarExists() {
-  std::lock_guard lock(StatusMutex);
-  return StatusBarExists;
+  std::lock_guard lock(s_statusMutex);
+  return s_statusBarExists;
 }
 
 void PlatformSetStatusText(int pane, const char* text) {
@@ -406,11 +406,11 @@ void PlatformSetStatusText(int pane, const char* text) {
   std::string value = text ? text : "";
   bool exists;
   {
-    std::lock_guard lock(StatusMutex);
-    StatusHistory.push_back({pane, value});
-    if (StatusHistory.size() > StatusHistoryLimit) StatusHistory.pop_front();
-    exists = StatusBarExists;
-    if (exists) PaneTexts[pane] = value;
+    std::lock_guard lock(s_statusMutex);
+    s_statusHistory.push_back({pane, value});
+    if (s_statusHistory.size() > kStatusHistoryLimit) s_statusHistory.pop_front();
+    exists = s_statusBarExists;
+    if (exists) s_paneTexts[pane] = value;
   }
   const PlatformUiBackend* backend = CurrentBackend();
   if (exists && backend && backend->setStatusText) {
@@ -421,113 +421,113 @@ void PlatformSetStatusText(int pane, const char* text) {
 
 std::string PlatformStatusText(int pane) {
   if (pane < 0 || pane > 1) return {};
-  std::lock_guard lock(StatusMutex);
-  return PaneTexts[pane];
+  std::lock_guard lock(s_statusMutex);
+  return s_paneTexts[pane];
 }
 
 void PlatformLayoutStatusBar(int clientWidth, int) {
-  std::lock_guard lock(StatusMutex);
-  StatusClientWidth = clientWidth;
-  PaneEdges = {StatusPane0Width, clientWidth};
+  std::lock_guard lock(s_statusMutex);
+  s_statusClientWidth = clientWidth;
+  s_paneEdges = {StatusPane0Width, clientWidth};
 }
 
 std::vector<int> PlatformStatusBarPaneEdges() {
-  std::lock_guard lock(StatusMutex);
-  return PaneEdges;
+  std::lock_guard lock(s_statusMutex);
+  return s_paneEdges;
 }
 
 std::vector<HeadlessStatusRecord> HeadlessStatusHistory() {
-  std::lock_guard lock(StatusMutex);
-  return {StatusHistory.begin(), StatusHistory.end()};
+  std::lock_guard lock(s_statusMutex);
+  return {s_statusHistory.begin(), s_statusHistory.end()};
 }
 
 void HeadlessClearStatusHistory() {
-  std::lock_guard lock(StatusMutex);
-  StatusHistory.clear();
+  std::lock_guard lock(s_statusMutex);
+  s_statusHistory.clear();
 }
 
 void HeadlessFailStatusBar(bool fail) {
-  std::lock_guard lock(StatusMutex);
-  StatusBarFails = fail;
+  std::lock_guard lock(s_statusMutex);
+  s_statusBarFails = fail;
 }
 
 // ---------------------------------------------------------------------------
 // Debug output list
 
 void PlatformDebugListSetOpen(bool open) {
-  std::lock_guard lock(ListMutex);
-  ListOpen = open;
+  std::lock_guard lock(s_listMutex);
+  s_listOpen = open;
 }
 
 bool PlatformDebugListIsOpen() {
-  std::lock_guard lock(ListMutex);
-  return ListOpen;
+  std::lock_guard lock(s_listMutex);
+  return s_listOpen;
 }
 
 void PlatformDebugListAppend(const char* line, bool select) {
   if (!line) line = "";
   size_t length = std::strlen(line);
   {
-    std::lock_guard lock(ListMutex);
-    if (!ListOpen) return;
-    const char* stored = ListLines.Add(line, length);
-    if (select) ListSelection = static_cast<int>(ListLines.Size()) - 1;
-    if (ListEcho) ListEcho(stored, length + 1);
+    std::lock_guard lock(s_listMutex);
+    if (!s_listOpen) return;
+    const char* stored = s_listLines.Add(line, length);
+    if (select) s_listSelection = static_cast<int>(s_listLines.Size()) - 1;
+    if (s_listEcho) s_listEcho(stored, length + 1);
   }
   NotifyListChanged();
 }
 
 void PlatformDebugListClear() {
   {
-    std::lock_guard lock(ListMutex);
-    ListLines.Clear();
-    ListSelection = -1;
-    ++ListClearCount;
+    std::lock_guard lock(s_listMutex);
+    s_listLines.Clear();
+    s_listSelection = -1;
+    ++s_listClearCount;
   }
   NotifyListChanged();
 }
 
 int PlatformDebugListCount() {
-  std::lock_guard lock(ListMutex);
-  return static_cast<int>(ListLines.Size());
+  std::lock_guard lock(s_listMutex);
+  return static_cast<int>(s_listLines.Size());
 }
 
 std::vector<std::string> PlatformDebugListLines() {
-  std::lock_guard lock(ListMutex);
-  ListChangePending.store(false);
+  std::lock_guard lock(s_listMutex);
+  s_listChangePending.store(false);
   std::vector<std::string> lines;
-  lines.reserve(ListLines.Size());
-  for (size_t i = 0; i < ListLines.Size(); ++i) lines.push_back(ListLines[i]);
+  lines.reserve(s_listLines.Size());
+  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
   return lines;
 }
 
 void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out) {
   out.Lines.clear();
-  std::lock_guard lock(ListMutex);
-  ListChangePending.store(false);
-  out.ClearCount = ListClearCount;
-  out.Count = static_cast<int>(ListLines.Size());
-  out.Selection = ListSelection;
+  std::lock_guard lock(s_listMutex);
+  s_listChangePending.store(false);
+  out.ClearCount = s_listClearCount;
+  out.Count = static_cast<int>(s_listLines.Size());
+  out.Selection = s_listSelection;
   if (first < 0) first = 0;
   for (int i = first; i < out.Count && (maxLines < 0 || i - first < maxLines); ++i) {
-    out.Lines.push_back(ListLines[size_t(i)]);
+    out.Lines.push_back(s_listLines[size_t(i)]);
   }
 }
 
 int PlatformDebugListSelection() {
-  std::lock_guard lock(ListMutex);
-  return ListSelection;
+  std::lock_guard lock(s_listMutex);
+  return s_listSelection;
 }
 
 void PlatformDebugListSelect(int index) {
   {
-    std::lock_guard lock(ListMutex);
-    ListSelection = index >= 0 && index < static_cast<int>(ListLines.Size()) ? index : -1;
+    std::lock_guard lock(s_listMutex);
+    s_listSelection = index >= 0 && index < static_cast<int>(s_listLines.Size()) ? index : -1;
   }
   NotifyListChanged();
 }
 
 void PlatformDebugListSetEcho(void (*echo)(const char* text, size_t size)) {
-  std::lock_guard lock(ListMutex);
-  ListEcho = echo;
+  std::lock_guard lock(s_listMutex);
+  s_listEcho = echo;
 }

@@ -36,7 +36,7 @@ struct Spec {
 };
 
 // Pairs of decimal digits, "00" to "99".
-constexpr char DecimalPairs[] =
+constexpr char kDecimalPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
@@ -68,7 +68,7 @@ void PutDigits(char* begin, int count, uint64_t value, bool hex, bool upper) {
     return;
   }
   while (end - begin >= 2) {
-    std::memcpy(end - 2, DecimalPairs + 2 * (value % 100), 2);
+    std::memcpy(end - 2, kDecimalPairs + 2 * (value % 100), 2);
     end -= 2;
     value /= 100;
   }
@@ -143,14 +143,14 @@ uint64_t UnsignedArgument(Length length, va_list& args) {
   }
 }
 
-constexpr int WidthLimit = 1 << 16;
+constexpr int kWidthLimit = 1 << 16;
 
 // Reads a decimal field; false when it is too large to be handled here.
 bool ReadNumber(const char*& p, int& value) {
   value = 0;
   while (*p >= '0' && *p <= '9') {
     value = value * 10 + (*p++ - '0');
-    if (value > WidthLimit) return false;
+    if (value > kWidthLimit) return false;
   }
   return true;
 }
@@ -206,7 +206,7 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
     if (*p == '*') {
       ++p;
       int width = va_arg(args, int);
-      if (width < -WidthLimit || width > WidthLimit) return false;
+      if (width < -kWidthLimit || width > kWidthLimit) return false;
       if (width < 0) {
         spec.Left = true;
         width = -width;
@@ -220,7 +220,7 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       if (*p == '*') {
         ++p;
         int precision = va_arg(args, int);
-        if (precision > WidthLimit) return false;
+        if (precision > kWidthLimit) return false;
         spec.Precision = precision < 0 ? -1 : precision;
       } else if (!ReadNumber(p, spec.Precision)) {
         return false;
@@ -267,7 +267,7 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
         const char* s = va_arg(args, const char*);
         if (!s) return false;  // "(null)" and its precision rules: vsnprintf's
         size_t n = spec.Precision >= 0 ? strnlen(s, size_t(spec.Precision)) : std::strlen(s);
-        int pad = spec.Width - int(n < size_t(WidthLimit) ? n : WidthLimit);
+        int pad = spec.Width - int(n < size_t(kWidthLimit) ? n : kWidthLimit);
         if (!spec.Left) out.Fill(' ', pad);
         out.Put(s, n);
         if (spec.Left) out.Fill(' ', pad);

@@ -20,13 +20,13 @@ void FormatMessage(char (&text)[MessageTextSize], const char* format, va_list ar
 #ifndef KESTROVA_RELEASE
 // Held around the limit test, the dump, the clear, the append and the count, so
 // that lines from two threads keep the count and the list in step.
-std::mutex DebugOutputMutex;
-int32_t LinesAdded = 0;
+std::mutex s_debugOutputMutex;
+int32_t s_linesAdded = 0;
 
-DebugDumpBudgetRecord DumpBudget = DefaultDebugDumpBudget;
-std::deque<uint32_t> RecentDumpTimes;  // automatic dumps within the last window
-uint64_t DumpedBytes = 0;              // by automatic dumps in this run
-bool DumpPauseReported = false;
+DebugDumpBudgetRecord s_dumpBudget = DefaultDebugDumpBudget;
+std::deque<uint32_t> s_recentDumpTimes;  // automatic dumps within the last window
+uint64_t s_dumpedBytes = 0;              // by automatic dumps in this run
+bool s_dumpPauseReported = false;
 
 std::string DumpText(const std::vector<std::string>& lines) {
   size_t size = 64;
@@ -58,31 +58,32 @@ std::string DumpAtLimit() {
   std::vector<std::string> lines = PlatformDebugListLines();
   std::string text = DumpText(lines);
   uint64_t bytes = text.size() + lines.size() + 2;  // each "\n" is written as CR LF
-  uint32_t now = DumpBudget.Clock ? DumpBudget.Clock() : PlatformMilliseconds();
-  while (!RecentDumpTimes.empty() && now - RecentDumpTimes.front() >= DumpBudget.WindowMilliseconds)
-    RecentDumpTimes.pop_front();
+  uint32_t now = s_dumpBudget.Clock ? s_dumpBudget.Clock() : PlatformMilliseconds();
+  while (!s_recentDumpTimes.empty() &&
+         now - s_recentDumpTimes.front() >= s_dumpBudget.WindowMilliseconds)
+    s_recentDumpTimes.pop_front();
 
   char notice[MessageTextSize] = "";
-  if (DumpedBytes + bytes > DumpBudget.BytesPerRun) {
+  if (s_dumpedBytes + bytes > s_dumpBudget.BytesPerRun) {
     snprintf(notice, sizeof notice,
              "@debug output dumps stopped: this run's dumps would exceed %llu MB; the list is "
              "emptied without a dump from now on",
-             static_cast<unsigned long long>(DumpBudget.BytesPerRun >> 20));
-  } else if (RecentDumpTimes.size() >= DumpBudget.DumpsPerWindow) {
+             static_cast<unsigned long long>(s_dumpBudget.BytesPerRun >> 20));
+  } else if (s_recentDumpTimes.size() >= s_dumpBudget.DumpsPerWindow) {
     snprintf(notice, sizeof notice,
              "@debug output dumps paused: %u dumps within %u seconds; the list is emptied "
              "without a dump until the rate drops",
-             static_cast<unsigned>(RecentDumpTimes.size()),
-             static_cast<unsigned>(DumpBudget.WindowMilliseconds / 1000));
+             static_cast<unsigned>(s_recentDumpTimes.size()),
+             static_cast<unsigned>(s_dumpBudget.WindowMilliseconds / 1000));
   } else {
     WriteDump(text);
-    DumpedBytes += bytes;
-    RecentDumpTimes.push_back(now);
-    DumpPauseReported = false;
+    s_dumpedBytes += bytes;
+    s_recentDumpTimes.push_back(now);
+    s_dumpPauseReported = false;
     return {};
   }
-  if (DumpPauseReported) return {};
-  DumpPauseReported = true;
+  if (s_dumpPauseReported) return {};
+  s_dumpPauseReported = true;
   return notice;
 }
 #endif
@@ -97,38 +98,38 @@ void DebugPrintLine(const char* format, ...) {
   FormatMessage(text, format, args);
   va_end(args);
 
-  std::lock_guard lock(DebugOutputMutex);
-  if (Settings.LimitDebugOutput && LinesAdded >= DebugLineLimit) {
+  std::lock_guard lock(s_debugOutputMutex);
+  if (Settings.LimitDebugOutput && s_linesAdded >= DebugLineLimit) {
     std::string notice = Settings.DumpOnLimit ? DumpAtLimit() : std::string();
     PlatformDebugListClear();
-    LinesAdded = 0;
+    s_linesAdded = 0;
     if (!notice.empty()) {
       PlatformDebugListAppend(notice.c_str(), Settings.AutoScrollDebugOutput != 0);
-      ++LinesAdded;
+      ++s_linesAdded;
     }
   }
   PlatformDebugListAppend(text, Settings.AutoScrollDebugOutput != 0);
-  ++LinesAdded;
+  ++s_linesAdded;
 }
 
 int32_t DebugLineCount() {
-  std::lock_guard lock(DebugOutputMutex);
-  return LinesAdded;
+  std::lock_guard lock(s_debugOutputMutex);
+  return s_linesAdded;
 }
 
 void ResetDebugLineCount() {
-  std::lock_guard lock(DebugOutputMutex);
-  LinesAdded = 0;
+  std::lock_guard lock(s_debugOutputMutex);
+  s_linesAdded = 0;
 }
 
 void DumpDebugOutput() { WriteDump(DumpText(PlatformDebugListLines())); }
 
 void SetDebugDumpBudget(const DebugDumpBudgetRecord& budget) {
-  std::lock_guard lock(DebugOutputMutex);
-  DumpBudget = budget;
-  RecentDumpTimes.clear();
-  DumpedBytes = 0;
-  DumpPauseReported = false;
+  std::lock_guard lock(s_debugOutputMutex);
+  s_dumpBudget = budget;
+  s_recentDumpTimes.clear();
+  s_dumpedBytes = 0;
+  s_dumpPauseReported = false;
 }
 #endif
 

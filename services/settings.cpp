@@ -9,7 +9,7 @@ SettingsRecord Settings;
 
 namespace {
 
-std::atomic<bool> SettingsReadOnly{false};
+std::atomic<bool> s_settingsReadOnly{false};
 
 }  // namespace
 
@@ -76,8 +76,8 @@ int ReadSettingInt(const char* section, const char* key, int defaultValue) {
 }
 
 void WriteSettingText(const char* section, const char* key, const char* value) {
-  if (SettingsReadOnly.load()) return;
+  if (s_settingsReadOnly.load()) return;
   PlatformProfileWriteText(Settings.SettingsFile.c_str(), section, key, value);
 }
 
-void SetSettingsReadOnly(bool readOnly) { SettingsReadOnly.store(readOnly); }
+void SetSettingsReadOnly(bool readOnly) { s_settingsReadOnly.store(readOnly); }

@@ -41,7 +41,7 @@ struct PreferenceKey {
 };
 
 // In the order they are written.
-const PreferenceKey PreferenceKeys[] = {
+const PreferenceKey kPreferenceKeys[] = {
     {PrefShowStatusBar, "ShowStatusBar", &Settings.ShowStatusBar, 1},
     {PrefShowBiosErrors, "ShowUnspecifiedBIOSErrors", &Settings.ShowUnspecifiedBIOSErrors, 1},
     {PrefShowPluginErrors, "ShowUnspecifiedPluginErrors", &Settings.ShowUnspecifiedPluginErrors, 1},
@@ -54,7 +54,7 @@ const PreferenceKey PreferenceKeys[] = {
 };
 
 void PreferencesInit(Dialog& dialog) {
-  for (const PreferenceKey& key : PreferenceKeys)
+  for (const PreferenceKey& key : kPreferenceKeys)
     SetDialogCheck(dialog, key.Control, *key.Value != 0);
   int mode = Settings.DefaultScrambleMode;
   SetDialogCheck(dialog,
@@ -65,7 +65,7 @@ void PreferencesInit(Dialog& dialog) {
 }
 
 void PreferencesOk(Dialog& dialog) {
-  for (const PreferenceKey& key : PreferenceKeys) {
+  for (const PreferenceKey& key : kPreferenceKeys) {
     bool checked = DialogChecked(dialog, key.Control);
     // Unchecked, the status-bar key goes in under its other spelling; key names
     // compare without regard to case, so it is the same key.
@@ -76,7 +76,7 @@ void PreferencesOk(Dialog& dialog) {
                          : DialogChecked(dialog, PrefScrambled) ? "1"
                                                                 : "2";
   WriteSettingText("Default", "Scrambled", scramble);
-  for (const PreferenceKey& key : PreferenceKeys)
+  for (const PreferenceKey& key : kPreferenceKeys)
     *key.Value = ReadSettingInt("Settings", key.Key, key.ReadBackDefault);
   Settings.DefaultScrambleMode = ReadSettingInt("Default", "Scrambled", 0);
   EndDialog(dialog, DialogOk);
@@ -94,7 +94,7 @@ struct DirectoryField {
   int Control;
   const char* Key;
 };
-const DirectoryField DirectoryFields[] = {
+const DirectoryField kDirectoryFields[] = {
     {DirDefaultEdit, "DefaultDir"}, {DirBiosEdit, "BIOSDir"}, {DirPluginEdit, "PluginDir"}};
 
 void DirectorysInit(Dialog& dialog) {
@@ -114,7 +114,7 @@ bool HasControlCharacter(const std::string& text) {
 void DirectorysOk(Dialog& dialog) {
   std::string texts[3];
   for (int i = 0; i < 3; ++i) {
-    texts[i] = DialogText(dialog, DirectoryFields[i].Control).substr(0, SettingTextLimit);
+    texts[i] = DialogText(dialog, kDirectoryFields[i].Control).substr(0, SettingTextLimit);
     // Such a value would break the line structure of the settings file.
     if (HasControlCharacter(texts[i])) {
       ShowMessage("Directorys", MessageBoxIconStop, "%s",
@@ -123,7 +123,7 @@ void DirectorysOk(Dialog& dialog) {
     }
   }
   for (int i = 0; i < 3; ++i)
-    WriteSettingText("Settings", DirectoryFields[i].Key, texts[i].c_str());
+    WriteSettingText("Settings", kDirectoryFields[i].Key, texts[i].c_str());
   Settings.DefaultDir = texts[0];
   EndDialog(dialog, DialogOk);
 }
@@ -136,21 +136,21 @@ void DirectorysCommand(Dialog& dialog, int id) {
 // ---------------------------------------------------------------------------
 // BIOS Configuration
 
-constexpr uint32_t BiosIdOffset = 0x7C1;
-constexpr uint32_t BiosVersionOffset = 0x7C8;
-constexpr uint32_t BiosVersionLength = 10;
+constexpr uint32_t kBiosIdOffset = 0x7C1;
+constexpr uint32_t kBiosVersionOffset = 0x7C8;
+constexpr uint32_t kBiosVersionLength = 10;
 
 std::string BiosFolder() {
   return ReadSettingText("Settings", "BIOSDir", Settings.DefaultBiosDir.c_str());
 }
 
 bool BootRomHoldsBios() {
-  return std::memcmp(MachineMemory.BootRom + BiosIdOffset, "KABUTO", 6) == 0;
+  return std::memcmp(MachineMemory.BootRom + kBiosIdOffset, "KABUTO", 6) == 0;
 }
 
 std::string BootRomVersion() {
-  const char* text = reinterpret_cast<const char*>(MachineMemory.BootRom + BiosVersionOffset);
-  return std::string(text, strnlen(text, BiosVersionLength));
+  const char* text = reinterpret_cast<const char*>(MachineMemory.BootRom + kBiosVersionOffset);
+  return std::string(text, strnlen(text, kBiosVersionLength));
 }
 
 // Loads a candidate into an emptied boot ROM, so that a short or unreadable file
@@ -231,9 +231,9 @@ void BiosCommand(Dialog& dialog, int id) {
 // ---------------------------------------------------------------------------
 // Input Configuration
 
-std::string PluginFolder;
-std::vector<std::string> ListedPluginPaths;  // parallel to the list's entries
-std::string PickedPluginPath;
+std::string s_pluginFolder;
+std::vector<std::string> s_listedPluginPaths;  // parallel to the list's entries
+std::string s_pickedPluginPath;
 
 enum class PluginProbe { Loaded, NotLoadable, NoPluginInfo };
 
@@ -261,17 +261,17 @@ PluginProbe ProbePlugin(const std::string& path, ControllerPluginInfo& info,
 
 void InputInit(Dialog& dialog) {
   StopRunningEmulation();
-  PluginFolder = ReadSettingText("Settings", "PluginDir", Settings.DefaultPluginDir.c_str());
+  s_pluginFolder = ReadSettingText("Settings", "PluginDir", Settings.DefaultPluginDir.c_str());
   std::string configured = ReadSettingText("Settings", "ControllerPlugin", "");
-  ListedPluginPaths.clear();
-  PickedPluginPath.clear();
+  s_listedPluginPaths.clear();
+  s_pickedPluginPath.clear();
 
-  std::vector<std::string> files = PlatformFindFiles(PluginFolder.c_str(), "*.so");
+  std::vector<std::string> files = PlatformFindFiles(s_pluginFolder.c_str(), "*.so");
   if (files.empty()) {
-    DebugPrint("*No Plugins found in Plugin directory \"%s\"", PluginFolder.c_str());
+    DebugPrint("*No Plugins found in Plugin directory \"%s\"", s_pluginFolder.c_str());
     ShowMessage("Plugin Error", MessageBoxIconStop,
                 "No Plugins found in Plugin directory \"%s\". Please specify a different directory",
-                PluginFolder.c_str());
+                s_pluginFolder.c_str());
     SetStatusText(0, "No Plugins found in Plugins directory");
     EndDialog(dialog, DialogCancel);
     return;
@@ -280,7 +280,7 @@ void InputInit(Dialog& dialog) {
   // A file that is no plug-in is reported, with the file and the reason, and the
   // search goes on with the next one.
   for (const std::string& file : files) {
-    std::string path = InFolder(PluginFolder, file);
+    std::string path = InFolder(s_pluginFolder, file);
     ControllerPluginInfo info;
     std::string reason;
     PluginProbe probe = ProbePlugin(path, info, &reason);
@@ -300,7 +300,7 @@ void InputInit(Dialog& dialog) {
     }
     if (info.Type != ControllerPluginType) continue;
     int index = AddDialogListItem(dialog, InputPluginList, info.Name);
-    ListedPluginPaths.push_back(path);
+    s_listedPluginPaths.push_back(path);
     if (strcasecmp(path.c_str(), configured.c_str()) == 0)
       SelectDialogListItem(dialog, InputPluginList, index);
   }
@@ -311,12 +311,12 @@ void InputSelectionChanged(Dialog& dialog, int id) {
   if (id != InputPluginList) return;
   StopRunningEmulation();
   std::string picked = DialogListItem(dialog, InputPluginList, DialogListSelection(dialog, id));
-  for (const std::string& file : PlatformFindFiles(PluginFolder.c_str(), "*.so")) {
-    std::string path = InFolder(PluginFolder, file);
+  for (const std::string& file : PlatformFindFiles(s_pluginFolder.c_str(), "*.so")) {
+    std::string path = InFolder(s_pluginFolder, file);
     ControllerPluginInfo info;
     if (ProbePlugin(path, info) != PluginProbe::Loaded) continue;
     if (info.Type != ControllerPluginType || picked != info.Name) continue;
-    PickedPluginPath = path;
+    s_pickedPluginPath = path;
     // The new plug-in gets its input object as the one of start-up did, so that
     // the keyboard works without a restart.
     Controller_CloseInputObject();
@@ -329,9 +329,9 @@ void InputSelectionChanged(Dialog& dialog, int id) {
 
 void InputOk(Dialog& dialog) {
   int index = DialogListSelection(dialog, InputPluginList);
-  std::string path = !PickedPluginPath.empty() ? PickedPluginPath
-                     : index >= 0 && index < int(ListedPluginPaths.size())
-                         ? ListedPluginPaths[index]
+  std::string path = !s_pickedPluginPath.empty() ? s_pickedPluginPath
+                     : index >= 0 && index < int(s_listedPluginPaths.size())
+                         ? s_listedPluginPaths[index]
                          : std::string();
   if (!path.empty()) WriteSettingText("Settings", "ControllerPlugin", path.c_str());
   EndDialog(dialog, DialogOk);

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int TestRefreshHz = 60;
-constexpr int CloseButton = FormOk;
+constexpr int kTestRefreshHz = 60;
+constexpr int kCloseButton = FormOk;
 // Field ids: 100 * (port + 1) + row.
 enum TestRow { ButtonsRow = 1, TriggersRow, StickRow, WordsRow };
 constexpr int TestField(int port, int row) { return 100 * (port + 1) + row; }
@@ -22,14 +22,14 @@ struct ButtonName {
   uint32_t Bit;
   const char* Name;
 };
-constexpr ButtonName ButtonNames[] = {
+constexpr ButtonName kButtonNames[] = {
     {0x0004, "A"},  {0x0002, "B"},    {0x0400, "X"},    {0x0200, "Y"},     {0x0008, "Start"},
     {0x0010, "Up"}, {0x0020, "Down"}, {0x0040, "Left"}, {0x0080, "Right"},
 };
 
 std::string PressedButtons(uint32_t first) {
   std::string text;
-  for (const ButtonName& button : ButtonNames) {
+  for (const ButtonName& button : kButtonNames) {
     if (first & button.Bit) continue;  // 0 = pressed
     if (!text.empty()) text += ' ';
     text += button.Name;
@@ -72,7 +72,7 @@ void TestTick(FormDialog& dialog) {
 int RunControllerTestDialog() {
   FormDialog dialog;
   dialog.Title = "Controller Test";
-  dialog.TickHz = TestRefreshHz;
+  dialog.TickHz = kTestRefreshHz;
   dialog.FeedsKeyboard = true;
   dialog.Handlers.Key = TestKey;
   dialog.Handlers.Tick = TestTick;
@@ -87,7 +87,7 @@ int RunControllerTestDialog() {
   }
   AddFormField(dialog, 30, FormFieldKind::Label,
                "Press the keys of the controllers here, or use a gamepad.", WordsRow + 1, 0, 3);
-  AddFormField(dialog, CloseButton, FormFieldKind::Button, "Close", WordsRow + 2, 2);
+  AddFormField(dialog, kCloseButton, FormFieldKind::Button, "Close", WordsRow + 2, 2);
   ShowState(dialog);
   return PlatformRunFormDialog(MainWindow, dialog);
 }

@@ -32,17 +32,17 @@ struct MenuItemState {
   int Id;
   bool Checked, Enabled;
 };
-MenuItemState ItemStates[MainMenuCount];
-int ItemCount = 0;
+MenuItemState s_itemStates[MainMenuCount];
+int s_itemCount = 0;
 
 MenuItemState* FindItem(int id) {
-  for (int i = 0; i < ItemCount; ++i)
-    if (ItemStates[i].Id == id) return &ItemStates[i];
+  for (int i = 0; i < s_itemCount; ++i)
+    if (s_itemStates[i].Id == id) return &s_itemStates[i];
   return nullptr;
 }
 
-bool ShutDown = false;
-bool ConsoleOpen = false;
+bool s_shutDown = false;
+bool s_consoleOpen = false;
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -278,7 +278,7 @@ struct CommandEntry {
   int Id;
   void (*Run)();
 };
-constexpr CommandEntry Commands[] = {
+constexpr CommandEntry kCommands[] = {
     {CommandLoadIpBin, LoadIpBinCommand},
     {CommandLoadBootFile, LoadBootFileCommand},
     {CommandLoadIsoImage, LoadIsoCommand},
@@ -321,8 +321,8 @@ constexpr CommandEntry Commands[] = {
 
 #ifndef KESTROVA_RELEASE
 void ConsoleClosedByUser() {
-  if (!ConsoleOpen) return;
-  ConsoleOpen = false;
+  if (!s_consoleOpen) return;
+  s_consoleOpen = false;
   SetMenuItemChecked(CommandDebugConsole, false);
   PlatformDebugListSetOpen(false);
   PlatformDebugListClear();
@@ -335,11 +335,11 @@ void ConsoleClosedByUser() {
 // Menu state
 
 void InitialiseMenuState() {
-  ItemCount = 0;
+  s_itemCount = 0;
   for (const MenuEntry& entry : MainMenu) {
     if (entry.Kind != MenuEntryKind::Item) continue;
-    ItemStates[ItemCount++] = {entry.Id, (entry.State & MenuItemChecked) != 0,
-                               (entry.State & MenuItemGreyed) == 0};
+    s_itemStates[s_itemCount++] = {entry.Id, (entry.State & MenuItemChecked) != 0,
+                                   (entry.State & MenuItemGreyed) == 0};
   }
 }
 
@@ -388,19 +388,19 @@ bool MenuItemIsEnabled(int id) {
 bool OpenDebugConsole() {
   PlatformDebugListClear();
   if (!CreateDebugConsoleWindow(MainWindow, ConsoleClosedByUser)) {
-    ConsoleOpen = false;
+    s_consoleOpen = false;
     PlatformDebugListSetOpen(false);
     SetMenuItemChecked(CommandDebugConsole, false);
     return false;
   }
-  ConsoleOpen = true;
+  s_consoleOpen = true;
   PlatformDebugListSetOpen(true);
   SetMenuItemChecked(CommandDebugConsole, true);
   return true;
 }
 
 void CloseDebugConsole() {
-  if (ConsoleOpen) DestroyDebugConsoleWindow();
+  if (s_consoleOpen) DestroyDebugConsoleWindow();
   ConsoleClosedByUser();
   SetMenuItemChecked(CommandDebugConsole, false);
 }
@@ -409,7 +409,7 @@ bool OpenDebugConsole() { return false; }
 void CloseDebugConsole() {}
 #endif
 
-bool DebugConsoleOpen() { return ConsoleOpen; }
+bool DebugConsoleOpen() { return s_consoleOpen; }
 
 // ---------------------------------------------------------------------------
 // Commands and events
@@ -419,15 +419,15 @@ void StopEmulationForWrite() {
 }
 
 void ShutdownKestrova() {
-  if (ShutDown) return;
-  ShutDown = true;
+  if (s_shutDown) return;
+  s_shutDown = true;
   if (DebuggerWindows.StopGdbServer) DebuggerWindows.StopGdbServer();
   ShutdownEmulator();
   DisconnectSerialPort();
   SetCaptionHook = nullptr;
 }
 
-bool KestrovaShutDown() { return ShutDown; }
+bool KestrovaShutDown() { return s_shutDown; }
 
 std::string FindReadme() {
   // The program directory first, then the folder the program was installed in.
@@ -495,12 +495,12 @@ bool LoadIsoImageFile(const char* path) {
 }
 
 void MainWindowCommand(int id) {
-  if (ShutDown) return;
+  if (s_shutDown) return;
   if (id >= CommandRecentFile0 && id < CommandRecentFile0 + RecentFileCount) {
     OpenRecentFile(id - CommandRecentFile0);
     return;
   }
-  for (const CommandEntry& command : Commands) {
+  for (const CommandEntry& command : kCommands) {
     if (command.Id == id) {
       command.Run();
       return;
@@ -509,17 +509,17 @@ void MainWindowCommand(int id) {
 }
 
 void MainWindowKeyDown() {
-  if (!ShutDown) ControllerKeyDown();
+  if (!s_shutDown) ControllerKeyDown();
 }
 
 void MainWindowKeyUp() {
-  if (!ShutDown) ControllerKeyUp();
+  if (!s_shutDown) ControllerKeyUp();
 }
 
 void MainWindowCloseRequest() { MainWindowCommand(CommandExit); }
 
 void MainWindowFileDropped(const char* path) {
-  if (!ShutDown) OpenFileByContents(path);
+  if (!s_shutDown) OpenFileByContents(path);
 }
 
 void MainWindowResized(int clientWidth, int clientHeight) {
@@ -527,8 +527,8 @@ void MainWindowResized(int clientWidth, int clientHeight) {
 }
 
 void ResetKestrovaState() {
-  ShutDown = false;
-  ConsoleOpen = false;
+  s_shutDown = false;
+  s_consoleOpen = false;
   InitialiseMenuState();
   DebuggerWindows = {};
 }

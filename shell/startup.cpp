@@ -29,7 +29,7 @@
 
 namespace {
 
-char InstanceObject;
+char s_instanceObject;
 
 void SetCaption(const char* caption) { SetMainWindowCaption(MainWindow, caption); }
 
@@ -43,7 +43,7 @@ void LoadAndExecute() {
   StartEmulation(true);
 }
 
-constexpr int StartUpFailureCode = 1;
+constexpr int kStartUpFailureCode = 1;
 
 bool HasIsoExtension(const char* path) {
   size_t length = std::strlen(path);
@@ -74,7 +74,7 @@ int OpenCommandLineFile(const char* path) {
   return LoadIpBinFile(path);
 }
 
-void* ProgramInstance() { return &InstanceObject; }
+void* ProgramInstance() { return &s_instanceObject; }
 
 void StartUpKestrova(const char* commandLine) {
   PlatformMarkGuiThread();
@@ -83,7 +83,7 @@ void StartUpKestrova(const char* commandLine) {
   if (!RegisterMainWindowClass()) {
     ShowMessage("Initialisation Error", MessageBoxIconStop, "%s",
                 "Could not register window class");
-    PostQuitRequest(StartUpFailureCode);
+    PostQuitRequest(kStartUpFailureCode);
   }
 
   SetProgramDirectory();
@@ -109,7 +109,7 @@ void StartUpKestrova(const char* commandLine) {
   MainWindow = CreateMainWindowObject(request);
   if (!MainWindow) {
     ShowMessage("Initialisation Error", MessageBoxIconStop, "%s", "Could not create window handle");
-    PostQuitRequest(StartUpFailureCode);
+    PostQuitRequest(kStartUpFailureCode);
   } else if (!splash) {
     ShowMainWindowObject(MainWindow);
   }
@@ -134,7 +134,7 @@ void StartUpKestrova(const char* commandLine) {
     // Nothing can run without the machine: end the program the clean way.
     ShutdownKestrova();
     if (splash) CloseSplashScreen();
-    PostQuitRequest(StartUpFailureCode);
+    PostQuitRequest(kStartUpFailureCode);
     return;
   }
   BindRegisterCells();

@@ -15,12 +15,12 @@ typedef struct {
   float x, y, z, w;
 } Vec4;
 
-static Vec4 Position[POINTS] __attribute__((aligned(16)));
-static Vec4 Velocity[POINTS] __attribute__((aligned(16)));
-static Vec4 Transformed[POINTS] __attribute__((aligned(16)));
+static Vec4 s_position[POINTS] __attribute__((aligned(16)));
+static Vec4 s_velocity[POINTS] __attribute__((aligned(16)));
+static Vec4 s_transformed[POINTS] __attribute__((aligned(16)));
 
 /* Rows of the transform: a rotation about z, a scale and a translation. */
-static const Vec4 Rows[4] __attribute__((aligned(16))) = {
+static const Vec4 kRows[4] __attribute__((aligned(16))) = {
     {0.8660254f, -0.5f, 0.0f, 10.0f},
     {0.5f, 0.8660254f, 0.0f, -3.5f},
     {0.0f, 0.0f, 1.25f, 0.1f},
@@ -66,8 +66,8 @@ static inline float Dot(const Vec4* a, const Vec4* b) {
 
 static NOINLINE void Step(float dt, float damping) {
   for (int i = 0; i < POINTS; ++i) {
-    Vec4* p = &Position[i];
-    Vec4* v = &Velocity[i];
+    Vec4* p = &s_position[i];
+    Vec4* v = &s_velocity[i];
     p->x = MULTIPLY_ADD(v->x, dt, p->x);
     p->y = MULTIPLY_ADD(v->y, dt, p->y);
     p->z = MULTIPLY_ADD(v->z, dt, p->z);
@@ -84,12 +84,13 @@ static NOINLINE void Step(float dt, float damping) {
 static NOINLINE float Transform(void) {
   float energy = 0.0f;
   for (int i = 0; i < POINTS; ++i) {
-    Vec4* t = &Transformed[i];
-    t->x = Dot(&Rows[0], &Position[i]);
-    t->y = Dot(&Rows[1], &Position[i]);
-    t->z = Dot(&Rows[2], &Position[i]);
-    t->w = Dot(&Rows[3], &Position[i]);
-    energy = MULTIPLY_ADD(Dot(&Velocity[i], &Velocity[i]), 0.5f, MULTIPLY_ADD(t->y, 9.81f, energy));
+    Vec4* t = &s_transformed[i];
+    t->x = Dot(&kRows[0], &s_position[i]);
+    t->y = Dot(&kRows[1], &s_position[i]);
+    t->z = Dot(&kRows[2], &s_position[i]);
+    t->w = Dot(&kRows[3], &s_position[i]);
+    energy =
+        MULTIPLY_ADD(Dot(&s_velocity[i], &s_velocity[i]), 0.5f, MULTIPLY_ADD(t->y, 9.81f, energy));
   }
   return energy;
 }
@@ -98,15 +99,15 @@ static NOINLINE void Initialise(void) {
   uint32_t seed = 1;
   for (int i = 0; i < POINTS; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    Position[i].x = (float)(seed >> 16) * (1.0f / 65536.0f) * 20.0f - 10.0f;
-    Position[i].y = (float)(seed & 0xFFFF) * (1.0f / 65536.0f) * 5.0f;
+    s_position[i].x = (float)(seed >> 16) * (1.0f / 65536.0f) * 20.0f - 10.0f;
+    s_position[i].y = (float)(seed & 0xFFFF) * (1.0f / 65536.0f) * 5.0f;
     seed = seed * 1664525u + 1013904223u;
-    Position[i].z = (float)(seed >> 16) * (1.0f / 65536.0f) * 20.0f - 10.0f;
-    Position[i].w = 1.0f;
-    Velocity[i].x = (float)(seed & 0xFF) * 0.01f - 1.28f;
-    Velocity[i].y = (float)((seed >> 8) & 0xFF) * 0.02f;
-    Velocity[i].z = (float)((seed >> 3) & 0xFF) * -0.01f + 1.28f;
-    Velocity[i].w = 0.0f;
+    s_position[i].z = (float)(seed >> 16) * (1.0f / 65536.0f) * 20.0f - 10.0f;
+    s_position[i].w = 1.0f;
+    s_velocity[i].x = (float)(seed & 0xFF) * 0.01f - 1.28f;
+    s_velocity[i].y = (float)((seed >> 8) & 0xFF) * 0.02f;
+    s_velocity[i].z = (float)((seed >> 3) & 0xFF) * -0.01f + 1.28f;
+    s_velocity[i].w = 0.0f;
   }
 }
 
@@ -126,6 +127,7 @@ uint32_t PROGRAM_MAIN(void) {
     energy += Transform();
   }
   uint32_t sum = Bits(energy);
-  for (int i = 0; i < POINTS; ++i) sum = MixWord(sum, Bits(Transformed[i].x + Transformed[i].y));
+  for (int i = 0; i < POINTS; ++i)
+    sum = MixWord(sum, Bits(s_transformed[i].x + s_transformed[i].y));
   return sum;
 }

@@ -9,23 +9,23 @@
 #define BUFFER_BYTES 2048
 #define SORT_COUNT 384
 
-static uint8_t Buffer[BUFFER_BYTES];
-static uint32_t CrcTable[256];
-static uint32_t SortItems[SORT_COUNT];
-static char Strings[8][64];
-static char Copy[64 * 8];
+static uint8_t s_buffer[BUFFER_BYTES];
+static uint32_t s_crcTable[256];
+static uint32_t s_sortItems[SORT_COUNT];
+static char s_strings[8][64];
+static char s_copy[64 * 8];
 
-static uint32_t Seed = 12345;
+static uint32_t s_seed = 12345;
 static NOINLINE uint32_t Random(void) {
-  Seed = Seed * 1103515245u + 12345u;
-  return Seed >> 8;
+  s_seed = s_seed * 1103515245u + 12345u;
+  return s_seed >> 8;
 }
 
 static NOINLINE void BuildCrcTable(void) {
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    CrcTable[n] = c;
+    s_crcTable[n] = c;
   }
 }
 
@@ -40,7 +40,7 @@ static NOINLINE uint32_t CrcBitwise(const uint8_t* p, uint32_t count) {
 
 static NOINLINE uint32_t CrcTableDriven(const uint8_t* p, uint32_t count) {
   uint32_t crc = 0xFFFFFFFF;
-  for (uint32_t i = 0; i < count; ++i) crc = CrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  for (uint32_t i = 0; i < count; ++i) crc = s_crcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -110,31 +110,32 @@ static NOINLINE uint32_t Fibonacci(uint32_t n) {
 
 uint32_t PROGRAM_MAIN(void) {
   uint32_t sum = 0;
-  Seed = 12345;  /* so that a second call computes the same */
+  s_seed = 12345; /* so that a second call computes the same */
   BuildCrcTable();
-  for (uint32_t i = 0; i < BUFFER_BYTES; ++i) Buffer[i] = (uint8_t)Random();
+  for (uint32_t i = 0; i < BUFFER_BYTES; ++i) s_buffer[i] = (uint8_t)Random();
   for (int s = 0; s < 8; ++s) {
     uint32_t length = 20 + 5 * (uint32_t)s;
-    for (uint32_t i = 0; i < length; ++i) Strings[s][i] = (char)('a' + Random() % 26);
-    Strings[s][length] = 0;
+    for (uint32_t i = 0; i < length; ++i) s_strings[s][i] = (char)('a' + Random() % 26);
+    s_strings[s][length] = 0;
   }
   for (uint32_t round = 0; round < ROUNDS; ++round) {
-    Buffer[round] ^= (uint8_t)round;
-    sum = MixWord(sum, CrcBitwise(Buffer, BUFFER_BYTES / 4));
-    sum = MixWord(sum, CrcTableDriven(Buffer, BUFFER_BYTES));
+    s_buffer[round] ^= (uint8_t)round;
+    sum = MixWord(sum, CrcBitwise(s_buffer, BUFFER_BYTES / 4));
+    sum = MixWord(sum, CrcTableDriven(s_buffer, BUFFER_BYTES));
 
-    for (uint32_t i = 0; i < SORT_COUNT; ++i) SortItems[i] = Random();
+    for (uint32_t i = 0; i < SORT_COUNT; ++i) s_sortItems[i] = Random();
     if (round & 1)
-      InsertionSort(SortItems, SORT_COUNT);
+      InsertionSort(s_sortItems, SORT_COUNT);
     else
-      QuickSort(SortItems, 0, SORT_COUNT - 1);
-    sum = MixWord(sum, SortItems[0] ^ SortItems[SORT_COUNT / 2] ^ SortItems[SORT_COUNT - 1]);
+      QuickSort(s_sortItems, 0, SORT_COUNT - 1);
+    sum = MixWord(sum, s_sortItems[0] ^ s_sortItems[SORT_COUNT / 2] ^ s_sortItems[SORT_COUNT - 1]);
 
     uint32_t copied = 0;
     for (int rep = 0; rep < 16; ++rep)
-      for (int s = 0; s < 8; ++s) copied += StringCopy(Copy + 64 * s, Strings[s]);
+      for (int s = 0; s < 8; ++s) copied += StringCopy(s_copy + 64 * s, s_strings[s]);
     int32_t order = 0;
-    for (int s = 0; s < 7; ++s) order = order * 3 + StringCompare(Copy + 64 * s, Strings[s + 1]);
+    for (int s = 0; s < 7; ++s)
+      order = order * 3 + StringCompare(s_copy + 64 * s, s_strings[s + 1]);
     sum = MixWord(MixWord(sum, copied), (uint32_t)order);
 
     sum = MixWord(sum, Divisions(Random()));

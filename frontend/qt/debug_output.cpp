@@ -23,7 +23,7 @@
 namespace {
 
 // Lines taken in one go; the rest follow in the next turn of the event loop.
-constexpr int BatchLines = 20000;
+constexpr int kBatchLines = 20000;
 
 class DebugOutputModel : public QAbstractListModel {
  public:
@@ -40,7 +40,7 @@ class DebugOutputModel : public QAbstractListModel {
   // Takes what the list has gained; true when more lines are waiting.
   bool Refresh(QListView* view) {
     PlatformDebugListBatch batch;
-    PlatformDebugListRead(int(lines_.size()), BatchLines, batch);
+    PlatformDebugListRead(int(lines_.size()), kBatchLines, batch);
     if (!started_ || batch.ClearCount != clearCount_ || batch.Count < int(lines_.size())) {
       beginResetModel();
       lines_.clear();
@@ -48,7 +48,7 @@ class DebugOutputModel : public QAbstractListModel {
       started_ = true;
       clearCount_ = batch.ClearCount;
       selection_ = -1;
-      PlatformDebugListRead(0, BatchLines, batch);
+      PlatformDebugListRead(0, kBatchLines, batch);
     }
     if (!batch.Lines.empty()) {
       int first = int(lines_.size());
@@ -80,18 +80,18 @@ struct OutputView {
   QPointer<QListView> View;
   DebugOutputModel* Model;
 };
-std::vector<OutputView> Views;
-std::atomic<bool> RefreshPosted{false};
-std::atomic<void (*)()> Listener{nullptr};
+std::vector<OutputView> s_views;
+std::atomic<bool> s_refreshPosted{false};
+std::atomic<void (*)()> s_listener{nullptr};
 
 void RefreshViews() {
-  RefreshPosted = false;
+  s_refreshPosted = false;
   bool more = false;
-  Views.erase(
-      std::remove_if(Views.begin(), Views.end(), [](const OutputView& v) { return !v.View; }),
-      Views.end());
-  for (OutputView& v : Views) more |= v.Model->Refresh(v.View);
-  if (more && !RefreshPosted.exchange(true)) PostToGui(RefreshViews);
+  s_views.erase(
+      std::remove_if(s_views.begin(), s_views.end(), [](const OutputView& v) { return !v.View; }),
+      s_views.end());
+  for (OutputView& v : s_views) more |= v.Model->Refresh(v.View);
+  if (more && !s_refreshPosted.exchange(true)) PostToGui(RefreshViews);
 }
 
 class ConsoleWindow : public QDialog {
@@ -115,7 +115,7 @@ class ConsoleWindow : public QDialog {
   void (*closedByUser_)();
 };
 
-QPointer<ConsoleWindow> Console;
+QPointer<ConsoleWindow> s_console;
 
 }  // namespace
 
@@ -128,40 +128,40 @@ QWidget* CreateDebugOutputView(QWidget* parent) {
   view->setBatchSize(500);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setSelectionMode(QAbstractItemView::SingleSelection);
-  Views.push_back({view, model});
+  s_views.push_back({view, model});
   model->Refresh(view);
   QtDebugListChanged();
   return view;
 }
 
 void QtDebugListChanged() {
-  if (!RefreshPosted.exchange(true)) PostToGui(RefreshViews);
-  if (void (*listener)() = Listener.load()) listener();
+  if (!s_refreshPosted.exchange(true)) PostToGui(RefreshViews);
+  if (void (*listener)() = s_listener.load()) listener();
 }
 
-void SetDebugListListener(void (*listener)()) { Listener = listener; }
+void SetDebugListListener(void (*listener)()) { s_listener = listener; }
 
 bool QtCreateDebugConsole(PlatformWindow, void (*closedByUser)()) {
   QtDestroyDebugConsole();
   QWidget* owner = QtMainWindow();
-  Console = new ConsoleWindow(owner, closedByUser);
-  Console->setWindowTitle("Debug Console");
-  auto* layout = new QVBoxLayout(Console);
-  auto* group = new QGroupBox("Debug Output", Console);
+  s_console = new ConsoleWindow(owner, closedByUser);
+  s_console->setWindowTitle("Debug Console");
+  auto* layout = new QVBoxLayout(s_console);
+  auto* group = new QGroupBox("Debug Output", s_console);
   auto* inner = new QVBoxLayout(group);
   inner->addWidget(CreateDebugOutputView(group));
   layout->addWidget(group);
-  Console->resize(560, 420);
-  PlaceBesideMainWindow(Console);
+  s_console->resize(560, 420);
+  PlaceBesideMainWindow(s_console);
   return true;
 }
 
 void QtShowDebugConsole() {
-  if (Console) Console->show();
+  if (s_console) s_console->show();
 }
 
 void QtDestroyDebugConsole() {
-  if (!Console) return;
-  Console->Forget();
-  delete Console.data();
+  if (!s_console) return;
+  s_console->Forget();
+  delete s_console.data();
 }

@@ -48,7 +48,7 @@ struct ButtonSet {
   int Count;
 };
 
-const ButtonSet ButtonSets[] = {
+const ButtonSet kButtonSets[] = {
     {{QMessageBox::Ok}, 1},
     {{QMessageBox::Ok, QMessageBox::Cancel}, 2},
     {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, 3},
@@ -196,8 +196,8 @@ QWidget* MakeWidget(DialogView& view, size_t index, QWidget* parent) {
 
 int QtMessageBox(const char* caption, const char* text, unsigned style) {
   unsigned set = style & MessageBoxButtonMask;
-  if (set >= sizeof ButtonSets / sizeof ButtonSets[0]) set = 0;
-  const ButtonSet& buttons = ButtonSets[set];
+  if (set >= sizeof kButtonSets / sizeof kButtonSets[0]) set = 0;
+  const ButtonSet& buttons = kButtonSets[set];
   QMessageBox box(BoxIcon(style), Text(caption), Text(text), QMessageBox::NoButton, DialogParent());
   box.setTextFormat(Qt::PlainText);
   QAbstractButton* made[3] = {};

@@ -23,10 +23,10 @@ static void InitialiseResources() { Q_INIT_RESOURCE(kestrova); }
 
 namespace {
 
-QApplication* Application = nullptr;
-bool OwnApplication = false;
+QApplication* s_application = nullptr;
+bool s_ownApplication = false;
 // Lives on the GUI thread; calls queued to it run there.
-QObject* Receiver = nullptr;
+QObject* s_receiver = nullptr;
 
 void PostCall(void (*call)(void*), void* context) {
   PostToGui([call, context] { call(context); });
@@ -76,7 +76,7 @@ void RunPostedCalls() {
 }  // namespace
 
 void PostToGui(std::function<void()> call) {
-  if (!Receiver) return;
+  if (!s_receiver) return;
   bool first;
   {
     std::lock_guard<std::mutex> lock(s_postedLock);
@@ -84,7 +84,7 @@ void PostToGui(std::function<void()> call) {
     s_posted.push_back(std::move(call));
   }
   // One queued event drains everything posted before it runs.
-  if (first) QMetaObject::invokeMethod(Receiver, [] { RunPostedCalls(); }, Qt::QueuedConnection);
+  if (first) QMetaObject::invokeMethod(s_receiver, [] { RunPostedCalls(); }, Qt::QueuedConnection);
 }
 
 QPixmap ResourceBitmap(int resource) {
@@ -99,17 +99,17 @@ QPixmap ResourceBitmap(int resource) {
 void StartQtFrontEnd(int& argc, char** argv) {
   InitialiseResources();
   if (QApplication* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    Application = existing;  // tests make their own
-    OwnApplication = false;
+    s_application = existing;  // tests make their own
+    s_ownApplication = false;
   } else {
-    Application = new QApplication(argc, argv);
-    OwnApplication = true;
+    s_application = new QApplication(argc, argv);
+    s_ownApplication = true;
   }
   QApplication::setApplicationName("Kestrova");
   QApplication::setWindowIcon(QIcon(ResourceBitmap(MainIconResource)));
   // Closing the last window ends nothing: the program ends through its quit request.
   QApplication::setQuitOnLastWindowClosed(false);
-  Receiver = new QObject;
+  s_receiver = new QObject;
   PlatformMarkGuiThread();
   KeepQtSettingsPrivate();
 
@@ -156,37 +156,37 @@ void StopQtFrontEnd() {
   QtCloseSplash();
   QtDestroyMainWindow();
   // Calls still queued from other threads are dropped with the receiver.
-  delete Receiver;
-  Receiver = nullptr;
+  delete s_receiver;
+  s_receiver = nullptr;
   {
     std::lock_guard<std::mutex> lock(s_postedLock);
     s_posted.clear();
   }
   DropQtSettings();
-  if (OwnApplication) delete Application;
-  Application = nullptr;
-  OwnApplication = false;
+  if (s_ownApplication) delete s_application;
+  s_application = nullptr;
+  s_ownApplication = false;
 }
 
 namespace {
-QTemporaryDir* QtSettingsFolder = nullptr;
+QTemporaryDir* s_qtSettingsFolder = nullptr;
 }  // namespace
 
 // Qt's own widgets (the file dialog) keep their state in a settings store of their
 // own; Kestrova keeps settings in Kestrova.ini only, so that store lives in a
 // temporary folder that goes with the program.
 void KeepQtSettingsPrivate() {
-  if (QtSettingsFolder) return;
-  QtSettingsFolder = new QTemporaryDir(QDir::tempPath() + "/kestrova-qt-XXXXXX");
-  QString folder = QtSettingsFolder->isValid() ? QtSettingsFolder->path() : "/dev/null/none";
+  if (s_qtSettingsFolder) return;
+  s_qtSettingsFolder = new QTemporaryDir(QDir::tempPath() + "/kestrova-qt-XXXXXX");
+  QString folder = s_qtSettingsFolder->isValid() ? s_qtSettingsFolder->path() : "/dev/null/none";
   for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
     for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
       QSettings::setPath(format, scope, folder);
 }
 
 void DropQtSettings() {
-  delete QtSettingsFolder;
-  QtSettingsFolder = nullptr;
+  delete s_qtSettingsFolder;
+  s_qtSettingsFolder = nullptr;
 }
 
 void ProcessQtEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

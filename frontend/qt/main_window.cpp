@@ -31,12 +31,12 @@
 
 namespace {
 
-constexpr int LargestClientSide = 16384;
+constexpr int kLargestClientSide = 16384;
 
-std::atomic<int> PictureWidth{0}, PictureHeight{0};
-std::atomic<bool> RepaintPending{false};
-QElapsedTimer LastRepaint;
-PictureOptions Options;
+std::atomic<int> s_pictureWidth{0}, s_pictureHeight{0};
+std::atomic<bool> s_repaintPending{false};
+QElapsedTimer s_lastRepaint;
+PictureOptions s_options;
 
 const char kFirstStartHint[] =
     "Nothing is loaded yet.\n\n"
@@ -108,14 +108,14 @@ class PictureWidget : public QWidget {
                 picture.Shown.Bottom - picture.Shown.Top);
     QImage image(reinterpret_cast<const uchar*>(picture.Pixels.data()), picture.Width,
                  picture.Height, picture.Width * 2, QImage::Format_RGB16);
-    QRect target = PictureTarget(shown.size(), size(), Options.Scaling);
+    QRect target = PictureTarget(shown.size(), size(), s_options.Scaling);
     painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                          Options.Smooth && target.size() != shown.size());
+                          s_options.Smooth && target.size() != shown.size());
     painter.drawImage(target, image, shown);
   }
   void resizeEvent(QResizeEvent*) override {
-    PictureWidth = width();
-    PictureHeight = height();
+    s_pictureWidth = width();
+    s_pictureHeight = height();
   }
   void keyPressEvent(QKeyEvent* event) override {
     // Escape leaves full screen; it reaches the plug-in only in a window.
@@ -205,13 +205,13 @@ class KestrovaWindow : public QMainWindow {
   QRect normal_;
 };
 
-KestrovaWindow* Window = nullptr;
-PictureWidget* Picture = nullptr;
-bool Maximize = false;
-bool PlacedByUs = false;  // no saved place: the window may move to make room
-std::map<int, QAction*> Actions;
-QLabel* Panes[2] = {nullptr, nullptr};
-QSplashScreen* Splash = nullptr;
+KestrovaWindow* s_window = nullptr;
+PictureWidget* s_picture = nullptr;
+bool s_maximize = false;
+bool s_placedByUs = false;  // no saved place: the window may move to make room
+std::map<int, QAction*> s_actions;
+QLabel* s_panes[2] = {nullptr, nullptr};
+QSplashScreen* s_splash = nullptr;
 
 void BuildMenu(QMenuBar* bar, const MenuEntry* entries, int count, void (*command)(int)) {
   QMenu* menu = nullptr;
@@ -242,7 +242,7 @@ void BuildMenu(QMenuBar* bar, const MenuEntry* entries, int count, void (*comman
           });
         }
       });
-      Actions[id] = list->menuAction();
+      s_actions[id] = list->menuAction();
       continue;
     }
     QAction* action = menu->addAction(QString::fromUtf8(entry.Text));
@@ -264,7 +264,7 @@ void BuildMenu(QMenuBar* bar, const MenuEntry* entries, int count, void (*comman
       if (action->isCheckable()) action->setChecked(!action->isChecked());
       if (command) command(id);
     });
-    Actions[id] = action;
+    s_actions[id] = action;
   }
 }
 
@@ -272,56 +272,56 @@ void BuildMenu(QMenuBar* bar, const MenuEntry* entries, int count, void (*comman
 
 PlatformWindow QtCreateMainWindow(const MainWindowRequest& request) {
   QtDestroyMainWindow();
-  Window = new KestrovaWindow(request.Events);
-  Window->setWindowTitle(QString::fromUtf8(request.Title ? request.Title : ""));
-  Window->setWindowIcon(QIcon(ResourceBitmap(request.IconResource)));
-  BuildMenu(Window->menuBar(), request.Menu, request.MenuCount, request.Events.Command);
-  Picture = new PictureWidget(Window, request.Events);
-  Window->setCentralWidget(Picture);
-  int width = std::clamp(request.ClientWidth, 1, LargestClientSide);
-  int height = std::clamp(request.ClientHeight, 1, LargestClientSide);
-  Window->resize(width, height + Window->menuBar()->sizeHint().height());
+  s_window = new KestrovaWindow(request.Events);
+  s_window->setWindowTitle(QString::fromUtf8(request.Title ? request.Title : ""));
+  s_window->setWindowIcon(QIcon(ResourceBitmap(request.IconResource)));
+  BuildMenu(s_window->menuBar(), request.Menu, request.MenuCount, request.Events.Command);
+  s_picture = new PictureWidget(s_window, request.Events);
+  s_window->setCentralWidget(s_picture);
+  int width = std::clamp(request.ClientWidth, 1, kLargestClientSide);
+  int height = std::clamp(request.ClientHeight, 1, kLargestClientSide);
+  s_window->resize(width, height + s_window->menuBar()->sizeHint().height());
   // A saved place is used as it stands (KeepFrameOnScreen mends one that is off the
   // screen now); a first start centres the window on the screen.
   const WindowPlacement& place = request.Placement;
   if (QScreen* screen = QGuiApplication::primaryScreen(); screen && !place.HasPosition) {
     QRect room = screen->availableGeometry();
-    QSize outer = Window->size() + QSize(0, 60);  // title bar and status bar, roughly
-    Window->move(room.left() + std::max(0, (room.width() - outer.width()) / 2),
-                 room.top() + std::max(0, (room.height() - outer.height()) / 2));
+    QSize outer = s_window->size() + QSize(0, 60);  // title bar and status bar, roughly
+    s_window->move(room.left() + std::max(0, (room.width() - outer.width()) / 2),
+                   room.top() + std::max(0, (room.height() - outer.height()) / 2));
   } else if (place.HasPosition) {
-    Window->move(place.X, place.Y);
+    s_window->move(place.X, place.Y);
   }
-  Maximize = place.Maximized;
-  PlacedByUs = !place.HasPosition;
-  Options = request.Picture;
-  PictureWidth = width;
-  PictureHeight = height;
-  return reinterpret_cast<PlatformWindow>(Window);
+  s_maximize = place.Maximized;
+  s_placedByUs = !place.HasPosition;
+  s_options = request.Picture;
+  s_pictureWidth = width;
+  s_pictureHeight = height;
+  return reinterpret_cast<PlatformWindow>(s_window);
 }
 
 void QtShowMainWindow(PlatformWindow) {
-  if (!Window) return;
-  if (Options.FullScreen) {
-    Window->menuBar()->hide();
-    Window->statusBar()->hide();
-    Window->showFullScreen();
-  } else if (Maximize)
-    Window->showMaximized();
+  if (!s_window) return;
+  if (s_options.FullScreen) {
+    s_window->menuBar()->hide();
+    s_window->statusBar()->hide();
+    s_window->showFullScreen();
+  } else if (s_maximize)
+    s_window->showMaximized();
   else
-    Window->show();
-  Window->raise();
-  Window->activateWindow();
-  Picture->setFocus();
+    s_window->show();
+  s_window->raise();
+  s_window->activateWindow();
+  s_picture->setFocus();
 }
 
 void QtSetCaption(PlatformWindow, const char* caption) {
-  if (Window) Window->setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+  if (s_window) s_window->setWindowTitle(QString::fromUtf8(caption ? caption : ""));
 }
 
 void QtSetMenuItemState(PlatformWindow, int id, bool checked, bool enabled) {
-  auto it = Actions.find(id);
-  if (it == Actions.end()) return;
+  auto it = s_actions.find(id);
+  if (it == s_actions.end()) return;
   QAction* action = it->second;
   if (checked) action->setCheckable(true);
   action->setChecked(checked);
@@ -329,136 +329,136 @@ void QtSetMenuItemState(PlatformWindow, int id, bool checked, bool enabled) {
 }
 
 bool QtShowSplash(int bitmapResource) {
-  if (Splash) return true;
+  if (s_splash) return true;
   QPixmap bitmap = ResourceBitmap(bitmapResource);
   if (bitmap.isNull()) return false;
-  Splash = new QSplashScreen(bitmap);
-  Splash->show();
+  s_splash = new QSplashScreen(bitmap);
+  s_splash->show();
   ProcessQtEvents();
   return true;
 }
 
 void QtCloseSplash() {
-  delete Splash;
-  Splash = nullptr;
+  delete s_splash;
+  s_splash = nullptr;
 }
 
 bool QtCreateStatusBar() {
-  if (!Window) return false;
-  if (!Panes[0]) {
-    QStatusBar* bar = Window->statusBar();
+  if (!s_window) return false;
+  if (!s_panes[0]) {
+    QStatusBar* bar = s_window->statusBar();
     bar->setSizeGripEnabled(true);
-    Panes[0] = new QLabel(bar);
-    Panes[1] = new QLabel(bar);
-    Panes[0]->setTextFormat(Qt::PlainText);
-    Panes[1]->setTextFormat(Qt::PlainText);
-    Panes[0]->setFixedWidth(StatusPane0Width);
-    Panes[0]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panes[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bar->addWidget(Panes[0]);
-    bar->addWidget(Panes[1], 1);
+    s_panes[0] = new QLabel(bar);
+    s_panes[1] = new QLabel(bar);
+    s_panes[0]->setTextFormat(Qt::PlainText);
+    s_panes[1]->setTextFormat(Qt::PlainText);
+    s_panes[0]->setFixedWidth(StatusPane0Width);
+    s_panes[0]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    s_panes[1]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bar->addWidget(s_panes[0]);
+    bar->addWidget(s_panes[1], 1);
     // The picture area keeps the size asked for: the window grows by the bar.
-    int picture = PictureHeight.load();
-    Window->resize(Window->width(), Window->height() + bar->sizeHint().height());
-    PictureHeight = picture;
+    int picture = s_pictureHeight.load();
+    s_window->resize(s_window->width(), s_window->height() + bar->sizeHint().height());
+    s_pictureHeight = picture;
   }
-  Panes[0]->clear();
-  Panes[1]->clear();
+  s_panes[0]->clear();
+  s_panes[1]->clear();
   return true;
 }
 
 void QtSetStatusText(int pane, const char* text) {
-  if (pane < 0 || pane > 1 || !Panes[pane]) return;
-  Panes[pane]->setText(QString::fromUtf8(text ? text : ""));
+  if (pane < 0 || pane > 1 || !s_panes[pane]) return;
+  s_panes[pane]->setText(QString::fromUtf8(text ? text : ""));
 }
 
 void QtDestroyMainWindow() {
-  Actions.clear();
-  Panes[0] = Panes[1] = nullptr;
-  Picture = nullptr;
-  delete Window;
-  Window = nullptr;
+  s_actions.clear();
+  s_panes[0] = s_panes[1] = nullptr;
+  s_picture = nullptr;
+  delete s_window;
+  s_window = nullptr;
   // A repaint waiting for the old picture went with it.
-  RepaintPending = false;
-  LastRepaint.invalidate();
-  PictureWidth = 0;
-  PictureHeight = 0;
+  s_repaintPending = false;
+  s_lastRepaint.invalidate();
+  s_pictureWidth = 0;
+  s_pictureHeight = 0;
 }
 
 void QtPictureSize(int* width, int* height) {
-  *width = PictureWidth.load();
-  *height = PictureHeight.load();
+  *width = s_pictureWidth.load();
+  *height = s_pictureHeight.load();
 }
 
 // Frames may come faster than the display shows them: the picture is repainted at
 // most once per refresh of the screen it is on.
 void RepaintPicture() {
-  if (!Picture) {
-    RepaintPending = false;
+  if (!s_picture) {
+    s_repaintPending = false;
     return;
   }
-  QScreen* screen = Picture->screen();
+  QScreen* screen = s_picture->screen();
   double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
   qint64 interval = qint64(1000.0 / rate);
-  qint64 since = LastRepaint.isValid() ? LastRepaint.elapsed() : interval;
+  qint64 since = s_lastRepaint.isValid() ? s_lastRepaint.elapsed() : interval;
   if (since < interval) {
-    QTimer::singleShot(int(interval - since), Picture, RepaintPicture);
+    QTimer::singleShot(int(interval - since), s_picture, RepaintPicture);
     return;
   }
-  LastRepaint.start();
-  RepaintPending = false;
-  Picture->update();
+  s_lastRepaint.start();
+  s_repaintPending = false;
+  s_picture->update();
 }
 
 void QtPictureChanged() {
-  if (RepaintPending.exchange(true)) return;
+  if (s_repaintPending.exchange(true)) return;
   PostToGui(RepaintPicture);
 }
 
 int QtPictureRepaintInterval() {
-  QScreen* screen = Picture ? Picture->screen() : QGuiApplication::primaryScreen();
+  QScreen* screen = s_picture ? s_picture->screen() : QGuiApplication::primaryScreen();
   double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
   return int(1000.0 / rate);
 }
 
 void QtSetPictureOptions(PlatformWindow, const PictureOptions& options) {
-  bool full = options.FullScreen != Options.FullScreen;
-  Options = options;
-  if (!Window) return;
+  bool full = options.FullScreen != s_options.FullScreen;
+  s_options = options;
+  if (!s_window) return;
   if (full) {
     if (options.FullScreen) {
-      Window->menuBar()->hide();
-      Window->statusBar()->hide();
-      Window->showFullScreen();
+      s_window->menuBar()->hide();
+      s_window->statusBar()->hide();
+      s_window->showFullScreen();
     } else {
-      Window->menuBar()->show();
-      Window->statusBar()->show();
-      Window->showNormal();
-      if (Maximize) Window->showMaximized();
+      s_window->menuBar()->show();
+      s_window->statusBar()->show();
+      s_window->showNormal();
+      if (s_maximize) s_window->showMaximized();
     }
   }
-  if (Picture) Picture->update();
+  if (s_picture) s_picture->update();
 }
 
 bool QtGetWindowPlacement(PlatformWindow, WindowPlacement& placement) {
-  if (!Window) return false;
-  QRect frame = Window->NormalFrame();
-  if (!frame.isValid()) frame = Window->frameGeometry();
+  if (!s_window) return false;
+  QRect frame = s_window->NormalFrame();
+  if (!frame.isValid()) frame = s_window->frameGeometry();
   placement.HasPosition = true;
   placement.X = frame.x();
   placement.Y = frame.y();
   // The picture area of the normal window: the frame less its borders, bars and menu.
-  QSize margins = Window->frameGeometry().size() - Window->size();
-  int bars = Window->menuBar()->sizeHint().height() +
-             (Window->statusBar()->isVisible() ? Window->statusBar()->sizeHint().height() : 0);
-  bool special = Window->isMaximized() || Window->isFullScreen();
-  placement.ClientWidth = special ? frame.width() - margins.width() : Picture->width();
-  placement.ClientHeight = special ? frame.height() - margins.height() - bars : Picture->height();
-  placement.Maximized = Window->isMaximized() || (Window->isFullScreen() && Maximize);
+  QSize margins = s_window->frameGeometry().size() - s_window->size();
+  int bars = s_window->menuBar()->sizeHint().height() +
+             (s_window->statusBar()->isVisible() ? s_window->statusBar()->sizeHint().height() : 0);
+  bool special = s_window->isMaximized() || s_window->isFullScreen();
+  placement.ClientWidth = special ? frame.width() - margins.width() : s_picture->width();
+  placement.ClientHeight = special ? frame.height() - margins.height() - bars : s_picture->height();
+  placement.Maximized = s_window->isMaximized() || (s_window->isFullScreen() && s_maximize);
   return true;
 }
 
-QWidget* QtMainWindow() { return Window; }
+QWidget* QtMainWindow() { return s_window; }
 
 QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling) {
   if (frame.isEmpty() || area.isEmpty()) return QRect();
@@ -478,19 +478,19 @@ QRect PictureTarget(QSize frame, QSize area, PictureScaling scaling) {
 }
 
 void PlaceBesideMainWindow(QWidget* window) {
-  if (!window || !Window) return;
+  if (!window || !s_window) return;
   // Right of the main window, else left of it; on a first start the main window makes
   // room when both fit side by side. Never over the screen's edge.
-  QRect main = Window->frameGeometry();
-  QScreen* screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+  QRect main = s_window->frameGeometry();
+  QScreen* screen = s_window->screen() ? s_window->screen() : QGuiApplication::primaryScreen();
   QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
   QSize size = window->frameGeometry().size().expandedTo(window->sizeHint());
   bool right = main.right() + 8 + size.width() <= room.right();
   bool left = main.left() - 8 - size.width() >= room.left();
-  if (!right && !left && PlacedByUs && !Window->isMaximized() && !Window->isFullScreen() &&
+  if (!right && !left && s_placedByUs && !s_window->isMaximized() && !s_window->isFullScreen() &&
       main.width() + 8 + size.width() <= room.width()) {
     main.moveLeft(room.left() + (room.width() - main.width() - 8 - size.width()) / 2);
-    Window->move(main.topLeft());
+    s_window->move(main.topLeft());
     right = true;
   }
   QPoint place = right  ? QPoint(main.right() + 8, main.top())

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr uint32_t ReleasedButtons = 0x0000FFFF;
-constexpr const char* PluginName = "Kestrova Gamepad Plugin";
-constexpr const char* SettingsSection = "gamepadin";
-constexpr const char* PortNames[2] = {"Controller A", "Controller B"};
+constexpr uint32_t kReleasedButtons = 0x0000FFFF;
+constexpr const char* kPluginName = "Kestrova Gamepad Plugin";
+constexpr const char* kSettingsSection = "gamepadin";
+constexpr const char* kPortNames[2] = {"Controller A", "Controller B"};
 
 // The Dreamcast buttons a pad button can be mapped to, in the order of the settings
 // and the dialog.
@@ -30,7 +30,7 @@ struct PadControl {
   uint16_t Bit;
   SDL_GameControllerButton Default;
 };
-constexpr PadControl PadControls[] = {
+constexpr PadControl kPadControls[] = {
     {"A", "A", 0x0004, SDL_CONTROLLER_BUTTON_A},
     {"B", "B", 0x0002, SDL_CONTROLLER_BUTTON_B},
     {"X", "X", 0x0400, SDL_CONTROLLER_BUTTON_X},
@@ -41,29 +41,29 @@ constexpr PadControl PadControls[] = {
     {"Left", "D-pad left", 0x0040, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
     {"Right", "D-pad right", 0x0080, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
 };
-constexpr int PadControlCount = int(sizeof PadControls / sizeof PadControls[0]);
-constexpr int DefaultDeadZone = 10;  // percent of a full deflection
-constexpr int LargestDeadZone = 90;
+constexpr int kPadControlCount = int(sizeof kPadControls / sizeof kPadControls[0]);
+constexpr int kDefaultDeadZone = 10;  // percent of a full deflection
+constexpr int kLargestDeadZone = 90;
 
 // The pad button of each control (SDL_CONTROLLER_BUTTON_INVALID: none) and the dead
 // zone, both read from [gamepadin].
 struct Mapping {
-  int Button[PadControlCount];
+  int Button[kPadControlCount];
   int DeadZone;
 };
-Mapping Map;
-bool MapRead = false;
+Mapping s_map;
+bool s_mapRead = false;
 
 struct Pad {
   SDL_GameController* Controller = nullptr;
   SDL_JoystickID Id = -1;
 };
-Pad Pads[2];
-bool SdlTried = false, SdlStarted = false;
-std::string SdlError;
+Pad s_pads[2];
+bool s_sdlTried = false, s_sdlStarted = false;
+std::string s_sdlError;
 
 struct PortStateWords {
-  std::atomic<uint32_t> First{ReleasedButtons}, Second{StickCentre};
+  std::atomic<uint32_t> First{kReleasedButtons}, Second{StickCentre};
 };
 PortStateWords PortState[2];
 
@@ -71,14 +71,14 @@ PortStateWords PortState[2];
 // Settings
 
 void DefaultMapping(Mapping& map) {
-  for (int c = 0; c < PadControlCount; ++c) map.Button[c] = PadControls[c].Default;
-  map.DeadZone = DefaultDeadZone;
+  for (int c = 0; c < kPadControlCount; ++c) map.Button[c] = kPadControls[c].Default;
+  map.DeadZone = kDefaultDeadZone;
 }
 
 // The control other than `control` that uses `button`, or -1.
 int Holder(const Mapping& map, int button, int control) {
   if (button == SDL_CONTROLLER_BUTTON_INVALID) return -1;
-  for (int c = 0; c < PadControlCount; ++c)
+  for (int c = 0; c < kPadControlCount; ++c)
     if (c != control && map.Button[c] == button) return c;
   return -1;
 }
@@ -86,14 +86,14 @@ int Holder(const Mapping& map, int button, int control) {
 // As keypadin does with its keys: a good entry no earlier control took is used; a
 // missing, bad or taken one falls back to that control's default (or none, if taken).
 void ReadMapping(Mapping& map) {
-  MapRead = true;
+  s_mapRead = true;
   std::string file = PlatformSettingsFile();
-  bool valid[PadControlCount] = {};
-  for (int c = 0; c < PadControlCount; ++c) {
+  bool valid[kPadControlCount] = {};
+  for (int c = 0; c < kPadControlCount; ++c) {
     map.Button[c] = SDL_CONTROLLER_BUTTON_INVALID;
     if (file.empty()) continue;
     std::string text =
-        PlatformProfileReadText(file.c_str(), SettingsSection, PadControls[c].Key, "", 32);
+        PlatformProfileReadText(file.c_str(), kSettingsSection, kPadControls[c].Key, "", 32);
     // SDL's button names ("a", "dpup", "leftshoulder"), or "none".
     int button = SDL_CONTROLLER_BUTTON_INVALID;
     if (text != "none") {
@@ -105,15 +105,15 @@ void ReadMapping(Mapping& map) {
     map.Button[c] = button;
     valid[c] = true;
   }
-  for (int c = 0; c < PadControlCount; ++c)
-    if (!valid[c] && Holder(map, PadControls[c].Default, c) < 0)
-      map.Button[c] = PadControls[c].Default;
-  map.DeadZone = DefaultDeadZone;
+  for (int c = 0; c < kPadControlCount; ++c)
+    if (!valid[c] && Holder(map, kPadControls[c].Default, c) < 0)
+      map.Button[c] = kPadControls[c].Default;
+  map.DeadZone = kDefaultDeadZone;
   if (!file.empty()) {
-    std::string text = PlatformProfileReadText(file.c_str(), SettingsSection, "DeadZone", "", 16);
+    std::string text = PlatformProfileReadText(file.c_str(), kSettingsSection, "DeadZone", "", 16);
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && *end == 0 && value >= 0 && value <= LargestDeadZone)
+    if (!text.empty() && *end == 0 && value >= 0 && value <= kLargestDeadZone)
       map.DeadZone = int(value);
   }
 }
@@ -121,17 +121,17 @@ void ReadMapping(Mapping& map) {
 void WriteMapping(const Mapping& map) {
   std::string file = PlatformSettingsFile();
   if (file.empty()) return;
-  for (int c = 0; c < PadControlCount; ++c) {
+  for (int c = 0; c < kPadControlCount; ++c) {
     const char* name =
         map.Button[c] == SDL_CONTROLLER_BUTTON_INVALID
             ? "none"
             : SDL_GameControllerGetStringForButton(SDL_GameControllerButton(map.Button[c]));
-    PlatformProfileWriteText(file.c_str(), SettingsSection, PadControls[c].Key,
+    PlatformProfileWriteText(file.c_str(), kSettingsSection, kPadControls[c].Key,
                              name ? name : "none");
   }
   char value[16];
   std::snprintf(value, sizeof value, "%d", map.DeadZone);
-  PlatformProfileWriteText(file.c_str(), SettingsSection, "DeadZone", value);
+  PlatformProfileWriteText(file.c_str(), kSettingsSection, "DeadZone", value);
 }
 
 std::string ButtonName(int button) {
@@ -166,15 +166,15 @@ std::string ButtonName(int button) {
 // Pads
 
 bool StartSdl() {
-  if (SdlTried) return SdlStarted;
-  SdlTried = true;
+  if (s_sdlTried) return s_sdlStarted;
+  s_sdlTried = true;
   // The program, not SDL, handles the process's signals; the window is Qt's, so pad
   // input counts whichever window has the focus.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  SdlStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (!SdlStarted) {
-    SdlError = SDL_GetError();
+  s_sdlStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!s_sdlStarted) {
+    s_sdlError = SDL_GetError();
     return false;
   }
   // The pads are read by polling; nobody takes SDL's events out of its queue.
@@ -208,24 +208,24 @@ void ClosePad(Pad& pad) {
 }
 
 void StopSdl() {
-  for (Pad& pad : Pads) ClosePad(pad);
-  if (SdlStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  SdlTried = SdlStarted = false;
+  for (Pad& pad : s_pads) ClosePad(pad);
+  if (s_sdlStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  s_sdlTried = s_sdlStarted = false;
 }
 
 // Drops removed pads and gives free ports the next pads not yet in use.
 void FollowPads() {
   SDL_GameControllerUpdate();
-  for (Pad& pad : Pads)
+  for (Pad& pad : s_pads)
     if (pad.Controller && !SDL_GameControllerGetAttached(pad.Controller)) ClosePad(pad);
   int count = SDL_NumJoysticks();
   for (int index = 0; index < count; ++index) {
     if (!SDL_IsGameController(index)) continue;
     SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
     bool used = false;
-    for (const Pad& pad : Pads) used = used || (pad.Controller && pad.Id == id);
+    for (const Pad& pad : s_pads) used = used || (pad.Controller && pad.Id == id);
     if (used) continue;
-    Pad* free = !Pads[0].Controller ? &Pads[0] : !Pads[1].Controller ? &Pads[1] : nullptr;
+    Pad* free = !s_pads[0].Controller ? &s_pads[0] : !s_pads[1].Controller ? &s_pads[1] : nullptr;
     if (!free) break;
     if (SDL_GameController* controller = SDL_GameControllerOpen(index)) {
       free->Controller = controller;
@@ -246,29 +246,29 @@ uint32_t StickByte(int value, int deadZonePercent) {
 uint32_t TriggerByte(int value) { return value <= 0 ? 0 : uint32_t(value) * 255 / 32767; }
 
 void ReadPad(const Pad& pad, uint32_t& first, uint32_t& second) {
-  first = ReleasedButtons;
+  first = kReleasedButtons;
   second = StickCentre;
   SDL_GameController* c = pad.Controller;
   if (!c) return;
-  for (int control = 0; control < PadControlCount; ++control) {
-    int button = Map.Button[control];
+  for (int control = 0; control < kPadControlCount; ++control) {
+    int button = s_map.Button[control];
     if (button != SDL_CONTROLLER_BUTTON_INVALID &&
         SDL_GameControllerGetButton(c, SDL_GameControllerButton(button)))
-      first &= ~uint32_t(PadControls[control].Bit);
+      first &= ~uint32_t(kPadControls[control].Bit);
   }
   first |= TriggerByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) << 16;
   first |= TriggerByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) << 24;
-  second = StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), Map.DeadZone) << 8 |
-           StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), Map.DeadZone);
+  second = StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY), s_map.DeadZone) << 8 |
+           StickByte(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX), s_map.DeadZone);
 }
 
 void Poll() {
-  if (!MapRead) ReadMapping(Map);
+  if (!s_mapRead) ReadMapping(s_map);
   if (!StartSdl()) return;  // said once, by CreateInputObject; a poll never shows a box
   FollowPads();
   for (int port = 0; port < 2; ++port) {
     uint32_t first, second;
-    ReadPad(Pads[port], first, second);
+    ReadPad(s_pads[port], first, second);
     PortState[port].First = first;
     PortState[port].Second = second;
   }
@@ -277,12 +277,12 @@ void Poll() {
 // ---------------------------------------------------------------------------
 // The settings dialog: a pad button for each Dreamcast button, and the dead zone.
 
-constexpr int DeadZoneField = 40;
-constexpr int StatusField = 50;
-constexpr int DefaultsButton = 60;
-constexpr int ClearButton = 61;
+constexpr int kDeadZoneField = 40;
+constexpr int kStatusField = 50;
+constexpr int kDefaultsButton = 60;
+constexpr int kClearButton = 61;
 constexpr int ControlField(int control) { return 1000 + control; }
-constexpr int EscapeKey = 0x01;
+constexpr int kEscapeKey = 0x01;
 
 struct MappingEdit {
   Mapping Map;
@@ -293,22 +293,22 @@ MappingEdit& Edit(FormDialog& dialog) { return *static_cast<MappingEdit*>(dialog
 
 bool FieldControl(int id, int& control) {
   control = id - 1000;
-  return control >= 0 && control < PadControlCount;
+  return control >= 0 && control < kPadControlCount;
 }
 
 void ShowMapping(FormDialog& dialog) {
   MappingEdit& edit = Edit(dialog);
-  for (int c = 0; c < PadControlCount; ++c)
+  for (int c = 0; c < kPadControlCount; ++c)
     SetFormText(dialog, ControlField(c), ButtonName(edit.Map.Button[c]));
-  if (FormField* zone = FindFormField(dialog, DeadZoneField)) zone->Value = edit.Map.DeadZone;
+  if (FormField* zone = FindFormField(dialog, kDeadZoneField)) zone->Value = edit.Map.DeadZone;
 }
 
 void NoteHeldButtons(MappingEdit& edit) {
   for (int port = 0; port < 2; ++port)
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
       edit.HeldAtStart[port][b] =
-          Pads[port].Controller &&
-          SDL_GameControllerGetButton(Pads[port].Controller, SDL_GameControllerButton(b));
+          s_pads[port].Controller &&
+          SDL_GameControllerGetButton(s_pads[port].Controller, SDL_GameControllerButton(b));
 }
 
 // Binds `button` to the control being captured, unless another control has it.
@@ -318,13 +318,13 @@ void Capture(FormDialog& dialog, int button) {
   MappingEdit& edit = Edit(dialog);
   int holder = Holder(edit.Map, button, control);
   if (holder >= 0) {
-    SetFormText(dialog, StatusField,
-                ButtonName(button) + " is already mapped to " + PadControls[holder].Label);
+    SetFormText(dialog, kStatusField,
+                ButtonName(button) + " is already mapped to " + kPadControls[holder].Label);
     return;
   }
   edit.Map.Button[control] = button;
   dialog.Capturing = 0;
-  SetFormText(dialog, StatusField, "");
+  SetFormText(dialog, kStatusField, "");
   ShowMapping(dialog);
 }
 
@@ -336,32 +336,32 @@ void MappingPressed(FormDialog& dialog, int id) {
     if (StartSdl()) FollowPads();
     NoteHeldButtons(edit);
     SetFormText(dialog, id, "...");
-    bool anyPad = Pads[0].Controller || Pads[1].Controller;
-    SetFormText(dialog, StatusField,
+    bool anyPad = s_pads[0].Controller || s_pads[1].Controller;
+    SetFormText(dialog, kStatusField,
                 std::string(anyPad ? "" : "No pad is connected: plug one in. ") +
-                    "Press a pad button for " + PadControls[control].Label +
+                    "Press a pad button for " + kPadControls[control].Label +
                     " (Escape keeps the old one)");
     return;
   }
   switch (id) {
-    case DefaultsButton:
+    case kDefaultsButton:
       DefaultMapping(edit.Map);
       dialog.Capturing = 0;
-      SetFormText(dialog, StatusField, "The default buttons are back");
+      SetFormText(dialog, kStatusField, "The default buttons are back");
       break;
-    case ClearButton:
+    case kClearButton:
       if (FieldControl(dialog.Capturing, control)) {
         edit.Map.Button[control] = SDL_CONTROLLER_BUTTON_INVALID;
         dialog.Capturing = 0;
-        SetFormText(dialog, StatusField,
-                    std::string(PadControls[control].Label) + " has no button now");
+        SetFormText(dialog, kStatusField,
+                    std::string(kPadControls[control].Label) + " has no button now");
       } else {
-        SetFormText(dialog, StatusField, "Click a field first, then Clear");
+        SetFormText(dialog, kStatusField, "Click a field first, then Clear");
       }
       break;
     case FormOk:
-      Map = edit.Map;
-      WriteMapping(Map);
+      s_map = edit.Map;
+      WriteMapping(s_map);
       EndFormDialog(dialog, FormOk);
       return;
     case FormCancel: EndFormDialog(dialog, FormCancel); return;
@@ -371,15 +371,15 @@ void MappingPressed(FormDialog& dialog, int id) {
 }
 
 void MappingKey(FormDialog& dialog, int scanCode, bool down) {
-  if (!down || scanCode != EscapeKey || !dialog.Capturing) return;
+  if (!down || scanCode != kEscapeKey || !dialog.Capturing) return;
   dialog.Capturing = 0;
-  SetFormText(dialog, StatusField, "");
+  SetFormText(dialog, kStatusField, "");
   ShowMapping(dialog);
 }
 
 void MappingNumber(FormDialog& dialog, int id) {
-  if (id != DeadZoneField) return;
-  if (FormField* zone = FindFormField(dialog, DeadZoneField))
+  if (id != kDeadZoneField) return;
+  if (FormField* zone = FindFormField(dialog, kDeadZoneField))
     Edit(dialog).Map.DeadZone = zone->Value;
 }
 
@@ -389,9 +389,9 @@ void MappingTick(FormDialog& dialog) {
   FollowPads();
   MappingEdit& edit = Edit(dialog);
   for (int port = 0; port < 2; ++port) {
-    if (!Pads[port].Controller) continue;
+    if (!s_pads[port].Controller) continue;
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-      bool down = SDL_GameControllerGetButton(Pads[port].Controller, SDL_GameControllerButton(b));
+      bool down = SDL_GameControllerGetButton(s_pads[port].Controller, SDL_GameControllerButton(b));
       if (!down) edit.HeldAtStart[port][b] = false;
       if (down && !edit.HeldAtStart[port][b]) {
         edit.HeldAtStart[port][b] = true;
@@ -403,9 +403,9 @@ void MappingTick(FormDialog& dialog) {
 }
 
 int RunMappingDialog(PlatformWindow window) {
-  if (!MapRead) ReadMapping(Map);
+  if (!s_mapRead) ReadMapping(s_map);
   MappingEdit edit = {};
-  edit.Map = Map;
+  edit.Map = s_map;
   FormDialog dialog;
   dialog.Title = "Gamepad Buttons";
   dialog.Context = &edit;
@@ -413,19 +413,19 @@ int RunMappingDialog(PlatformWindow window) {
   dialog.Handlers = {MappingPressed, MappingKey, MappingNumber, MappingTick};
   AddFormField(dialog, 10, FormFieldKind::Label, "Dreamcast", 0, 0);
   AddFormField(dialog, 11, FormFieldKind::Label, "Pad button", 0, 1);
-  for (int c = 0; c < PadControlCount; ++c) {
-    AddFormField(dialog, 20 + c, FormFieldKind::Label, PadControls[c].Label, c + 1, 0);
+  for (int c = 0; c < kPadControlCount; ++c) {
+    AddFormField(dialog, 20 + c, FormFieldKind::Label, kPadControls[c].Label, c + 1, 0);
     AddFormField(dialog, ControlField(c), FormFieldKind::Capture, "", c + 1, 1);
   }
-  int row = PadControlCount + 1;
+  int row = kPadControlCount + 1;
   AddFormField(dialog, 30, FormFieldKind::Label, "Stick dead zone (%)", row, 0);
-  FormField& zone = AddFormField(dialog, DeadZoneField, FormFieldKind::Number, "", row, 1);
+  FormField& zone = AddFormField(dialog, kDeadZoneField, FormFieldKind::Number, "", row, 1);
   zone.Min = 0;
-  zone.Max = LargestDeadZone;
-  AddFormField(dialog, StatusField, FormFieldKind::Label,
+  zone.Max = kLargestDeadZone;
+  AddFormField(dialog, kStatusField, FormFieldKind::Label,
                "Click a field, then press the pad button for it", row + 1, 0, 2);
-  AddFormField(dialog, DefaultsButton, FormFieldKind::Button, "Defaults", row + 2, 0);
-  AddFormField(dialog, ClearButton, FormFieldKind::Button, "Clear", row + 2, 1);
+  AddFormField(dialog, kDefaultsButton, FormFieldKind::Button, "Defaults", row + 2, 0);
+  AddFormField(dialog, kClearButton, FormFieldKind::Button, "Clear", row + 2, 1);
   AddFormField(dialog, FormOk, FormFieldKind::Button, "OK", row + 3, 0);
   AddFormField(dialog, FormCancel, FormFieldKind::Button, "Cancel", row + 3, 1);
   ShowMapping(dialog);
@@ -437,7 +437,7 @@ int RunMappingDialog(PlatformWindow window) {
 extern "C" {
 
 KESTROVA_EXPORT ControllerPluginInfo* GetPluginInfo(ControllerPluginInfo* info) {
-  std::snprintf(info->Name, sizeof info->Name, "%s", PluginName);
+  std::snprintf(info->Name, sizeof info->Name, "%s", kPluginName);
   info->Number = 1;
   info->Type = ControllerPluginType;
   return info;
@@ -445,16 +445,16 @@ KESTROVA_EXPORT ControllerPluginInfo* GetPluginInfo(ControllerPluginInfo* info) 
 
 // Which pads it sees, and on which port.
 KESTROVA_EXPORT int About() {
-  std::string text = std::string(PluginName) + "\nVersion 1.00\n";
+  std::string text = std::string(kPluginName) + "\nVersion 1.00\n";
   if (!StartSdl()) {
-    text += "\nThe game controller support could not be started: " + SdlError;
+    text += "\nThe game controller support could not be started: " + s_sdlError;
   } else {
     FollowPads();
     for (int port = 0; port < 2; ++port) {
       const char* name =
-          Pads[port].Controller ? SDL_GameControllerName(Pads[port].Controller) : nullptr;
-      text += std::string("\n") + PortNames[port] + ": " +
-              (Pads[port].Controller ? (name ? name : "unnamed pad") : "no pad");
+          s_pads[port].Controller ? SDL_GameControllerName(s_pads[port].Controller) : nullptr;
+      text += std::string("\n") + kPortNames[port] + ": " +
+              (s_pads[port].Controller ? (name ? name : "unnamed pad") : "no pad");
     }
     int count = SDL_NumJoysticks(), pads = 0;
     for (int index = 0; index < count; ++index) pads += SDL_IsGameController(index) ? 1 : 0;
@@ -462,17 +462,17 @@ KESTROVA_EXPORT int About() {
     std::snprintf(line, sizeof line, "\n\nPads connected: %d", pads);
     text += line;
   }
-  return PlatformMessageBox(PluginName, text.c_str(), MessageBoxOk);
+  return PlatformMessageBox(kPluginName, text.c_str(), MessageBoxOk);
 }
 
 KESTROVA_EXPORT int32_t CreateInputObject(void*, void*) {
-  ReadMapping(Map);
+  ReadMapping(s_map);
   for (PortStateWords& port : PortState) {
-    port.First = ReleasedButtons;
+    port.First = kReleasedButtons;
     port.Second = StickCentre;
   }
   if (!StartSdl()) {
-    std::string text = "Could not start the game controller support:\n" + SdlError;
+    std::string text = "Could not start the game controller support:\n" + s_sdlError;
     PlatformMessageBox("gamepadin - Init Error", text.c_str(), MessageBoxIconStop);
     return 1;
   }
@@ -481,13 +481,13 @@ KESTROVA_EXPORT int32_t CreateInputObject(void*, void*) {
 }
 
 KESTROVA_EXPORT int GetPeripherals(uint32_t port, uint32_t unit) {
-  return port < 2 && unit == 0 && Pads[port].Controller ? 1 : 0;
+  return port < 2 && unit == 0 && s_pads[port].Controller ? 1 : 0;
 }
 
 KESTROVA_EXPORT uint64_t GetDeviceState(uint32_t port, uint32_t unit) {
   if (port < 2 && unit == 0)
     return uint64_t(PortState[port].Second.load()) << 32 | PortState[port].First.load();
-  return uint64_t(StickCentre) << 32 | ReleasedButtons;  // no pad there
+  return uint64_t(StickCentre) << 32 | kReleasedButtons;  // no pad there
 }
 
 // Until the next poll reads the pads again.

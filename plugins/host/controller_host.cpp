@@ -12,25 +12,25 @@ namespace {
 
 // The bindings are read on the emulation thread (GetDeviceState) while the GUI
 // thread may poll; each is one pointer, swapped whole.
-void* Library = nullptr;
-std::atomic<AboutExport> BoundAbout{nullptr};
-std::atomic<CreateInputObjectExport> BoundCreateInputObject{nullptr};
-std::atomic<PollControllerExport> BoundPollController{nullptr};
-std::atomic<GetDeviceStateExport> BoundGetDeviceState{nullptr};
-std::atomic<GetPeripheralsExport> BoundGetPeripherals{nullptr};
-std::atomic<SetDeviceStateExport> BoundSetDeviceState{nullptr};
-std::atomic<CloseInputObjectExport> BoundCloseInputObject{nullptr};
-std::atomic<ConfigureExport> BoundConfigure{nullptr};
+void* s_library = nullptr;
+std::atomic<AboutExport> s_boundAbout{nullptr};
+std::atomic<CreateInputObjectExport> s_boundCreateInputObject{nullptr};
+std::atomic<PollControllerExport> s_boundPollController{nullptr};
+std::atomic<GetDeviceStateExport> s_boundGetDeviceState{nullptr};
+std::atomic<GetPeripheralsExport> s_boundGetPeripherals{nullptr};
+std::atomic<SetDeviceStateExport> s_boundSetDeviceState{nullptr};
+std::atomic<CloseInputObjectExport> s_boundCloseInputObject{nullptr};
+std::atomic<ConfigureExport> s_boundConfigure{nullptr};
 // The GUI-thread timer that polls a plug-in that asks for it (0: none).
-int PollTimer = 0;
+int s_pollTimer = 0;
 
 void PollFromTimer() { ControllerQuietPoll(); }
 
-constexpr const char* LoadErrorCaption = "Controller Plugin Load Error";
+constexpr const char* kLoadErrorCaption = "Controller Plugin Load Error";
 
 template <typename Export>
 Export FindExport(const char* name) {
-  return reinterpret_cast<Export>(PlatformFindExport(Library, name));
+  return reinterpret_cast<Export>(PlatformFindExport(s_library, name));
 }
 
 // Binds one export; `missing` is printed when the library lacks it (null: silent).
@@ -50,7 +50,7 @@ void ReportRefusedLoad([[maybe_unused]] const char* debugFormat, const char* tex
   DebugPrint("*reason: %s", reason.c_str());
   char text[MessageTextSize];
   std::snprintf(text, sizeof text, textFormat, path);
-  ShowMessage(LoadErrorCaption, MessageBoxIconStop, "%s\n%s", text, reason.c_str());
+  ShowMessage(kLoadErrorCaption, MessageBoxIconStop, "%s\n%s", text, reason.c_str());
   SetStatusText(0, "%s", text);
 }
 
@@ -76,8 +76,8 @@ void LoadControllerPlugin(const char* path) {
   // A bare name is a file in the working directory, never a search of the
   // system's library folders.
   std::string file = std::strchr(path, '/') ? std::string(path) : "./" + std::string(path);
-  Library = PlatformLoadLibrary(file.c_str());
-  if (!Library) {
+  s_library = PlatformLoadLibrary(file.c_str());
+  if (!s_library) {
     ReportRefusedLoad("*Controller Plugin \" %s \" not loaded", "Controller Plugin '%s' not loaded",
                       path, PlatformLibraryError());
     return;
@@ -101,82 +101,82 @@ void LoadControllerPlugin(const char* path) {
     return;
   }
 
-  Bind(BoundAbout, "About", "*Link to Controller_About invalid");
-  Bind(BoundCreateInputObject, "CreateInputObject",
+  Bind(s_boundAbout, "About", "*Link to Controller_About invalid");
+  Bind(s_boundCreateInputObject, "CreateInputObject",
        "*Link to Controller_CreateInputObject invalid");
-  Bind(BoundPollController, "PollController", "*Link to Controller_PollController invalid");
-  Bind(BoundGetDeviceState, "GetDeviceState", "*Link to Controller_GetDeviceState invalid");
-  Bind(BoundGetPeripherals, "GetPeripherals", "*Link to Controller_GetPeripherals invalid");
-  Bind(BoundSetDeviceState, "SetDeviceState", "*Link to Controller_SetDeviceState invalid");
-  Bind(BoundCloseInputObject, "CloseInputObject", nullptr);
-  Bind(BoundConfigure, "Configure", nullptr);
+  Bind(s_boundPollController, "PollController", "*Link to Controller_PollController invalid");
+  Bind(s_boundGetDeviceState, "GetDeviceState", "*Link to Controller_GetDeviceState invalid");
+  Bind(s_boundGetPeripherals, "GetPeripherals", "*Link to Controller_GetPeripherals invalid");
+  Bind(s_boundSetDeviceState, "SetDeviceState", "*Link to Controller_SetDeviceState invalid");
+  Bind(s_boundCloseInputObject, "CloseInputObject", nullptr);
+  Bind(s_boundConfigure, "Configure", nullptr);
   auto wantsPolling = FindExport<WantsPollingExport>("WantsPolling");
-  if (wantsPolling && wantsPolling() == 1 && BoundPollController.load())
-    PollTimer = PlatformStartGuiTimer(ControllerPollHz, PollFromTimer);
+  if (wantsPolling && wantsPolling() == 1 && s_boundPollController.load())
+    s_pollTimer = PlatformStartGuiTimer(ControllerPollHz, PollFromTimer);
 
   DebugPrint("Controller plugin \"%s\" loaded", path);
 }
 
 void UnloadControllerPlugin() {
-  if (PollTimer) PlatformStopGuiTimer(PollTimer);
-  PollTimer = 0;
-  BoundConfigure = nullptr;
-  BoundAbout = nullptr;
-  BoundCreateInputObject = nullptr;
-  BoundPollController = nullptr;
-  BoundGetDeviceState = nullptr;
-  BoundGetPeripherals = nullptr;
-  BoundSetDeviceState = nullptr;
-  BoundCloseInputObject = nullptr;
-  if (Library) {
-    PlatformFreeLibrary(Library);
-    Library = nullptr;
+  if (s_pollTimer) PlatformStopGuiTimer(s_pollTimer);
+  s_pollTimer = 0;
+  s_boundConfigure = nullptr;
+  s_boundAbout = nullptr;
+  s_boundCreateInputObject = nullptr;
+  s_boundPollController = nullptr;
+  s_boundGetDeviceState = nullptr;
+  s_boundGetPeripherals = nullptr;
+  s_boundSetDeviceState = nullptr;
+  s_boundCloseInputObject = nullptr;
+  if (s_library) {
+    PlatformFreeLibrary(s_library);
+    s_library = nullptr;
   }
 }
 
 void Controller_About() {
-  if (AboutExport about = BoundAbout.load())
+  if (AboutExport about = s_boundAbout.load())
     about();
   else
     DebugPrint("Contoller_About Unavailable");
 }
 
 void Controller_CreateInputObject(PlatformWindow window, void* instance) {
-  if (CreateInputObjectExport create = BoundCreateInputObject.load()) create(window, instance);
+  if (CreateInputObjectExport create = s_boundCreateInputObject.load()) create(window, instance);
 }
 
 void Controller_PollController() {
-  if (PollControllerExport poll = BoundPollController.load())
+  if (PollControllerExport poll = s_boundPollController.load())
     poll();
   else
     DebugPrint("Contoller_PollController Unavailable");
 }
 
 uint64_t Controller_GetDeviceState(uint32_t port, uint32_t unit) {
-  GetDeviceStateExport get = BoundGetDeviceState.load(std::memory_order_acquire);
+  GetDeviceStateExport get = s_boundGetDeviceState.load(std::memory_order_acquire);
   return get ? get(port, unit) : 0;
 }
 
 int Controller_GetPeripherals(uint32_t port, uint32_t unit) {
-  GetPeripheralsExport get = BoundGetPeripherals.load();
+  GetPeripheralsExport get = s_boundGetPeripherals.load();
   return get ? get(port, unit) : 0;
 }
 
 void Controller_SetDeviceState(uint32_t first, uint32_t second) {
-  if (SetDeviceStateExport set = BoundSetDeviceState.load()) set(first, second);
+  if (SetDeviceStateExport set = s_boundSetDeviceState.load()) set(first, second);
 }
 
 void Controller_CloseInputObject() {
-  if (CloseInputObjectExport close = BoundCloseInputObject.load()) close();
+  if (CloseInputObjectExport close = s_boundCloseInputObject.load()) close();
 }
 
 void Controller_Configure(PlatformWindow window) {
-  if (ConfigureExport configure = BoundConfigure.load()) configure(window);
+  if (ConfigureExport configure = s_boundConfigure.load()) configure(window);
 }
 
-bool Controller_CanConfigure() { return BoundConfigure.load() != nullptr; }
+bool Controller_CanConfigure() { return s_boundConfigure.load() != nullptr; }
 
-bool Controller_PolledByTimer() { return PollTimer != 0; }
+bool Controller_PolledByTimer() { return s_pollTimer != 0; }
 
 void ControllerKeyDown() { Controller_PollController(); }
 
@@ -187,5 +187,5 @@ void ControllerKeyUp() {
 }
 
 void ControllerQuietPoll() {
-  if (PollControllerExport poll = BoundPollController.load()) poll();
+  if (PollControllerExport poll = s_boundPollController.load()) poll();
 }

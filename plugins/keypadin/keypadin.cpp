@@ -14,8 +14,8 @@
 
 namespace {
 
-PlatformKeyboardInput* InputObject = nullptr;
-PlatformKeyboardDevice* Keyboard = nullptr;
+PlatformKeyboardInput* s_inputObject = nullptr;
+PlatformKeyboardDevice* s_keyboard = nullptr;
 
 // Two words per port, read by the emulation thread while the GUI thread polls.
 struct PortStateWords {
@@ -23,7 +23,7 @@ struct PortStateWords {
 };
 PortStateWords PortState[2];
 
-constexpr const char* InitErrorCaption = "keypadin - Init Error";
+constexpr const char* kInitErrorCaption = "keypadin - Init Error";
 
 // The controls of one controller, in the order of the settings and the dialog. Each
 // port has its own key for each; a key that is 0 is not bound.
@@ -35,7 +35,7 @@ struct Control {
   uint16_t Bit;
   uint8_t Default[2];  // port 0, port 1
 };
-constexpr Control Controls[] = {
+constexpr Control kControls[] = {
     {"A", "A", Button, 0x0004, {0x2D, 0x24}},                      // X / J
     {"B", "B", Button, 0x0002, {0x2E, 0x25}},                      // C / K
     {"X", "X", Button, 0x0400, {0x1F, 0x16}},                      // S / U
@@ -52,22 +52,22 @@ constexpr Control Controls[] = {
     {"StickLeft", "Stick left", StickLeft, 0, {0, 0}},
     {"StickRight", "Stick right", StickRight, 0, {0, 0}},
 };
-constexpr int ControlCount = int(sizeof Controls / sizeof Controls[0]);
-constexpr const char* SettingsSection = "keypadin";
-constexpr const char* PortNames[2] = {"Controller A", "Controller B"};
+constexpr int kControlCount = int(sizeof kControls / sizeof kControls[0]);
+constexpr const char* kSettingsSection = "keypadin";
+constexpr const char* kPortNames[2] = {"Controller A", "Controller B"};
 
-using BindingTable = uint8_t[2][ControlCount];
+using BindingTable = uint8_t[2][kControlCount];
 // The keys in use; read and changed on the GUI thread only.
-BindingTable Bindings;
-bool BindingsRead = false;
+BindingTable s_bindings;
+bool s_bindingsRead = false;
 
 void DefaultBindings(BindingTable& table) {
   for (int port = 0; port < 2; ++port)
-    for (int c = 0; c < ControlCount; ++c) table[port][c] = Controls[c].Default[port];
+    for (int c = 0; c < kControlCount; ++c) table[port][c] = kControls[c].Default[port];
 }
 
 std::string SettingsKey(int port, int control) {
-  return std::string(Controls[control].Key) + char('0' + port);
+  return std::string(kControls[control].Key) + char('0' + port);
 }
 
 // "0x2D" or "45"; 0 unbinds. Anything else is no key.
@@ -85,7 +85,7 @@ bool FindHolder(const BindingTable& table, uint8_t key, int port, int control, i
                 int& holderControl) {
   if (key == 0) return false;
   for (int p = 0; p < 2; ++p)
-    for (int c = 0; c < ControlCount; ++c)
+    for (int c = 0; c < kControlCount; ++c)
       if ((p != port || c != control) && table[p][c] == key) {
         holderPort = p;
         holderControl = c;
@@ -98,15 +98,15 @@ bool FindHolder(const BindingTable& table, uint8_t key, int port, int control, i
 // missing, bad or taken entry falls back to that control's default, or to no key when
 // the default is taken too.
 void ReadBindings(BindingTable& table) {
-  BindingsRead = true;
+  s_bindingsRead = true;
   std::string file = PlatformSettingsFile();
-  bool valid[2][ControlCount] = {};
+  bool valid[2][kControlCount] = {};
   std::memset(table, 0, sizeof table);
   for (int port = 0; port < 2; ++port) {
-    for (int c = 0; c < ControlCount; ++c) {
+    for (int c = 0; c < kControlCount; ++c) {
       std::string text = file.empty()
                              ? std::string()
-                             : PlatformProfileReadText(file.c_str(), SettingsSection,
+                             : PlatformProfileReadText(file.c_str(), kSettingsSection,
                                                        SettingsKey(port, c).c_str(), "", 16);
       uint8_t key = 0;
       int holderPort, holderControl;
@@ -117,9 +117,9 @@ void ReadBindings(BindingTable& table) {
     }
   }
   for (int port = 0; port < 2; ++port) {
-    for (int c = 0; c < ControlCount; ++c) {
+    for (int c = 0; c < kControlCount; ++c) {
       if (valid[port][c]) continue;
-      uint8_t key = Controls[c].Default[port];
+      uint8_t key = kControls[c].Default[port];
       int holderPort, holderControl;
       if (!FindHolder(table, key, port, c, holderPort, holderControl)) table[port][c] = key;
     }
@@ -130,10 +130,10 @@ void WriteBindings(const BindingTable& table) {
   std::string file = PlatformSettingsFile();
   if (file.empty()) return;
   for (int port = 0; port < 2; ++port) {
-    for (int c = 0; c < ControlCount; ++c) {
+    for (int c = 0; c < kControlCount; ++c) {
       char value[8];
       std::snprintf(value, sizeof value, "0x%02X", unsigned(table[port][c]));
-      PlatformProfileWriteText(file.c_str(), SettingsSection, SettingsKey(port, c).c_str(), value);
+      PlatformProfileWriteText(file.c_str(), kSettingsSection, SettingsKey(port, c).c_str(), value);
     }
   }
 }
@@ -146,9 +146,9 @@ uint32_t Axis(bool low, bool high) { return low == high ? 0x80 : low ? 0x00 : 0x
 // the stick sits at its centre unless its keys push it. Bits no control owns are kept.
 void ApplyKeys(uint32_t& first, uint32_t& second, const uint8_t* state, int port) {
   bool stick[4] = {};  // left, right, up, down
-  for (int c = 0; c < ControlCount; ++c) {
-    const Control& control = Controls[c];
-    uint8_t key = Bindings[port][c];
+  for (int c = 0; c < kControlCount; ++c) {
+    const Control& control = kControls[c];
+    uint8_t key = s_bindings[port][c];
     bool down = key != 0 && (state[key] & 0x80);
     switch (control.Action) {
       case Button: first = down ? first & ~uint32_t(control.Bit) : first | control.Bit; break;
@@ -166,11 +166,11 @@ void ApplyKeys(uint32_t& first, uint32_t& second, const uint8_t* state, int port
 // ---------------------------------------------------------------------------
 // The bindings dialog: both controllers side by side, one field per control.
 
-constexpr int StatusField = 50;
-constexpr int DefaultsButton = 60;
-constexpr int ClearButton = 61;
+constexpr int kStatusField = 50;
+constexpr int kDefaultsButton = 60;
+constexpr int kClearButton = 61;
 constexpr int BindingField(int port, int control) { return 1000 + 100 * port + control; }
-constexpr int EscapeKey = 0x01;
+constexpr int kEscapeKey = 0x01;
 
 struct BindingsEdit {
   BindingTable Table;
@@ -181,16 +181,16 @@ BindingsEdit& Edit(FormDialog& dialog) { return *static_cast<BindingsEdit*>(dial
 bool FieldControl(int id, int& port, int& control) {
   port = (id - 1000) / 100;
   control = (id - 1000) % 100;
-  return id >= 1000 && port >= 0 && port < 2 && control >= 0 && control < ControlCount;
+  return id >= 1000 && port >= 0 && port < 2 && control >= 0 && control < kControlCount;
 }
 
 std::string Describe(int port, int control) {
-  return std::string(Controls[control].Label) + " of " + PortNames[port];
+  return std::string(kControls[control].Label) + " of " + kPortNames[port];
 }
 
 void ShowBindings(FormDialog& dialog) {
   for (int port = 0; port < 2; ++port)
-    for (int c = 0; c < ControlCount; ++c)
+    for (int c = 0; c < kControlCount; ++c)
       SetFormText(dialog, BindingField(port, c),
                   PlatformKeyboardKeyName(Edit(dialog).Table[port][c]));
 }
@@ -201,28 +201,28 @@ void BindingsPressed(FormDialog& dialog, int id) {
   if (FieldControl(id, port, control)) {
     ShowBindings(dialog);
     SetFormText(dialog, id, "...");
-    SetFormText(dialog, StatusField,
+    SetFormText(dialog, kStatusField,
                 "Press a key for " + Describe(port, control) + " (Escape keeps the old one)");
     return;
   }
   switch (id) {
-    case DefaultsButton:
+    case kDefaultsButton:
       DefaultBindings(edit.Table);
       dialog.Capturing = 0;
-      SetFormText(dialog, StatusField, "The default keys are back");
+      SetFormText(dialog, kStatusField, "The default keys are back");
       break;
-    case ClearButton:
+    case kClearButton:
       if (FieldControl(dialog.Capturing, port, control)) {
         edit.Table[port][control] = 0;
         dialog.Capturing = 0;
-        SetFormText(dialog, StatusField, Describe(port, control) + " has no key now");
+        SetFormText(dialog, kStatusField, Describe(port, control) + " has no key now");
       } else {
-        SetFormText(dialog, StatusField, "Click a field first, then Clear");
+        SetFormText(dialog, kStatusField, "Click a field first, then Clear");
       }
       break;
     case FormOk:
-      std::memcpy(Bindings, edit.Table, sizeof Bindings);
-      WriteBindings(Bindings);
+      std::memcpy(s_bindings, edit.Table, sizeof s_bindings);
+      WriteBindings(s_bindings);
       EndFormDialog(dialog, FormOk);
       return;
     case FormCancel: EndFormDialog(dialog, FormCancel); return;
@@ -235,29 +235,29 @@ void BindingsKey(FormDialog& dialog, int scanCode, bool down) {
   int port, control;
   if (!down || !FieldControl(dialog.Capturing, port, control)) return;
   BindingsEdit& edit = Edit(dialog);
-  if (scanCode == EscapeKey) {
+  if (scanCode == kEscapeKey) {
     dialog.Capturing = 0;
-    SetFormText(dialog, StatusField, "");
+    SetFormText(dialog, kStatusField, "");
     ShowBindings(dialog);
     return;
   }
   int holderPort, holderControl;
   if (FindHolder(edit.Table, uint8_t(scanCode), port, control, holderPort, holderControl)) {
     // Refused: the field keeps waiting for another key.
-    SetFormText(dialog, StatusField,
+    SetFormText(dialog, kStatusField,
                 PlatformKeyboardKeyName(scanCode) + " is already bound to " +
                     Describe(holderPort, holderControl));
     return;
   }
   edit.Table[port][control] = uint8_t(scanCode);
   dialog.Capturing = 0;
-  SetFormText(dialog, StatusField, "");
+  SetFormText(dialog, kStatusField, "");
   ShowBindings(dialog);
 }
 
 int RunBindingsDialog(PlatformWindow window) {
   BindingsEdit edit;
-  std::memcpy(edit.Table, Bindings, sizeof Bindings);
+  std::memcpy(edit.Table, s_bindings, sizeof s_bindings);
   FormDialog dialog;
   dialog.Title = "Keyboard Controller Keys";
   dialog.Context = &edit;
@@ -265,17 +265,17 @@ int RunBindingsDialog(PlatformWindow window) {
   dialog.Handlers.Key = BindingsKey;
   AddFormField(dialog, 10, FormFieldKind::Label, "Control", 0, 0);
   for (int port = 0; port < 2; ++port)
-    AddFormField(dialog, 11 + port, FormFieldKind::Label, PortNames[port], 0, port + 1);
-  for (int c = 0; c < ControlCount; ++c) {
-    AddFormField(dialog, 20 + c, FormFieldKind::Label, Controls[c].Label, c + 1, 0);
+    AddFormField(dialog, 11 + port, FormFieldKind::Label, kPortNames[port], 0, port + 1);
+  for (int c = 0; c < kControlCount; ++c) {
+    AddFormField(dialog, 20 + c, FormFieldKind::Label, kControls[c].Label, c + 1, 0);
     for (int port = 0; port < 2; ++port)
       AddFormField(dialog, BindingField(port, c), FormFieldKind::Capture, "", c + 1, port + 1);
   }
-  int row = ControlCount + 1;
-  AddFormField(dialog, StatusField, FormFieldKind::Label,
+  int row = kControlCount + 1;
+  AddFormField(dialog, kStatusField, FormFieldKind::Label,
                "Click a field, then press the key for it", row, 0, 3);
-  AddFormField(dialog, DefaultsButton, FormFieldKind::Button, "Defaults", row + 1, 0);
-  AddFormField(dialog, ClearButton, FormFieldKind::Button, "Clear", row + 1, 1);
+  AddFormField(dialog, kDefaultsButton, FormFieldKind::Button, "Defaults", row + 1, 0);
+  AddFormField(dialog, kClearButton, FormFieldKind::Button, "Clear", row + 1, 1);
   AddFormField(dialog, FormOk, FormFieldKind::Button, "OK", row + 2, 1);
   AddFormField(dialog, FormCancel, FormFieldKind::Button, "Cancel", row + 2, 2);
   ShowBindings(dialog);
@@ -283,19 +283,19 @@ int RunBindingsDialog(PlatformWindow window) {
 }
 
 int InitError(int32_t result, const char* text) {
-  PlatformMessageBox(InitErrorCaption, text, MessageBoxIconStop);
+  PlatformMessageBox(kInitErrorCaption, text, MessageBoxIconStop);
   return result;
 }
 
 void CloseObjects() {
-  if (Keyboard) {
-    PlatformKeyboardUnacquire(Keyboard);
-    PlatformKeyboardReleaseDevice(Keyboard);
-    Keyboard = nullptr;
+  if (s_keyboard) {
+    PlatformKeyboardUnacquire(s_keyboard);
+    PlatformKeyboardReleaseDevice(s_keyboard);
+    s_keyboard = nullptr;
   }
-  if (InputObject) {
-    PlatformKeyboardReleaseInput(InputObject);
-    InputObject = nullptr;
+  if (s_inputObject) {
+    PlatformKeyboardReleaseInput(s_inputObject);
+    s_inputObject = nullptr;
   }
 }
 
@@ -319,7 +319,7 @@ KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {
   // A second call starts from scratch instead of losing the first objects.
   CloseObjects();
 
-  int32_t result = PlatformKeyboardCreateInput(instance, KeyboardInterfaceVersion, &InputObject);
+  int32_t result = PlatformKeyboardCreateInput(instance, KeyboardInterfaceVersion, &s_inputObject);
   if (result != KeyboardOk) {
     const char* reason;
     char unknown[64];
@@ -338,16 +338,16 @@ KESTROVA_EXPORT int32_t CreateInputObject(void* window, void* instance) {
     return InitError(result, text);
   }
 
-  result = PlatformKeyboardCreateDevice(InputObject, &Keyboard);
+  result = PlatformKeyboardCreateDevice(s_inputObject, &s_keyboard);
   if (result != KeyboardOk)
     return InitError(result, "Count not create DirectInput8 Device (_Keyboard)");
-  result = PlatformKeyboardSetDataFormat(Keyboard, KeyboardStateSize);
+  result = PlatformKeyboardSetDataFormat(s_keyboard, KeyboardStateSize);
   if (result != KeyboardOk) return InitError(result, "Count not set Data Format");
-  result = PlatformKeyboardSetCooperativeLevel(Keyboard, static_cast<PlatformWindow>(window),
+  result = PlatformKeyboardSetCooperativeLevel(s_keyboard, static_cast<PlatformWindow>(window),
                                                KeyboardNonExclusive | KeyboardForeground);
   if (result != KeyboardOk) return InitError(result, "Count not set Cooperative level");
 
-  ReadBindings(Bindings);
+  ReadBindings(s_bindings);
   for (PortStateWords& port : PortState) {
     port.First = port.First | 0xFFFF;
     port.Second = (port.Second & 0xFFFF0000u) | StickCentre;
@@ -374,16 +374,16 @@ KESTROVA_EXPORT int SetDeviceState(uint32_t first, uint32_t second) {
 }
 
 KESTROVA_EXPORT int PollController() {
-  if (!Keyboard) return 0;
+  if (!s_keyboard) return 0;
   uint8_t state[KeyboardStateSize];
   std::memset(state, 0, sizeof state);
-  if (PlatformKeyboardGetState(Keyboard, state, sizeof state) != KeyboardOk) {
+  if (PlatformKeyboardGetState(s_keyboard, state, sizeof state) != KeyboardOk) {
     // Lost or not acquired: take the keyboard back; the keys are read at the next
     // poll. The retries are bounded so that a keyboard that keeps reporting lost
     // input cannot hang the GUI thread.
-    int32_t result = PlatformKeyboardAcquire(Keyboard);
+    int32_t result = PlatformKeyboardAcquire(s_keyboard);
     for (int tries = 0; result == KeyboardInputLost && tries < 16; ++tries)
-      result = PlatformKeyboardAcquire(Keyboard);
+      result = PlatformKeyboardAcquire(s_keyboard);
     return 0;
   }
   for (int port = 0; port < 2; ++port) {
@@ -397,7 +397,7 @@ KESTROVA_EXPORT int PollController() {
 
 // The key bindings dialog; OK stores them in [keypadin] and uses them at once.
 KESTROVA_EXPORT int Configure(void* window) {
-  if (!BindingsRead) ReadBindings(Bindings);
+  if (!s_bindingsRead) ReadBindings(s_bindings);
   return RunBindingsDialog(static_cast<PlatformWindow>(window));
 }
 

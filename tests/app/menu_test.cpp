@@ -48,7 +48,7 @@ struct FileCommandCase {
   const char* EmptyStatus;
 };
 
-const FileCommandCase FileCommands[] = {
+const FileCommandCase kFileCommands[] = {
     {CommandLoadIpBin, "Load IP.BIN", "IP.BIN (*.bin)", "*.bin", ">load ip.bin",
      "*load failed - please specify filename", "Load failed - Please specify filename"},
     {CommandLoadBootFile, "Load Dreamcast Bootfile", "Dreamcast Bootfile (*.bin)", "*.bin",
@@ -60,7 +60,7 @@ const FileCommandCase FileCommands[] = {
 };
 
 TEST_F(MenuTest, FileCommandsCancelledOrWithoutName) {
-  for (const FileCommandCase& c : FileCommands) {
+  for (const FileCommandCase& c : kFileCommands) {
     SCOPED_TRACE(c.Title);
     ResetHeadlessWindows();
     ClearRecords();

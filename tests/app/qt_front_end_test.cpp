@@ -606,26 +606,26 @@ TEST_F(QtFrontEndTest, KeyBindingsDialogTakesTheNextKey) {
 
 // The GUI-thread timer that polls a gamepad plug-in runs in the Qt event loop, also
 // inside a modal dialog's, until stopped.
-int TimerTicks = 0;
+int s_timerTicks = 0;
 
 TEST_F(QtFrontEndTest, GuiTimersTickInTheEventLoop) {
   QuietStartUp();
-  TimerTicks = 0;
-  int timer = PlatformStartGuiTimer(120, [] { ++TimerTicks; });
-  EXPECT_TRUE(ProcessUntil([] { return TimerTicks >= 3; }));
+  s_timerTicks = 0;
+  int timer = PlatformStartGuiTimer(120, [] { ++s_timerTicks; });
+  EXPECT_TRUE(ProcessUntil([] { return s_timerTicks >= 3; }));
   int inDialog = 0;
   WhenModalShown([&](QWidget* box) {
-    int before = TimerTicks;
-    ProcessUntil([&] { return TimerTicks > before; });
-    inDialog = TimerTicks - before;
+    int before = s_timerTicks;
+    ProcessUntil([&] { return s_timerTicks > before; });
+    inDialog = s_timerTicks - before;
     QTest::keyClick(box, Qt::Key_Return);
   });
   PlatformMessageBox("Timer", "ticking", MessageBoxOk);
   EXPECT_GT(inDialog, 0);
   PlatformStopGuiTimer(timer);
-  int stopped = TimerTicks;
+  int stopped = s_timerTicks;
   QTest::qWait(50);
-  EXPECT_EQ(TimerTicks, stopped);
+  EXPECT_EQ(s_timerTicks, stopped);
 }
 
 // 100,000 lines from another thread reach the view in batches, in order; stopping a

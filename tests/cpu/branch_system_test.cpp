@@ -16,8 +16,8 @@ namespace {
 
 using BranchSystemTest = CpuTest;
 
-constexpr uint32_t A = 0x8C011000;  // address of the branch under test
-constexpr uint32_t OldPr = 0x8C0F0000;
+constexpr uint32_t kA = 0x8C011000;  // address of the branch under test
+constexpr uint32_t kOldPr = 0x8C0F0000;
 
 TEST_F(BranchSystemTest, BranchesWithoutDelaySlot) {
   struct Case {
@@ -27,14 +27,14 @@ TEST_F(BranchSystemTest, BranchesWithoutDelaySlot) {
     uint32_t Pc;
   };
   const Case cases[] = {
-      {"BT -2 taken", 0x89FE, 1, A},          {"BT -2 not taken", 0x89FE, 0, A + 2},
-      {"BT -128", 0x8980, 1, A + 4 - 256},    {"BT +127", 0x897F, 1, A + 4 + 254},
-      {"BF +5 taken", 0x8B05, 0, A + 4 + 10}, {"BF +5 not taken", 0x8B05, 1, A + 2},
+      {"BT -2 taken", 0x89FE, 1, kA},          {"BT -2 not taken", 0x89FE, 0, kA + 2},
+      {"BT -128", 0x8980, 1, kA + 4 - 256},    {"BT +127", 0x897F, 1, kA + 4 + 254},
+      {"BF +5 taken", 0x8B05, 0, kA + 4 + 10}, {"BF +5 not taken", 0x8B05, 1, kA + 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteWord(A, c.Word);
-    CpuState.PC = A;
+    WriteWord(kA, c.Word);
+    CpuState.PC = kA;
     CpuState.T = c.T;
     StepInstruction();
     EXPECT_HEX(CpuState.PC, c.Pc);
@@ -49,43 +49,44 @@ TEST_F(BranchSystemTest, DelayedBranchesRunTheSlotThenBranch) {
     uint32_t R1, T;
     uint32_t Pc, Pr, R1After, R3After;
   };
-  // R3 starts as 0x3333, R4 as 0x8C014000, PR as OldPr.
+  // R3 starts as 0x3333, R4 as 0x8C014000, PR as kOldPr.
   const Case cases[] = {
-      {"BRA +0x7FF", 0xA7FF, 0x0009, 0, 0, A + 4 + 0xFFE, OldPr, 0, 0x3333},
-      {"BRA -0x800", 0xA800, 0x0009, 0, 0, A + 4 - 0x1000, OldPr, 0, 0x3333},
-      {"BRA -2 runs the slot once", 0xAFFE, 0x7301, 0, 0, A, OldPr, 0, 0x3334},
-      {"BSR links A + 4; the slot sees the old PR", 0xB010, 0x032A, 0, 0, A + 4 + 0x20, A + 4, 0,
-       OldPr},
-      {"BRAF R1 captured before the slot", 0x0123, 0xE100, 0x100, 0, A + 4 + 0x100, OldPr, 0,
+      {"BRA +0x7FF", 0xA7FF, 0x0009, 0, 0, kA + 4 + 0xFFE, kOldPr, 0, 0x3333},
+      {"BRA -0x800", 0xA800, 0x0009, 0, 0, kA + 4 - 0x1000, kOldPr, 0, 0x3333},
+      {"BRA -2 runs the slot once", 0xAFFE, 0x7301, 0, 0, kA, kOldPr, 0, 0x3334},
+      {"BSR links A + 4; the slot sees the old PR", 0xB010, 0x032A, 0, 0, kA + 4 + 0x20, kA + 4, 0,
+       kOldPr},
+      {"BRAF R1 captured before the slot", 0x0123, 0xE100, 0x100, 0, kA + 4 + 0x100, kOldPr, 0,
        0x3333},
-      {"BRAF R1 backwards", 0x0123, 0x0009, 0xFFFFFFE0, 0, A + 4 - 0x20, OldPr, 0xFFFFFFE0, 0x3333},
-      {"BSRF R1", 0x0103, 0x032A, 0x40, 0, A + 4 + 0x40, A + 4, 0x40, OldPr},
-      {"JMP @R1 captured before the slot", 0x412B, 0xE100, 0x8C012000, 0, 0x8C012000, OldPr, 0,
+      {"BRAF R1 backwards", 0x0123, 0x0009, 0xFFFFFFE0, 0, kA + 4 - 0x20, kOldPr, 0xFFFFFFE0,
        0x3333},
-      {"JSR @R1 captured before the slot", 0x410B, 0xE100, 0x8C012000, 0, 0x8C012000, A + 4, 0,
+      {"BSRF R1", 0x0103, 0x032A, 0x40, 0, kA + 4 + 0x40, kA + 4, 0x40, kOldPr},
+      {"JMP @R1 captured before the slot", 0x412B, 0xE100, 0x8C012000, 0, 0x8C012000, kOldPr, 0,
        0x3333},
-      {"JSR @R1, the slot sees the old PR", 0x410B, 0x032A, 0x8C012000, 0, 0x8C012000, A + 4,
-       0x8C012000, OldPr},
-      {"RTS", 0x000B, 0x0009, 0, 0, OldPr, OldPr, 0, 0x3333},
+      {"JSR @R1 captured before the slot", 0x410B, 0xE100, 0x8C012000, 0, 0x8C012000, kA + 4, 0,
+       0x3333},
+      {"JSR @R1, the slot sees the old PR", 0x410B, 0x032A, 0x8C012000, 0, 0x8C012000, kA + 4,
+       0x8C012000, kOldPr},
+      {"RTS", 0x000B, 0x0009, 0, 0, kOldPr, kOldPr, 0, 0x3333},
       {"RTS reads PR after the slot", 0x000B, 0x442A, 0, 0, 0x8C014000, 0x8C014000, 0, 0x3333},
-      {"RTS from 0x0F0B", 0x0F0B, 0x0009, 0, 0, OldPr, OldPr, 0, 0x3333},
+      {"RTS from 0x0F0B", 0x0F0B, 0x0009, 0, 0, kOldPr, kOldPr, 0, 0x3333},
       // The conditional delayed branches test T before their slot.
-      {"BT/S T = 0, slot SETT: not taken", 0x8D10, 0x0018, 0, 0, A + 4, OldPr, 0, 0x3333},
-      {"BT/S T = 1, slot CLRT: taken", 0x8D10, 0x0008, 0, 1, A + 4 + 0x20, OldPr, 0, 0x3333},
-      {"BT/S -2", 0x8DFE, 0x0009, 0, 1, A, OldPr, 0, 0x3333},
-      {"BF/S T = 1, slot CLRT: not taken", 0x8F10, 0x0008, 0, 1, A + 4, OldPr, 0, 0x3333},
-      {"BF/S T = 0, slot SETT: taken", 0x8F10, 0x0018, 0, 0, A + 4 + 0x20, OldPr, 0, 0x3333},
+      {"BT/S T = 0, slot SETT: not taken", 0x8D10, 0x0018, 0, 0, kA + 4, kOldPr, 0, 0x3333},
+      {"BT/S T = 1, slot CLRT: taken", 0x8D10, 0x0008, 0, 1, kA + 4 + 0x20, kOldPr, 0, 0x3333},
+      {"BT/S -2", 0x8DFE, 0x0009, 0, 1, kA, kOldPr, 0, 0x3333},
+      {"BF/S T = 1, slot CLRT: not taken", 0x8F10, 0x0008, 0, 1, kA + 4, kOldPr, 0, 0x3333},
+      {"BF/S T = 0, slot SETT: taken", 0x8F10, 0x0018, 0, 0, kA + 4 + 0x20, kOldPr, 0, 0x3333},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteWord(A, c.Branch);
-    WriteWord(A + 2, c.Slot);
+    WriteWord(kA, c.Branch);
+    WriteWord(kA + 2, c.Slot);
     Reg(1) = c.R1;
     Reg(3) = 0x3333;
     Reg(4) = 0x8C014000;
-    CpuState.PR = OldPr;
+    CpuState.PR = kOldPr;
     CpuState.T = c.T;
-    CpuState.PC = A;
+    CpuState.PC = kA;
     StepInstruction();
     EXPECT_HEX(CpuState.PC, c.Pc);
     EXPECT_HEX(CpuState.PR, c.Pr);
@@ -104,18 +105,18 @@ TEST_F(BranchSystemTest, SlotIllegalWordsStopTheBranch) {
     uint16_t Word;
     uint32_t Target, Pr;
   };
-  // R1 = 0x40, R2 = 0x8C012000, T = 1, PR = OldPr, SPC = 0x8C016000, SSR = the SR.
+  // R1 = 0x40, R2 = 0x8C012000, T = 1, PR = kOldPr, SPC = 0x8C016000, SSR = the SR.
   const Branch branches[] = {
-      {"BRA", 0xA010, A + 4 + 0x20, OldPr},
-      {"BSR", 0xB010, A + 4 + 0x20, A + 4},
-      {"BRAF R1", 0x0123, A + 4 + 0x40, OldPr},
-      {"BSRF R1", 0x0103, A + 4 + 0x40, A + 4},
-      {"JMP @R2", 0x422B, 0x8C012000, OldPr},
-      {"JSR @R2", 0x420B, 0x8C012000, A + 4},
-      {"RTS", 0x000B, OldPr, OldPr},
-      {"RTE", 0x002B, 0x8C016000, OldPr},
-      {"BT/S taken", 0x8D10, A + 4 + 0x20, OldPr},
-      {"BF/S not taken", 0x8F10, A + 4, OldPr},
+      {"BRA", 0xA010, kA + 4 + 0x20, kOldPr},
+      {"BSR", 0xB010, kA + 4 + 0x20, kA + 4},
+      {"BRAF R1", 0x0123, kA + 4 + 0x40, kOldPr},
+      {"BSRF R1", 0x0103, kA + 4 + 0x40, kA + 4},
+      {"JMP @R2", 0x422B, 0x8C012000, kOldPr},
+      {"JSR @R2", 0x420B, 0x8C012000, kA + 4},
+      {"RTS", 0x000B, kOldPr, kOldPr},
+      {"RTE", 0x002B, 0x8C016000, kOldPr},
+      {"BT/S taken", 0x8D10, kA + 4 + 0x20, kOldPr},
+      {"BF/S not taken", 0x8F10, kA + 4, kOldPr},
   };
   // BRA (and BRA to itself), BSR, BRAF, BSRF, JMP, JSR, RTS (bits 11-8 ignored), RTE, BT,
   // BF, BT/S, BF/S, TRAPA, LDC R1,SR, LDC.L @R1+,SR.
@@ -128,24 +129,24 @@ TEST_F(BranchSystemTest, SlotIllegalWordsStopTheBranch) {
       for (uint16_t slot : slots) {
         SCOPED_TRACE(std::string(b.Name) + (advance ? ", skipped" : ""));
         SCOPED_TRACE(slot);
-        WriteWord(A, b.Word);
-        WriteWord(A + 2, slot);
+        WriteWord(kA, b.Word);
+        WriteWord(kA + 2, slot);
         WriteLongWord(0x40, 0x12345678);  // what LDC.L @R1+,SR would load
         Reg(1) = 0x40;
         Reg(2) = 0x8C012000;
         c.T = 1;
-        c.PR = OldPr;
+        c.PR = kOldPr;
         c.SPC = 0x8C016000;
         ComposeStatusRegister();
         c.SSR = c.SrImage;
         uint32_t sr = c.SrImage;
         TRA.Set(0);
-        c.PC = A;
+        c.PC = kA;
         PlatformDebugListClear();
         HeadlessClearMessageBoxes();
         StepInstruction();
-        EXPECT_HEX(c.PC, advance ? b.Target : A);
-        EXPECT_HEX(c.PR, advance ? b.Pr : OldPr);
+        EXPECT_HEX(c.PC, advance ? b.Target : kA);
+        EXPECT_HEX(c.PR, advance ? b.Pr : kOldPr);
         EXPECT_HEX(ComposedStatusRegister(), sr);
         EXPECT_HEX(Reg(1), 0x40);
         EXPECT_HEX(c.SPC, 0x8C016000);
@@ -153,7 +154,7 @@ TEST_F(BranchSystemTest, SlotIllegalWordsStopTheBranch) {
         char text[100];
         std::snprintf(text, sizeof text,
                       "Unhandled slot illegal instruction H'%04X at H'%08X (delay slot of H'%08X)",
-                      slot, A + 2, A);
+                      slot, kA + 2, kA);
         EXPECT_TRUE(DebugListContains(text)) << text;
         auto boxes = HeadlessMessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
@@ -186,14 +187,14 @@ TEST_F(BranchSystemTest, WordsBesideTheSlotIllegalOnesRunInTheSlot) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
-    WriteWord(A, 0xA010);  // BRA +0x10
-    WriteWord(A + 2, k.Slot);
+    WriteWord(kA, 0xA010);  // BRA +0x10
+    WriteWord(kA + 2, k.Slot);
     Reg(1) = DataAddress;
     Reg(3) = DataAddress + 0x100;
-    CpuState.PC = A;
+    CpuState.PC = kA;
     HeadlessClearMessageBoxes();
     StepInstruction();
-    EXPECT_HEX(CpuState.PC, A + 4 + 0x20);
+    EXPECT_HEX(CpuState.PC, kA + 4 + 0x20);
     EXPECT_TRUE(HeadlessMessageBoxes().empty());
   }
 }
@@ -223,11 +224,11 @@ TEST_F(BranchSystemTest, KestrovaRunStopsOnABranchInADelaySlot) {
 #endif
 
 TEST_F(BranchSystemTest, BraToItselfLoopsThroughItsSlot) {
-  LoadProgram(A, {0xAFFE, 0x7301});  // BRA -2; ADD #1,R3
+  LoadProgram(kA, {0xAFFE, 0x7301});  // BRA -2; ADD #1,R3
   Reg(3) = 0;
   for (uint32_t pass = 1; pass <= 3; ++pass) {
     StepInstruction();
-    EXPECT_HEX(CpuState.PC, A);
+    EXPECT_HEX(CpuState.PC, kA);
     EXPECT_HEX(Reg(3), pass);
   }
 }
@@ -235,8 +236,8 @@ TEST_F(BranchSystemTest, BraToItselfLoopsThroughItsSlot) {
 TEST_F(BranchSystemTest, RtsReturnsToTheAddressPoppedInItsSlot) {
   WriteLongWord(DataAddress, 0x8C015000);
   Reg(15) = DataAddress;
-  CpuState.PR = OldPr;
-  LoadProgram(A, {0x000B, 0x4F26});  // RTS; LDS.L @R15+,PR
+  CpuState.PR = kOldPr;
+  LoadProgram(kA, {0x000B, 0x4F26});  // RTS; LDS.L @R15+,PR
   StepInstruction();
   EXPECT_HEX(CpuState.PC, 0x8C015000);
   EXPECT_HEX(CpuState.PR, 0x8C015000);
@@ -312,7 +313,7 @@ TEST_F(BranchSystemTest, RteReadsSsrAndSpcAfterItsSlot) {
     Reg(2) = 0x00000050;
     CpuState.SPC = 0x8C017000;
     CpuState.SSR = 0x40000000;
-    LoadProgram(A, {0x002B, k.Slot});  // RTE
+    LoadProgram(kA, {0x002B, k.Slot});  // RTE
     StepInstruction();
     EXPECT_HEX(CpuState.PC, k.Pc);
     EXPECT_EQ(CpuState.MD, k.Md);

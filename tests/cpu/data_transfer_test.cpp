@@ -4,8 +4,8 @@ namespace {
 
 using DataTransferTest = CpuTest;
 
-constexpr uint32_t D = DataAddress;
-constexpr uint8_t Filler = 0xEE;
+constexpr uint32_t kD = DataAddress;
+constexpr uint8_t kFiller = 0xEE;
 
 // One memory operand; R1 is n and R2 is m in the words unless the form says otherwise.
 struct MemoryCase {
@@ -24,50 +24,50 @@ struct MemoryCase {
 TEST_F(DataTransferTest, LoadsAndStoresInEveryAddressingMode) {
   const MemoryCase cases[] = {
       // Loads: .B and .W sign-extend, .L is taken as it is.
-      {"MOV.B @R2,R1 0x80", 0x6120, 0, 0, D, D, 1, 0x80, 0x80, 1, 0xFFFFFF80},
-      {"MOV.B @R2,R1 0x7F", 0x6120, 0, 0, D, D, 1, 0x7F, 0x7F, 1, 0x7F},
-      {"MOV.W @R2,R1 0x8001", 0x6121, 0, 0, D, D, 2, 0x8001, 0x8001, 1, 0xFFFF8001},
-      {"MOV.W @R2,R1 0x7FFF", 0x6121, 0, 0, D, D, 2, 0x7FFF, 0x7FFF, 1, 0x7FFF},
-      {"MOV.L @R2,R1", 0x6122, 0, 0, D, D, 4, 0x89ABCDEF, 0x89ABCDEF, 1, 0x89ABCDEF},
-      {"MOV.B @R2+,R1", 0x6124, 0, 0, D, D, 1, 0xFF, 0xFF, 1, 0xFFFFFFFF, 2, D + 1},
-      {"MOV.W @R2+,R1", 0x6125, 0, 0, D, D, 2, 0x8000, 0x8000, 1, 0xFFFF8000, 2, D + 2},
-      {"MOV.L @R2+,R1", 0x6126, 0, 0, D, D, 4, 0x01020304, 0x01020304, 1, 0x01020304, 2, D + 4},
-      {"MOV.B @R1+,R1 keeps the loaded byte", 0x6114, 0, D, 0, D, 1, 0x80, 0x80, 1, 0xFFFFFF80},
-      {"MOV.W @R1+,R1 keeps the loaded word", 0x6115, 0, D, 0, D, 2, 0x1234, 0x1234, 1, 0x1234},
-      {"MOV.L @R1+,R1 keeps the loaded long", 0x6116, 0, D, 0, D, 4, 0xCAFE, 0xCAFE, 1, 0xCAFE},
+      {"MOV.B @R2,R1 0x80", 0x6120, 0, 0, kD, kD, 1, 0x80, 0x80, 1, 0xFFFFFF80},
+      {"MOV.B @R2,R1 0x7F", 0x6120, 0, 0, kD, kD, 1, 0x7F, 0x7F, 1, 0x7F},
+      {"MOV.W @R2,R1 0x8001", 0x6121, 0, 0, kD, kD, 2, 0x8001, 0x8001, 1, 0xFFFF8001},
+      {"MOV.W @R2,R1 0x7FFF", 0x6121, 0, 0, kD, kD, 2, 0x7FFF, 0x7FFF, 1, 0x7FFF},
+      {"MOV.L @R2,R1", 0x6122, 0, 0, kD, kD, 4, 0x89ABCDEF, 0x89ABCDEF, 1, 0x89ABCDEF},
+      {"MOV.B @R2+,R1", 0x6124, 0, 0, kD, kD, 1, 0xFF, 0xFF, 1, 0xFFFFFFFF, 2, kD + 1},
+      {"MOV.W @R2+,R1", 0x6125, 0, 0, kD, kD, 2, 0x8000, 0x8000, 1, 0xFFFF8000, 2, kD + 2},
+      {"MOV.L @R2+,R1", 0x6126, 0, 0, kD, kD, 4, 0x01020304, 0x01020304, 1, 0x01020304, 2, kD + 4},
+      {"MOV.B @R1+,R1 keeps the loaded byte", 0x6114, 0, kD, 0, kD, 1, 0x80, 0x80, 1, 0xFFFFFF80},
+      {"MOV.W @R1+,R1 keeps the loaded word", 0x6115, 0, kD, 0, kD, 2, 0x1234, 0x1234, 1, 0x1234},
+      {"MOV.L @R1+,R1 keeps the loaded long", 0x6116, 0, kD, 0, kD, 4, 0xCAFE, 0xCAFE, 1, 0xCAFE},
       // Bits 11-8 of 0x84xx/0x85xx select the form; the base is bits 7-4 (R2).
-      {"MOV.B @(15,R2),R0", 0x842F, 0, 0, D, D + 15, 1, 0x90, 0x90, 0, 0xFFFFFF90},
-      {"MOV.W @(30,R2),R0", 0x852F, 0, 0, D, D + 30, 2, 0x9000, 0x9000, 0, 0xFFFF9000},
-      {"MOV.L @(60,R2),R1", 0x512F, 0, 0, D, D + 60, 4, 0x80000001, 0x80000001, 1, 0x80000001},
-      {"MOV.B @(R0,R2),R1", 0x012C, 5, 0, D, D + 5, 1, 0xF0, 0xF0, 1, 0xFFFFFFF0},
-      {"MOV.W @(R0,R2),R1", 0x012D, 6, 0, D, D + 6, 2, 0xF00D, 0xF00D, 1, 0xFFFFF00D},
-      {"MOV.L @(R0,R2),R1 wraps", 0x012E, 0xFFFFFFFC, 0, D + 8, D + 4, 4, 0x55AA, 0x55AA, 1,
+      {"MOV.B @(15,R2),R0", 0x842F, 0, 0, kD, kD + 15, 1, 0x90, 0x90, 0, 0xFFFFFF90},
+      {"MOV.W @(30,R2),R0", 0x852F, 0, 0, kD, kD + 30, 2, 0x9000, 0x9000, 0, 0xFFFF9000},
+      {"MOV.L @(60,R2),R1", 0x512F, 0, 0, kD, kD + 60, 4, 0x80000001, 0x80000001, 1, 0x80000001},
+      {"MOV.B @(R0,R2),R1", 0x012C, 5, 0, kD, kD + 5, 1, 0xF0, 0xF0, 1, 0xFFFFFFF0},
+      {"MOV.W @(R0,R2),R1", 0x012D, 6, 0, kD, kD + 6, 2, 0xF00D, 0xF00D, 1, 0xFFFFF00D},
+      {"MOV.L @(R0,R2),R1 wraps", 0x012E, 0xFFFFFFFC, 0, kD + 8, kD + 4, 4, 0x55AA, 0x55AA, 1,
        0x55AA},
-      {"MOV.B @(255,GBR),R0", 0xC4FF, 0, 0, 0, D + 255, 1, 0x81, 0x81, 0, 0xFFFFFF81},
-      {"MOV.W @(255,GBR),R0", 0xC5FF, 0, 0, 0, D + 510, 2, 0x8123, 0x8123, 0, 0xFFFF8123},
-      {"MOV.L @(255,GBR),R0", 0xC6FF, 0, 0, 0, D + 1020, 4, 0xFEDCBA98, 0xFEDCBA98, 0, 0xFEDCBA98},
+      {"MOV.B @(255,GBR),R0", 0xC4FF, 0, 0, 0, kD + 255, 1, 0x81, 0x81, 0, 0xFFFFFF81},
+      {"MOV.W @(255,GBR),R0", 0xC5FF, 0, 0, 0, kD + 510, 2, 0x8123, 0x8123, 0, 0xFFFF8123},
+      {"MOV.L @(255,GBR),R0", 0xC6FF, 0, 0, 0, kD + 1020, 4, 0xFEDCBA98, 0xFEDCBA98, 0, 0xFEDCBA98},
       // Stores pass the low bits of the source.
-      {"MOV.B R2,@R1", 0x2120, 0, D, 0x123456AB, D, 1, 0, 0xAB, 1, D},
-      {"MOV.W R2,@R1", 0x2121, 0, D, 0x123456AB, D, 2, 0, 0x56AB, 1, D},
-      {"MOV.L R2,@R1", 0x2122, 0, D, 0x123456AB, D, 4, 0, 0x123456AB, 1, D},
-      {"MOV.B R2,@-R1", 0x2124, 0, D + 1, 0x99, D, 1, 0, 0x99, 1, D},
-      {"MOV.W R2,@-R1", 0x2125, 0, D + 2, 0x9988, D, 2, 0, 0x9988, 1, D},
-      {"MOV.L R2,@-R1", 0x2126, 0, D + 4, 0x99887766, D, 4, 0, 0x99887766, 1, D},
-      {"MOV.B R1,@-R1 stores the old R1", 0x2114, 0, D + 1, 0, D, 1, 0, 0x01, 1, D},
-      {"MOV.L R1,@-R1 stores the old R1", 0x2116, 0, D + 4, 0, D, 4, 0, D + 4, 1, D},
-      {"MOV.B R0,@(15,R2)", 0x802F, 0x1277, 0, D, D + 15, 1, 0, 0x77, 0, 0x1277},
-      {"MOV.W R0,@(30,R2)", 0x812F, 0x127788, 0, D, D + 30, 2, 0, 0x7788, 0, 0x127788},
-      {"MOV.L R2,@(60,R1)", 0x112F, 0, D, 0xA1B2C3D4, D + 60, 4, 0, 0xA1B2C3D4, 2, 0xA1B2C3D4},
-      {"MOV.B R2,@(R0,R1)", 0x0124, 3, D, 0x1234, D + 3, 1, 0, 0x34, 0, 3},
-      {"MOV.W R2,@(R0,R1)", 0x0125, 6, D, 0x1234, D + 6, 2, 0, 0x1234, 0, 6},
-      {"MOV.L R2,@(R0,R1)", 0x0126, 8, D, 0x87654321, D + 8, 4, 0, 0x87654321, 0, 8},
-      {"MOV.B R0,@(255,GBR)", 0xC0FF, 0x4321, 0, 0, D + 255, 1, 0, 0x21, 0, 0x4321},
-      {"MOV.W R0,@(255,GBR)", 0xC1FF, 0x4321, 0, 0, D + 510, 2, 0, 0x4321, 0, 0x4321},
-      {"MOV.L R0,@(255,GBR)", 0xC2FF, 0x87654321, 0, 0, D + 1020, 4, 0, 0x87654321, 0, 0x87654321},
+      {"MOV.B R2,@R1", 0x2120, 0, kD, 0x123456AB, kD, 1, 0, 0xAB, 1, kD},
+      {"MOV.W R2,@R1", 0x2121, 0, kD, 0x123456AB, kD, 2, 0, 0x56AB, 1, kD},
+      {"MOV.L R2,@R1", 0x2122, 0, kD, 0x123456AB, kD, 4, 0, 0x123456AB, 1, kD},
+      {"MOV.B R2,@-R1", 0x2124, 0, kD + 1, 0x99, kD, 1, 0, 0x99, 1, kD},
+      {"MOV.W R2,@-R1", 0x2125, 0, kD + 2, 0x9988, kD, 2, 0, 0x9988, 1, kD},
+      {"MOV.L R2,@-R1", 0x2126, 0, kD + 4, 0x99887766, kD, 4, 0, 0x99887766, 1, kD},
+      {"MOV.B R1,@-R1 stores the old R1", 0x2114, 0, kD + 1, 0, kD, 1, 0, 0x01, 1, kD},
+      {"MOV.L R1,@-R1 stores the old R1", 0x2116, 0, kD + 4, 0, kD, 4, 0, kD + 4, 1, kD},
+      {"MOV.B R0,@(15,R2)", 0x802F, 0x1277, 0, kD, kD + 15, 1, 0, 0x77, 0, 0x1277},
+      {"MOV.W R0,@(30,R2)", 0x812F, 0x127788, 0, kD, kD + 30, 2, 0, 0x7788, 0, 0x127788},
+      {"MOV.L R2,@(60,R1)", 0x112F, 0, kD, 0xA1B2C3D4, kD + 60, 4, 0, 0xA1B2C3D4, 2, 0xA1B2C3D4},
+      {"MOV.B R2,@(R0,R1)", 0x0124, 3, kD, 0x1234, kD + 3, 1, 0, 0x34, 0, 3},
+      {"MOV.W R2,@(R0,R1)", 0x0125, 6, kD, 0x1234, kD + 6, 2, 0, 0x1234, 0, 6},
+      {"MOV.L R2,@(R0,R1)", 0x0126, 8, kD, 0x87654321, kD + 8, 4, 0, 0x87654321, 0, 8},
+      {"MOV.B R0,@(255,GBR)", 0xC0FF, 0x4321, 0, 0, kD + 255, 1, 0, 0x21, 0, 0x4321},
+      {"MOV.W R0,@(255,GBR)", 0xC1FF, 0x4321, 0, 0, kD + 510, 2, 0, 0x4321, 0, 0x4321},
+      {"MOV.L R0,@(255,GBR)", 0xC2FF, 0x87654321, 0, 0, kD + 1020, 4, 0, 0x87654321, 0, 0x87654321},
   };
   for (const MemoryCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    FillBytes(D - 16, 1100, Filler);
+    FillBytes(kD - 16, 1100, kFiller);
     WriteSized(c.Address, c.Size, c.Before);
     Reg(0) = c.R0;
     Reg(1) = c.R1;
@@ -76,8 +76,8 @@ TEST_F(DataTransferTest, LoadsAndStoresInEveryAddressingMode) {
     LoadProgram(CodeAddress, {c.Word});
     StepInstruction();
     EXPECT_HEX(ReadSized(c.Address, c.Size), c.After);
-    EXPECT_HEX(ReadByte(c.Address - 1), Filler);
-    EXPECT_HEX(ReadByte(c.Address + c.Size), Filler);
+    EXPECT_HEX(ReadByte(c.Address - 1), kFiller);
+    EXPECT_HEX(ReadByte(c.Address + c.Size), kFiller);
     EXPECT_HEX(Reg(c.Reg), c.RegValue);
     if (c.Reg2 >= 0) {
       EXPECT_HEX(Reg(c.Reg2), c.Reg2Value);

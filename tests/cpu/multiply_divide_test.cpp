@@ -4,17 +4,17 @@ namespace {
 
 using MultiplyDivideTest = CpuTest;
 
-constexpr uint32_t OperandA = DataAddress;          // at R1 (n)
-constexpr uint32_t OperandB = DataAddress + 0x100;  // at R2 (m)
+constexpr uint32_t kOperandA = DataAddress;          // at R1 (n)
+constexpr uint32_t kOperandB = DataAddress + 0x100;  // at R2 (m)
 
-const uint32_t EdgeValues[] = {0,          1,          2,          0x7FFF,     0x8000,
-                               0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000, 0x80000001,
-                               0xFFFFFFFF, 0xFFFF8000, 0x12345678, 0xDEADBEEF};
+const uint32_t kEdgeValues[] = {0,          1,          2,          0x7FFF,     0x8000,
+                                0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000, 0x80000001,
+                                0xFFFFFFFF, 0xFFFF8000, 0x12345678, 0xDEADBEEF};
 
 struct MacValue {
   uint32_t Mach, Macl;
 };
-const MacValue StartValues[] = {
+const MacValue kStartValues[] = {
     {0, 0},          {0, 0xFFFFFFFF},          {0xFFFFFFFF, 0xFFFFFFFF}, {0x00007FFF, 0xFFFFFFFF},
     {0xFFFF8000, 0}, {0x00008000, 0},          {0x12347FFF, 0xFFFFFFF0}, {0x7FFFFFFF, 0x80000000},
     {0, 0x7FFFFFFF}, {0xABCD0000, 0x80000000},
@@ -80,10 +80,10 @@ MacValue ReferenceMacL(MacValue mac, uint32_t s, uint32_t a, uint32_t b) {
 }
 
 void RunMac(uint16_t word, int size, MacValue mac, uint32_t s, uint32_t a, uint32_t b) {
-  WriteSized(OperandA, size, a);
-  WriteSized(OperandB, size, b);
-  Reg(1) = OperandA;
-  Reg(2) = OperandB;
+  WriteSized(kOperandA, size, a);
+  WriteSized(kOperandB, size, b);
+  Reg(1) = kOperandA;
+  Reg(2) = kOperandB;
   CpuState.MACH = mac.Mach;
   CpuState.MACL = mac.Macl;
   CpuState.S = s;
@@ -194,38 +194,38 @@ TEST_F(MultiplyDivideTest, MultiplyAccumulateWithSaturationOnAndOff) {
     RunMac(c.Word, c.Size, c.Before, c.S, c.A, c.B);
     EXPECT_HEX(CpuState.MACH, c.After.Mach);
     EXPECT_HEX(CpuState.MACL, c.After.Macl);
-    EXPECT_HEX(Reg(1), OperandA + c.Size);
-    EXPECT_HEX(Reg(2), OperandB + c.Size);
+    EXPECT_HEX(Reg(1), kOperandA + c.Size);
+    EXPECT_HEX(Reg(2), kOperandB + c.Size);
     EXPECT_HEX(CpuState.PC, CodeAddress + 2);
   }
 }
 
 // m = n: both operands come from the same pointer, which advances twice.
 TEST_F(MultiplyDivideTest, MultiplyAccumulateWithOneRegisterReadsConsecutiveOperands) {
-  WriteWord(OperandA, 3);
-  WriteWord(OperandA + 2, 0xFFFB);  // -5
-  Reg(1) = OperandA;
+  WriteWord(kOperandA, 3);
+  WriteWord(kOperandA + 2, 0xFFFB);  // -5
+  Reg(1) = kOperandA;
   CpuState.MACH = CpuState.MACL = 0;
   LoadProgram(CodeAddress, {0x411F});  // MAC.W @R1+,@R1+
   StepInstruction();
   EXPECT_HEX(CpuState.MACL, uint32_t(-15));
   EXPECT_HEX(CpuState.MACH, 0xFFFFFFFF);
-  EXPECT_HEX(Reg(1), OperandA + 4);
+  EXPECT_HEX(Reg(1), kOperandA + 4);
 
-  WriteLongWord(OperandA, 0x10000);
-  WriteLongWord(OperandA + 4, 0x30000);
-  Reg(1) = OperandA;
+  WriteLongWord(kOperandA, 0x10000);
+  WriteLongWord(kOperandA + 4, 0x30000);
+  Reg(1) = kOperandA;
   CpuState.MACH = CpuState.MACL = 0;
   LoadProgram(CodeAddress, {0x011F});  // MAC.L @R1+,@R1+
   StepInstruction();
   EXPECT_HEX(CpuState.MACH, 3);
   EXPECT_HEX(CpuState.MACL, 0);
-  EXPECT_HEX(Reg(1), OperandA + 8);
+  EXPECT_HEX(Reg(1), kOperandA + 8);
 }
 
 TEST_F(MultiplyDivideTest, SixtyFourBitResultsMatchTheReferenceAlgorithms) {
-  for (uint32_t a : EdgeValues) {
-    for (uint32_t b : EdgeValues) {
+  for (uint32_t a : kEdgeValues) {
+    for (uint32_t b : kEdgeValues) {
       SCOPED_TRACE(testing::Message() << std::hex << "a=0x" << a << " b=0x" << b);
       Reg(1) = a;
       Reg(2) = b;
@@ -234,7 +234,7 @@ TEST_F(MultiplyDivideTest, SixtyFourBitResultsMatchTheReferenceAlgorithms) {
       MacValue expected = ReferenceSignedProduct(a, b);
       ASSERT_HEX(CpuState.MACH, expected.Mach);
       ASSERT_HEX(CpuState.MACL, expected.Macl);
-      for (const MacValue& start : StartValues) {
+      for (const MacValue& start : kStartValues) {
         for (uint32_t s = 0; s < 2; ++s) {
           SCOPED_TRACE(testing::Message()
                        << "S=" << s << " MAC=0x" << start.Mach << ":0x" << start.Macl);

@@ -15,7 +15,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const Strings HelpLines = {
+const Strings kHelpLines = {
     "Kestrova debug console help",
     "list of commands",
     "debugger -> Initiates the Kestrova debugger",
@@ -75,8 +75,8 @@ TEST_F(ConsoleTest, CommandsEchoAsTypedAndMatchByKeywordPrefix) {
     Strings Output;
   };
   const Case cases[] = {
-      {"Help", Concat({"> Help"}, HelpLines)},
-      {"helpme", Concat({"> helpme"}, HelpLines)},
+      {"Help", Concat({"> Help"}, kHelpLines)},
+      {"helpme", Concat({"> helpme"}, kHelpLines)},
       {"foo", {"> foo", "*Unknown command ' foo '"}},
       {"Foo", {"> Foo", "*Unknown command ' foo '"}},
       {"", {"> ", "*Unknown command '  '"}},

@@ -44,7 +44,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-int ClosedByUserCalls = 0;
+int s_closedByUserCalls = 0;
 
 class QtWindowsTest : public DebuggerTest {
  protected:
@@ -59,7 +59,7 @@ class QtWindowsTest : public DebuggerTest {
   void SetUp() override {
     DebuggerTest::SetUp();
     SetDebuggerOwnerWindow(nullptr);
-    ClosedByUserCalls = 0;
+    s_closedByUserCalls = 0;
   }
   void TearDown() override {
     CloseAllDebuggerWindows();
@@ -110,7 +110,7 @@ class QtWindowsTest : public DebuggerTest {
     return ListLines(DebugConsoleWindow(), ConsoleOutputList);
   }
   static QWidget* OpenConsole() {
-    EXPECT_TRUE(CreateDebugConsole(nullptr, [] { ++ClosedByUserCalls; }));
+    EXPECT_TRUE(CreateDebugConsole(nullptr, [] { ++s_closedByUserCalls; }));
     ShowDebugConsole();
     return DebugConsoleWindow();
   }
@@ -242,7 +242,7 @@ TEST_F(QtWindowsTest, CloseConsoleAndReopen) {
   Click(console, ConsoleCloseButton);
   Settle();
   EXPECT_EQ(DebugConsoleWindow(), nullptr);
-  EXPECT_EQ(ClosedByUserCalls, 1);
+  EXPECT_EQ(s_closedByUserCalls, 1);
   EXPECT_FALSE(PlatformDebugListIsOpen());
   DebugPrint("lost");
 
@@ -253,11 +253,11 @@ TEST_F(QtWindowsTest, CloseConsoleAndReopen) {
   console->close();
   Settle();
   EXPECT_EQ(DebugConsoleWindow(), nullptr);
-  EXPECT_EQ(ClosedByUserCalls, 2);
+  EXPECT_EQ(s_closedByUserCalls, 2);
   OpenConsole();
   DestroyDebugConsole();
   Settle();
-  EXPECT_EQ(ClosedByUserCalls, 2);
+  EXPECT_EQ(s_closedByUserCalls, 2);
   EXPECT_EQ(DebugConsoleWindow(), nullptr);
 }
 

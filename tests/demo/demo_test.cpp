@@ -28,10 +28,10 @@
 
 namespace {
 
-const std::string DemoDir = DEMO_DIR;
-const std::string DemoIso = DemoDir + "/kestrova-demo.iso";
+const std::string kDemoDir = DEMO_DIR;
+const std::string kDemoIso = kDemoDir + "/kestrova-demo.iso";
 // Enough for the demo to draw both of its buffers and a few frames after them.
-constexpr uint64_t SettledSteps = 8000000;
+constexpr uint64_t kSettledSteps = 8000000;
 
 // A frame in RGB 5-6-5, as the emulator converts it.
 struct Frame {
@@ -48,11 +48,11 @@ struct DemoRun {
 
 // kestrova-run on the demo's IP.BIN (its boot file named in the header, descrambled
 // because it is called 1ST_READ.BIN), with the plug-in and the given options.
-DemoRun RunDemo(const std::string& options, uint64_t steps = SettledSteps) {
+DemoRun RunDemo(const std::string& options, uint64_t steps = kSettledSteps) {
   DemoRun run;
   std::string png = TestDirectory() + "/demo.png", log = TestDirectory() + "/demo.log";
   std::remove(png.c_str());
-  std::string command = std::string(KESTROVA_RUN) + " --settings /dev/null --ipbin " + DemoDir +
+  std::string command = std::string(KESTROVA_RUN) + " --settings /dev/null --ipbin " + kDemoDir +
                         "/IP.BIN --scramble 2 --plugin " + KEYPADIN_PLUGIN " --max-steps " +
                         std::to_string(steps) + " --dump-frame " + png + " " + options + " >" +
                         log + " 2>&1";
@@ -165,7 +165,7 @@ class DemoTest : public ::testing::Test {
 };
 
 TEST_F(DemoTest, BootsFromItsDiscAndShowsTitleControllersAndFiles) {
-  DemoRun run = RunDemo("--iso " + DemoIso);
+  DemoRun run = RunDemo("--iso " + kDemoIso);
   ASSERT_EQ(run.Status, 202) << run.Output;  // still running at the step limit
   EXPECT_EQ(run.Output.find("UMA:"), std::string::npos) << "unmapped accesses";
   EXPECT_NE(run.Output.find("!Boot file \"1ST_READ.BIN    \" loaded"), std::string::npos);
@@ -223,7 +223,7 @@ TEST_F(DemoTest, BootsFromItsDiscAndShowsTitleControllersAndFiles) {
 TEST_F(DemoTest, HeldKeysLightTheirIndicatorsOnBothControllers) {
   // Port 0: X = A, F = right trigger, H = up, S = X button.
   // Port 1: J = A, Y = left trigger, left arrow = left, I = Y button.
-  DemoRun run = RunDemo("--iso " + DemoIso + " --keys 0x2D,0x21,0x23,0x1F,0x24,0x15,0xCB,0x17");
+  DemoRun run = RunDemo("--iso " + kDemoIso + " --keys 0x2D,0x21,0x23,0x1F,0x24,0x15,0xCB,0x17");
   ASSERT_EQ(run.Status, 202) << run.Output;
   ASSERT_EQ(run.Picture.Width, 640);
   const DemoLayout& l = DemoLayouts[LAYOUT_FULL];
@@ -249,7 +249,7 @@ TEST_F(DemoTest, WithoutADiscItSaysHowToLoadOne) {
 }
 
 TEST_F(DemoTest, StartSwitchesTo320x240) {
-  DemoRun run = RunDemo("--iso " + DemoIso + " --keys 0x2F");
+  DemoRun run = RunDemo("--iso " + kDemoIso + " --keys 0x2F");
   ASSERT_EQ(run.Status, 202) << run.Output;
   ASSERT_EQ(run.Picture.Width, 320);
   ASSERT_EQ(run.Picture.Height, 240);
@@ -261,7 +261,7 @@ TEST_F(DemoTest, StartSwitchesTo320x240) {
 }
 
 TEST_F(DemoTest, HoldingAPlusBPlusStartEndsTheProgramWithZero) {
-  DemoRun run = RunDemo("--iso " + DemoIso + " --keys 0x2D,0x2E,0x2F");
+  DemoRun run = RunDemo("--iso " + kDemoIso + " --keys 0x2D,0x2E,0x2F");
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find("program terminated, return code 0x0"), std::string::npos);
 }
@@ -284,7 +284,7 @@ std::vector<char> ReadFile(const std::string& path) {
 }
 
 TEST_F(DemoTest, TheDiscCarriesTheBootSectorInItsSystemArea) {
-  std::vector<char> ipBin = ReadFile(DemoDir + "/IP.BIN"), iso = ReadFile(DemoIso);
+  std::vector<char> ipBin = ReadFile(kDemoDir + "/IP.BIN"), iso = ReadFile(kDemoIso);
   ASSERT_EQ(ipBin.size(), 32768u);
   ASSERT_GE(iso.size(), ipBin.size());
   EXPECT_TRUE(std::equal(ipBin.begin(), ipBin.end(), iso.begin()));
@@ -292,14 +292,14 @@ TEST_F(DemoTest, TheDiscCarriesTheBootSectorInItsSystemArea) {
 
 TEST_F(DemoTest, ADiscLoadedWhileItRunsAppearsInThePanel) {
   FreeIsoImage();
-  ASSERT_EQ(LoadIpBin((DemoDir + "/IP.BIN").c_str()), 1);
+  ASSERT_EQ(LoadIpBin((kDemoDir + "/IP.BIN").c_str()), 1);
   EXPECT_EQ(std::string(IpBinHeader.title).substr(0, 14), "KESTROVA DEMO ");
   EXPECT_STREQ(IpBinHeader.areaSymbols, "JUE     ");
   EXPECT_STREQ(IpBinHeader.peripherals, "0199010 ");
   EXPECT_STREQ(IpBinHeader.bootFileName, "1ST_READ.BIN    ");
-  ASSERT_EQ(LoadBootFile((DemoDir + "/1ST_READ.BIN").c_str(), 2), 1);
+  ASSERT_EQ(LoadBootFile((kDemoDir + "/1ST_READ.BIN").c_str(), 2), 1);
   CpuState.PC = IpBinStartAddress;
-  ASSERT_FALSE(RunUntilProgramExit(SettledSteps));
+  ASSERT_FALSE(RunUntilProgramExit(kSettledSteps));
   Frame before = CurrentFrame();
   EXPECT_EQ(NoDiscMismatches(before, LAYOUT_FULL), 0);
   // No plug-in is bound here, so the bus reports every button bit 0: no controller.
@@ -308,7 +308,7 @@ TEST_F(DemoTest, ADiscLoadedWhileItRunsAppearsInThePanel) {
 
   // As "Load ISO Image..." does; then two seconds pass on the demo's clock, TMU2,
   // which counts down once per instruction.
-  ASSERT_EQ(LoadIsoImage(DemoIso.c_str()), 1);
+  ASSERT_EQ(LoadIsoImage(kDemoIso.c_str()), 1);
   WriteLongWord(0xFFD80024, ReadLongWord(0xFFD80024) - 400000000u);
   ASSERT_FALSE(RunUntilProgramExit(2000000));
   Frame after = CurrentFrame();

@@ -17,7 +17,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const Lines SetUpProgress = {
+const Lines kSetUpProgress = {
     "creating direct draw object...",
     "setting cooperative level...",
     "creating primary surface...",
@@ -102,7 +102,7 @@ bool SameRect(const PlatformRect& a, const PlatformRect& b) {
 TEST_F(DisplayTest, SetUpReportsEveryStepAndReleaseFreesEverything) {
   ASSERT_TRUE(SetUpDisplay(nullptr, 640, 480));
   Lines expected = {"Initialising directdraw for 640x480 res"};
-  expected.insert(expected.end(), SetUpProgress.begin(), SetUpProgress.end());
+  expected.insert(expected.end(), kSetUpProgress.begin(), kSetUpProgress.end());
   expected.push_back("!direct draw initialisation successful");
   EXPECT_EQ(PlatformDebugListLines(), expected);
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
@@ -166,7 +166,8 @@ TEST_F(DisplayTest, EachFailingSetUpStepGivesItsLineAndMessageBox) {
 
     EXPECT_FALSE(SetUpDisplay(nullptr, 640, 480));
     Lines expected = {"Initialising directdraw for 640x480 res"};
-    expected.insert(expected.end(), SetUpProgress.begin(), SetUpProgress.begin() + long(step) + 1);
+    expected.insert(expected.end(), kSetUpProgress.begin(),
+                    kSetUpProgress.begin() + long(step) + 1);
     expected.push_back(c.DebugLine);
     EXPECT_EQ(PlatformDebugListLines(), expected);
     auto boxes = HeadlessMessageBoxes();

@@ -11,12 +11,12 @@ namespace {
 
 using FpuArithmeticTest = FpuTest;
 
-constexpr uint32_t Same = 0xFFFFFFFE;  // "the register keeps its value"
-constexpr uint32_t Max = 0x7F7FFFFF;   // largest finite single
-constexpr uint32_t P2_100 = 0x71800000, P2_M30 = 0x30800000, P2_M24 = 0x33800000;
-constexpr uint32_t P2_M100 = 0x0D800000, M2_M100 = 0x8D800000;
-constexpr uint32_t MinNormal = 0x00800000, MinNormal1_5 = 0x00C00000;
-constexpr uint32_t StaleCause = 0x3F000;  // every cause bit set before the instruction
+constexpr uint32_t kSame = 0xFFFFFFFE;  // "the register keeps its value"
+constexpr uint32_t kMax = 0x7F7FFFFF;   // largest finite single
+constexpr uint32_t kP2100 = 0x71800000, kP2M30 = 0x30800000, kP2M24 = 0x33800000;
+constexpr uint32_t kP2M100 = 0x0D800000, kM2M100 = 0x8D800000;
+constexpr uint32_t kMinNormal = 0x00800000, kMinNormal1_5 = 0x00C00000;
+constexpr uint32_t kStaleCause = 0x3F000;  // every cause bit set before the instruction
 
 // FRn = FRn op FRm with n = 1, m = 2 (FMAC: FR0 x FRm + FRn with FR0 given).
 struct SingleCase {
@@ -25,20 +25,20 @@ struct SingleCase {
   uint32_t Fpscr;
   uint32_t Fn, Fm;
   uint32_t FnAfter, FpscrAfter;
-  uint32_t FmAfter = Same;
+  uint32_t FmAfter = kSame;
   uint32_t Fr0 = One;
 };
 
 void RunSingleCases(const std::vector<SingleCase>& cases) {
   for (const SingleCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     FR(0) = c.Fr0;
     FR(1) = c.Fn;
     FR(2) = c.Fm;
     Execute(Word(c.Base, 1, 2));
-    EXPECT_HEX(FR(1), c.FnAfter == Same ? c.Fn : c.FnAfter);
-    EXPECT_HEX(FR(2), c.FmAfter == Same ? c.Fm : c.FmAfter);
+    EXPECT_HEX(FR(1), c.FnAfter == kSame ? c.Fn : c.FnAfter);
+    EXPECT_HEX(FR(2), c.FmAfter == kSame ? c.Fm : c.FmAfter);
     EXPECT_HEX(CpuState.FPSCR, c.Fpscr | c.FpscrAfter);
     EXPECT_HEX(CpuState.PC, CodeAddress + 2);
   }
@@ -47,19 +47,19 @@ void RunSingleCases(const std::vector<SingleCase>& cases) {
 TEST_F(FpuArithmeticTest, FaddSpecialCasesAndRounding) {
   RunSingleCases({
       {"1 + 2", FADD, 0, One, Two, Three, 0},
-      {"1 + 2^-30 toward zero", FADD, RM, One, P2_M30, One, Inexact},
-      {"1 + 2^-30 to nearest", FADD, 0, One, P2_M30, One, Inexact},
-      {"tie to even, down", FADD, 0, One, P2_M24, One, Inexact},
-      {"tie to even, up", FADD, 0, 0x3F800001, P2_M24, 0x3F800002, Inexact},
-      {"tie toward zero", FADD, RM, 0x3F800001, P2_M24, 0x3F800001, Inexact},
+      {"1 + 2^-30 toward zero", FADD, RM, One, kP2M30, One, Inexact},
+      {"1 + 2^-30 to nearest", FADD, 0, One, kP2M30, One, Inexact},
+      {"tie to even, down", FADD, 0, One, kP2M24, One, Inexact},
+      {"tie to even, up", FADD, 0, 0x3F800001, kP2M24, 0x3F800002, Inexact},
+      {"tie toward zero", FADD, RM, 0x3F800001, kP2M24, 0x3F800001, Inexact},
       {"just above the tie", FADD, 0, One, 0x33800001, 0x3F800001, Inexact},
       {"just above the tie toward zero", FADD, RM, One, 0x33800001, One, Inexact},
       {"far below: sticky only", FADD, RM, MinusOne, 0x0D800000, 0xBF7FFFFF, Inexact},
-      {"far below, negative, toward zero", FADD, RM, One, M2_M100, 0x3F7FFFFF, Inexact},
+      {"far below, negative, toward zero", FADD, RM, One, kM2M100, 0x3F7FFFFF, Inexact},
       {"exact cancellation", FADD, 0, 0x3FC00000, 0xBFC00000, PZero, 0},
       {"exact cancellation toward zero", FADD, RM, 0x3FC00000, 0xBFC00000, PZero, 0},
       {"+inf + -inf", FADD, 0, NInf, PInf, QNaN, Invalid},
-      {"+inf + -inf, enable V", FADD, EnableV, NInf, PInf, Same, Invalid},
+      {"+inf + -inf, enable V", FADD, EnableV, NInf, PInf, kSame, Invalid},
       {"-0 + +0", FADD, 0, NZero, PZero, PZero, 0},
       {"-0 + -0", FADD, 0, NZero, NZero, NZero, 0},
       {"+0 + -0", FADD, 0, PZero, NZero, PZero, 0},
@@ -69,32 +69,32 @@ TEST_F(FpuArithmeticTest, FaddSpecialCasesAndRounding) {
       {"+inf + 2", FADD, 0, PInf, Two, PInf, 0},
       {"-inf + -inf", FADD, 0, NInf, NInf, NInf, 0},
       {"signalling NaN source", FADD, 0, One, SNaN, QNaN, Invalid},
-      {"signalling NaN, enable V", FADD, EnableV, SNaN, One, Same, Invalid},
+      {"signalling NaN, enable V", FADD, EnableV, SNaN, One, kSame, Invalid},
       {"quiet NaN is replaced by the canonical one", FADD, 0, 0xFF800001, One, QNaN, 0},
       {"quiet NaN with a signalling NaN", FADD, 0, 0x7F800001, 0xFFFFFFFF, QNaN, Invalid},
       {"quiet NaN + inf", FADD, 0, PInf, 0x7F812345, QNaN, 0},
-      {"denormal, DN = 0", FADD, 0, One, Denormal, Same, CauseE},
-      {"denormal + inf, DN = 0", FADD, 0, Denormal, PInf, Same, CauseE},
+      {"denormal, DN = 0", FADD, 0, One, Denormal, kSame, CauseE},
+      {"denormal + inf, DN = 0", FADD, 0, Denormal, PInf, kSame, CauseE},
       {"denormal source counts as +0 and keeps its bits, DN = 1", FADD, DN, One, Denormal, One, 0},
       {"-denormal flushed to -0, then -0 + +0", FADD, DN, NegDenormal, PZero, PZero, 0},
-      {"overflow to nearest", FADD, 0, Max, Max, PInf, Overflow},
-      {"overflow toward zero", FADD, RM, Max, Max, Max, Overflow},
-      {"half a unit above the largest, toward zero", FADD, RM, Max, 0x73000000, Max, Inexact},
-      {"half a unit above the largest, to nearest", FADD, 0, Max, 0x73000000, PInf, Overflow},
-      {"exactly 2^128 toward zero", FADD, RM, Max, 0x73800000, Max, Overflow},
-      {"exact denormal result, DN = 0", FADD, 0, MinNormal1_5, 0x80800000, 0x00400000, 0},
-      {"denormal result, DN = 1", FADD, DN, MinNormal1_5, 0x80800000, PZero, Inexact | Underflow},
-      {"enable I withholds even an exact result", FADD, EnableI, One, Two, Same, 0},
-      {"enable O withholds an overflow", FADD, EnableO, Max, Max, Same, Overflow},
-      {"enable U withholds a normal result", FADD, EnableU, One, P2_M30, Same, Inexact},
+      {"overflow to nearest", FADD, 0, kMax, kMax, PInf, Overflow},
+      {"overflow toward zero", FADD, RM, kMax, kMax, kMax, Overflow},
+      {"half a unit above the largest, toward zero", FADD, RM, kMax, 0x73000000, kMax, Inexact},
+      {"half a unit above the largest, to nearest", FADD, 0, kMax, 0x73000000, PInf, Overflow},
+      {"exactly 2^128 toward zero", FADD, RM, kMax, 0x73800000, kMax, Overflow},
+      {"exact denormal result, DN = 0", FADD, 0, kMinNormal1_5, 0x80800000, 0x00400000, 0},
+      {"denormal result, DN = 1", FADD, DN, kMinNormal1_5, 0x80800000, PZero, Inexact | Underflow},
+      {"enable I withholds even an exact result", FADD, EnableI, One, Two, kSame, 0},
+      {"enable O withholds an overflow", FADD, EnableO, kMax, kMax, kSame, Overflow},
+      {"enable U withholds a normal result", FADD, EnableU, One, kP2M30, kSame, Inexact},
   });
 }
 
 TEST_F(FpuArithmeticTest, FsubSpecialCases) {
   RunSingleCases({
       {"3 - 1", FSUB, 0, Three, One, Two, 0},
-      {"1 - 2^-30 toward zero", FSUB, RM, One, P2_M30, 0x3F7FFFFF, Inexact},
-      {"1 - 2^-30 to nearest", FSUB, 0, One, P2_M30, One, Inexact},
+      {"1 - 2^-30 toward zero", FSUB, RM, One, kP2M30, 0x3F7FFFFF, Inexact},
+      {"1 - 2^-30 to nearest", FSUB, 0, One, kP2M30, One, Inexact},
       {"-0 - -0", FSUB, 0, NZero, NZero, PZero, 0},
       {"-0 - +0", FSUB, 0, NZero, PZero, NZero, 0},
       {"+0 - 2", FSUB, 0, PZero, Two, 0xC0000000, 0},
@@ -105,7 +105,7 @@ TEST_F(FpuArithmeticTest, FsubSpecialCases) {
       {"-inf - -inf", FSUB, 0, NInf, NInf, QNaN, Invalid},
       {"1 - inf", FSUB, 0, One, PInf, NInf, 0},
       {"inf - 1", FSUB, 0, PInf, One, PInf, 0},
-      {"denormal, DN = 0", FSUB, 0, Denormal, One, Same, CauseE},
+      {"denormal, DN = 0", FSUB, 0, Denormal, One, kSame, CauseE},
       {"x - x", FSUB, RM, 0x40490FDB, 0x40490FDB, PZero, 0},
   });
 }
@@ -113,11 +113,11 @@ TEST_F(FpuArithmeticTest, FsubSpecialCases) {
 TEST_F(FpuArithmeticTest, FmulSpecialCases) {
   RunSingleCases({
       {"2 x 3", FMUL, 0, Two, Three, 0x40C00000, 0},
-      {"2^100 x 2^100 to nearest", FMUL, 0, P2_100, P2_100, PInf, Overflow},
-      {"2^100 x 2^100 toward zero", FMUL, RM, P2_100, P2_100, Max, Overflow},
-      {"-2^100 x 2^100 toward zero", FMUL, RM, 0xF1800000, P2_100, 0xFF7FFFFF, Overflow},
+      {"2^100 x 2^100 to nearest", FMUL, 0, kP2100, kP2100, PInf, Overflow},
+      {"2^100 x 2^100 toward zero", FMUL, RM, kP2100, kP2100, kMax, Overflow},
+      {"-2^100 x 2^100 toward zero", FMUL, RM, 0xF1800000, kP2100, 0xFF7FFFFF, Overflow},
       {"denormal register flushed, DN = 1", FMUL, DN, Denormal, One, PZero, 0},
-      {"denormal, DN = 0", FMUL, 0, Denormal, One, Same, CauseE},
+      {"denormal, DN = 0", FMUL, 0, Denormal, One, kSame, CauseE},
       {"-0 x 3", FMUL, 0, NZero, Three, NZero, 0},
       {"3 x -0", FMUL, 0, Three, NZero, NZero, 0},
       {"-0 x -0", FMUL, 0, NZero, NZero, PZero, 0},
@@ -127,17 +127,17 @@ TEST_F(FpuArithmeticTest, FmulSpecialCases) {
       {"2 x -inf", FMUL, 0, Two, NInf, NInf, 0},
       {"inf x -inf", FMUL, 0, PInf, NInf, NInf, 0},
       {"quiet NaN x 0", FMUL, 0, PZero, 0x7F800001, QNaN, 0},
-      {"exact denormal product, DN = 0", FMUL, 0, P2_M100, P2_M30, 0x00080000, 0},
-      {"denormal product, DN = 1", FMUL, DN, P2_M100, P2_M30, PZero, Inexact | Underflow},
-      {"negative denormal product, DN = 1", FMUL, DN, M2_M100, P2_M30, NZero, Inexact | Underflow},
-      {"inexact denormal product, DN = 0", FMUL, 0, 0x0D800001, P2_M30, 0x00080000,
+      {"exact denormal product, DN = 0", FMUL, 0, kP2M100, kP2M30, 0x00080000, 0},
+      {"denormal product, DN = 1", FMUL, DN, kP2M100, kP2M30, PZero, Inexact | Underflow},
+      {"negative denormal product, DN = 1", FMUL, DN, kM2M100, kP2M30, NZero, Inexact | Underflow},
+      {"inexact denormal product, DN = 0", FMUL, 0, 0x0D800001, kP2M30, 0x00080000,
        Inexact | Underflow},
-      {"inexact denormal product toward zero", FMUL, RM, 0x0D80FFFF, P2_M30, 0x00080FFF,
+      {"inexact denormal product toward zero", FMUL, RM, 0x0D80FFFF, kP2M30, 0x00080FFF,
        Inexact | Underflow},
-      {"product rounds up to the smallest normal: no underflow", FMUL, 0, 0x3F7FFFFF, MinNormal,
-       MinNormal, Inexact},
-      {"underflow to zero", FMUL, 0, P2_M100, P2_M100, PZero, Inexact | Underflow},
-      {"enable U withholds an underflow", FMUL, EnableU, P2_M100, P2_M100, Same,
+      {"product rounds up to the smallest normal: no underflow", FMUL, 0, 0x3F7FFFFF, kMinNormal,
+       kMinNormal, Inexact},
+      {"underflow to zero", FMUL, 0, kP2M100, kP2M100, PZero, Inexact | Underflow},
+      {"enable U withholds an underflow", FMUL, EnableU, kP2M100, kP2M100, kSame,
        Inexact | Underflow},
   });
 }
@@ -149,7 +149,7 @@ TEST_F(FpuArithmeticTest, FdivSpecialCases) {
       {"1 / 3 toward zero", FDIV, RM, One, Three, 0x3EAAAAAA, Inexact},
       {"-2 / 3 toward zero", FDIV, RM, 0xC0000000, Three, 0xBF2AAAAA, Inexact},
       {"1 / +0", FDIV, 0, One, PZero, PInf, DivZero},
-      {"1 / +0, enable Z", FDIV, EnableZ, One, PZero, Same, DivZero},
+      {"1 / +0, enable Z", FDIV, EnableZ, One, PZero, kSame, DivZero},
       {"-1 / +0", FDIV, 0, MinusOne, PZero, NInf, DivZero},
       {"1 / -0", FDIV, 0, One, NZero, NInf, DivZero},
       {"denormal / +0, DN = 0", FDIV, 0, Denormal, PZero, PInf, DivZero},
@@ -164,17 +164,17 @@ TEST_F(FpuArithmeticTest, FdivSpecialCases) {
       {"2 / -inf", FDIV, 0, Two, NInf, NZero, 0},
       {"-0 / inf", FDIV, 0, NZero, PInf, NZero, 0},
       {"-inf / 2", FDIV, 0, NInf, Two, NInf, 0},
-      {"1 / denormal, DN = 0", FDIV, 0, One, Denormal, Same, CauseE},
-      {"denormal / 1, DN = 0", FDIV, 0, Denormal, One, Same, CauseE},
-      {"denormal / inf, DN = 0", FDIV, 0, Denormal, PInf, Same, CauseE},
-      {"inf / denormal, DN = 0", FDIV, 0, PInf, Denormal, Same, CauseE},
+      {"1 / denormal, DN = 0", FDIV, 0, One, Denormal, kSame, CauseE},
+      {"denormal / 1, DN = 0", FDIV, 0, Denormal, One, kSame, CauseE},
+      {"denormal / inf, DN = 0", FDIV, 0, Denormal, PInf, kSame, CauseE},
+      {"inf / denormal, DN = 0", FDIV, 0, PInf, Denormal, kSame, CauseE},
       {"quiet NaN / 0", FDIV, 0, 0x7F812345, PZero, QNaN, 0},
       {"1 / signalling NaN", FDIV, 0, One, SNaN, QNaN, Invalid},
-      {"overflow to nearest", FDIV, 0, P2_100, P2_M30, PInf, Overflow},
-      {"overflow toward zero", FDIV, RM, P2_100, P2_M30, Max, Overflow},
-      {"exactly 2^128 toward zero", FDIV, RM, Max, 0x3F7FFFFF, Max, Overflow},
-      {"exactly 2^128 to nearest", FDIV, 0, Max, 0x3F7FFFFF, PInf, Overflow},
-      {"underflow, DN = 1", FDIV, DN, P2_M100, P2_100, PZero, Inexact | Underflow},
+      {"overflow to nearest", FDIV, 0, kP2100, kP2M30, PInf, Overflow},
+      {"overflow toward zero", FDIV, RM, kP2100, kP2M30, kMax, Overflow},
+      {"exactly 2^128 toward zero", FDIV, RM, kMax, 0x3F7FFFFF, kMax, Overflow},
+      {"exactly 2^128 to nearest", FDIV, 0, kMax, 0x3F7FFFFF, PInf, Overflow},
+      {"underflow, DN = 1", FDIV, DN, kP2M100, kP2100, PZero, Inexact | Underflow},
   });
 }
 
@@ -182,32 +182,32 @@ TEST_F(FpuArithmeticTest, FmacSpecialCasesAndSingleRounding) {
   constexpr uint32_t A = 0x3F800800;   // 1 + 2^-12
   constexpr uint32_t A2 = 0xBF801000;  // -(1 + 2^-11)
   RunSingleCases({
-      {"2 x 3 + 1", FMAC, 0, One, Three, 0x40E00000, 0, Same, Two},
+      {"2 x 3 + 1", FMAC, 0, One, Three, 0x40E00000, 0, kSame, Two},
       // (1 + 2^-12)^2 = 1 + 2^-11 + 2^-24: a separately rounded product loses 2^-24.
-      {"one rounding", FMAC, 0, A2, A, P2_M24, 0, Same, A},
-      {"0 x inf", FMAC, 0, One, PInf, QNaN, Invalid, Same, PZero},
-      {"inf x 0", FMAC, 0, One, PZero, QNaN, Invalid, Same, PInf},
-      {"0 x inf + quiet NaN", FMAC, 0, 0x7F800001, PInf, QNaN, Invalid, Same, PZero},
-      {"2 x inf - inf", FMAC, 0, NInf, PInf, QNaN, Invalid, Same, Two},
-      {"2 x inf + inf", FMAC, 0, PInf, PInf, PInf, 0, Same, Two},
-      {"2 x -inf + 5", FMAC, 0, 0x40A00000, NInf, NInf, 0, Same, Two},
-      {"inf x 2 + 5", FMAC, 0, 0x40A00000, Two, PInf, 0, Same, PInf},
-      {"+0 x 3 + -0: sign s0 ^ sm ^ sn", FMAC, 0, NZero, Three, NZero, 0, Same, PZero},
-      {"-0 x 3 + -0", FMAC, 0, NZero, Three, PZero, 0, Same, NZero},
-      {"+0 x 3 + 5", FMAC, 0, 0x40A00000, Three, Same, 0, Same, PZero},
-      {"2 x 3 + inf", FMAC, 0, PInf, Three, Same, 0, Same, Two},
-      {"2 x 3 + -0", FMAC, 0, NZero, Three, 0x40C00000, 0, Same, Two},
-      {"2 x -3 + 6", FMAC, RM, 0x40C00000, 0xC0400000, PZero, 0, Same, Two},
-      {"quiet NaN FR0", FMAC, 0, One, One, QNaN, 0, Same, 0x7F800001},
-      {"quiet NaN FRn", FMAC, 0, 0x7F800001, One, QNaN, 0, Same, Two},
-      {"signalling NaN FRn", FMAC, 0, SNaN, One, QNaN, Invalid, Same, Two},
-      {"signalling NaN FRn, enable V", FMAC, EnableV, SNaN, One, Same, Invalid, Same, Two},
-      {"denormal FR0, DN = 0", FMAC, 0, One, One, Same, CauseE, Same, Denormal},
-      {"denormal FRn, DN = 0", FMAC, 0, Denormal, One, Same, CauseE, Same, Two},
-      {"denormal FRn, DN = 1", FMAC, DN, Denormal, One, Two, 0, Same, Two},
-      {"zero product, denormal FRn, DN = 0", FMAC, 0, Denormal, PZero, Same, CauseE, Same, Two},
-      {"overflow toward zero", FMAC, RM, Max, Max, Max, Overflow, Same, Two},
-      {"double mode: only the cause is cleared", FMAC, PR, One, Two, Same, 0, Same, Two},
+      {"one rounding", FMAC, 0, A2, A, kP2M24, 0, kSame, A},
+      {"0 x inf", FMAC, 0, One, PInf, QNaN, Invalid, kSame, PZero},
+      {"inf x 0", FMAC, 0, One, PZero, QNaN, Invalid, kSame, PInf},
+      {"0 x inf + quiet NaN", FMAC, 0, 0x7F800001, PInf, QNaN, Invalid, kSame, PZero},
+      {"2 x inf - inf", FMAC, 0, NInf, PInf, QNaN, Invalid, kSame, Two},
+      {"2 x inf + inf", FMAC, 0, PInf, PInf, PInf, 0, kSame, Two},
+      {"2 x -inf + 5", FMAC, 0, 0x40A00000, NInf, NInf, 0, kSame, Two},
+      {"inf x 2 + 5", FMAC, 0, 0x40A00000, Two, PInf, 0, kSame, PInf},
+      {"+0 x 3 + -0: sign s0 ^ sm ^ sn", FMAC, 0, NZero, Three, NZero, 0, kSame, PZero},
+      {"-0 x 3 + -0", FMAC, 0, NZero, Three, PZero, 0, kSame, NZero},
+      {"+0 x 3 + 5", FMAC, 0, 0x40A00000, Three, kSame, 0, kSame, PZero},
+      {"2 x 3 + inf", FMAC, 0, PInf, Three, kSame, 0, kSame, Two},
+      {"2 x 3 + -0", FMAC, 0, NZero, Three, 0x40C00000, 0, kSame, Two},
+      {"2 x -3 + 6", FMAC, RM, 0x40C00000, 0xC0400000, PZero, 0, kSame, Two},
+      {"quiet NaN FR0", FMAC, 0, One, One, QNaN, 0, kSame, 0x7F800001},
+      {"quiet NaN FRn", FMAC, 0, 0x7F800001, One, QNaN, 0, kSame, Two},
+      {"signalling NaN FRn", FMAC, 0, SNaN, One, QNaN, Invalid, kSame, Two},
+      {"signalling NaN FRn, enable V", FMAC, EnableV, SNaN, One, kSame, Invalid, kSame, Two},
+      {"denormal FR0, DN = 0", FMAC, 0, One, One, kSame, CauseE, kSame, Denormal},
+      {"denormal FRn, DN = 0", FMAC, 0, Denormal, One, kSame, CauseE, kSame, Two},
+      {"denormal FRn, DN = 1", FMAC, DN, Denormal, One, Two, 0, kSame, Two},
+      {"zero product, denormal FRn, DN = 0", FMAC, 0, Denormal, PZero, kSame, CauseE, kSame, Two},
+      {"overflow toward zero", FMAC, RM, kMax, kMax, kMax, Overflow, kSame, Two},
+      {"double mode: only the cause is cleared", FMAC, PR, One, Two, kSame, 0, kSame, Two},
   });
 }
 
@@ -234,11 +234,11 @@ TEST_F(FpuArithmeticTest, FsqrtClasses) {
       {"enable I withholds an exact root", EnableI, 0x40800000, 0x40800000, 0},
       {"enable I withholds an inexact root", EnableI, Two, Two, Inexact},
       {"enable O does not apply", EnableO, Two, 0x3FB504F3, Inexact},
-      {"smallest normal", 0, MinNormal, 0x20000000, 0},
+      {"smallest normal", 0, kMinNormal, 0x20000000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     FR(6) = c.Before;
     Execute(Word(FSQRT, 6));
     EXPECT_HEX(FR(6), c.After);
@@ -274,7 +274,7 @@ TEST_F(FpuArithmeticTest, CompareClassesAndNans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     for (int gt = 0; gt < 2; ++gt) {
-      CpuState.FPSCR = c.Fpscr | StaleCause;
+      CpuState.FPSCR = c.Fpscr | kStaleCause;
       FR(3) = c.Fn;
       FR(4) = c.Fm;
       CpuState.T = 9;  // T unchanged shows as 9
@@ -314,7 +314,7 @@ TEST_F(FpuArithmeticTest, FloatAndFtrc) {
   for (const FloatCase& c : floats) {
     SCOPED_TRACE(c.Fpul);
     CpuState.FPUL = c.Fpul;
-    CpuState.FPSCR = RM | StaleCause;
+    CpuState.FPSCR = RM | kStaleCause;
     Execute(Word(FLOAT, 5));
     EXPECT_HEX(FR(5), c.Single);
     EXPECT_HEX(CpuState.FPSCR, RM);
@@ -352,7 +352,7 @@ TEST_F(FpuArithmeticTest, FloatAndFtrc) {
   };
   for (const TruncCase& c : truncs) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     CpuState.FPUL = 0x5A5A5A5A;
     if (c.Fpscr & PR) {
       SetDR(6, c.Operand);
@@ -375,7 +375,7 @@ TEST_F(FpuArithmeticTest, FcnvsdWidensAndFcnvdsNarrows) {
       {"1.5", PR, 0x3FC00000, 0x3FF8000000000000ull, 0, 0x3FC00000},
       {"-0", PR, NZero, 0x8000000000000000ull, 0, NZero},
       {"+inf", PR, PInf, 0x7FF0000000000000ull, 0, PInf},
-      {"largest single", 0, Max, Bits(double(Single(Max))), 0, Max},
+      {"largest single", 0, kMax, Bits(double(Single(kMax))), 0, kMax},
       {"denormal, DN = 0", PR, Denormal, 0x1111111122222222ull, CauseE, Denormal},
       {"denormal in FPUL counts as -0, DN = 1", PR | DN, NegDenormal, 0x8000000000000000ull, 0,
        NegDenormal},
@@ -385,7 +385,7 @@ TEST_F(FpuArithmeticTest, FcnvsdWidensAndFcnvdsNarrows) {
   };
   for (const WidenCase& c : widen) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     CpuState.FPUL = c.Fpul;
     SetDR(8, 0x1111111122222222ull);
     Execute(Word(FCNVSD, 8));
@@ -410,9 +410,9 @@ TEST_F(FpuArithmeticTest, FcnvsdWidensAndFcnvdsNarrows) {
       {"1/3 toward zero", PR | RM, Bits(1.0 / 3), 0x3EAAAAAA, Inexact},
       {"-0", PR, 0x8000000000000000ull, NZero, 0},
       {"1e300 to nearest", PR, Bits(1e300), PInf, Overflow},
-      {"1e300 toward zero", PR | RM, Bits(1e300), Max, Overflow},
+      {"1e300 toward zero", PR | RM, Bits(1e300), kMax, Overflow},
       {"-1e300 toward zero", PR | RM, Bits(-1e300), 0xFF7FFFFF, Overflow},
-      {"just above the largest single, to nearest", PR, Bits(double(Single(Max)) + 0x1p100), Max,
+      {"just above the largest single, to nearest", PR, Bits(double(Single(kMax)) + 0x1p100), kMax,
        Inexact},
       {"1e-300", PR, Bits(1e-300), PZero, Inexact | Underflow},
       {"exact denormal single, DN = 0", PR, Bits(0x1p-140), 0x00000200, 0},
@@ -429,7 +429,7 @@ TEST_F(FpuArithmeticTest, FcnvsdWidensAndFcnvdsNarrows) {
   };
   for (const NarrowCase& c : narrow) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     CpuState.FPUL = 0x5A5A5A5A;
     SetDR(10, c.Operand);
     Execute(Word(FCNVDS, 10));
@@ -486,7 +486,7 @@ TEST_F(FpuArithmeticTest, DoubleSpecialCasesAndChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = PR | c.Fpscr | StaleCause;
+    CpuState.FPSCR = PR | c.Fpscr | kStaleCause;
     SetDR(2, c.Dn);
     SetDR(4, c.Dm);
     Execute(Word(c.Base, 2, 4));
@@ -533,7 +533,7 @@ TEST_F(FpuArithmeticTest, FiprSpecialCases) {
        0x428C0000,
        0},
       {"signalling NaN", 0, {One, One, One, SNaN}, {One, One, One, One}, QNaN, Invalid},
-      {"signalling NaN, enable V", EnableV, {SNaN, 0, 0, 0}, {0, 0, 0, 0}, Same, Invalid},
+      {"signalling NaN, enable V", EnableV, {SNaN, 0, 0, 0}, {0, 0, 0, 0}, kSame, Invalid},
       {"0 x inf before a quiet NaN",
        0,
        {PZero, 0x7F800001, 0, 0},
@@ -556,57 +556,57 @@ TEST_F(FpuArithmeticTest, FiprSpecialCases) {
        0x00400000,
        0},
       {"denormals are flushed, DN = 1", DN, {Denormal, One, 0, 0}, {0x4B000000, One, 0, 0}, One, 0},
-      {"overflow to nearest", 0, {Max, Max, 0, 0}, {One, One, 0, 0}, PInf, Overflow},
-      {"overflow toward zero", RM, {Max, Max, 0, 0}, {One, One, 0, 0}, Max, Overflow},
+      {"overflow to nearest", 0, {kMax, kMax, 0, 0}, {One, One, 0, 0}, PInf, Overflow},
+      {"overflow toward zero", RM, {kMax, kMax, 0, 0}, {One, One, 0, 0}, kMax, Overflow},
       {"exact zero from cancelling products", 0, {One, One, 0, 0}, {One, MinusOne, 0, 0}, PZero, 0},
       {"all -0 products", 0, {NZero, NZero, NZero, NZero}, {One, One, One, One}, NZero, 0},
       // 2^120 - 2^120 + 1 + 2^-24: the tie survives the cancellation.
       {"tie after cancellation",
        0,
-       {0x5D800000, One, 0xDD800000, P2_M24},
+       {0x5D800000, One, 0xDD800000, kP2M24},
        {0x5D800000, One, 0x5D800000, One},
        One,
        Inexact},
       {"tie after cancellation, rounded up",
        0,
-       {0x5D800000, 0x3F800001, 0xDD800000, P2_M24},
+       {0x5D800000, 0x3F800001, 0xDD800000, kP2M24},
        {0x5D800000, One, 0x5D800000, One},
        0x3F800002,
        Inexact},
       // 2^120 - 1 - 2^120 + 2^-100: only a sticky bit below the big terms.
       {"sticky bit after cancellation toward zero",
        RM,
-       {0x5D800000, MinusOne, 0xDD800000, P2_M100},
+       {0x5D800000, MinusOne, 0xDD800000, kP2M100},
        {0x5D800000, One, 0x5D800000, One},
        0xBF7FFFFF,
        Inexact},
       {"sticky bit after cancellation to nearest",
        0,
-       {0x5D800000, MinusOne, 0xDD800000, P2_M100},
+       {0x5D800000, MinusOne, 0xDD800000, kP2M100},
        {0x5D800000, One, 0x5D800000, One},
        MinusOne,
        Inexact},
       // 1 + 2^-60 as the sum of two exact pair sums: the last addition drops 2^-60.
-      {"inexact in the last addition", 0, {One, 0, P2_M30, 0}, {One, 0, P2_M30, 0}, One, Inexact},
+      {"inexact in the last addition", 0, {One, 0, kP2M30, 0}, {One, 0, kP2M30, 0}, One, Inexact},
       {"inexact in the last addition toward zero",
        RM,
-       {One, 0, P2_M30, 0},
+       {One, 0, kP2M30, 0},
        {One, 0, 0xB0800000, 0},
        0x3F7FFFFF,
        Inexact},
-      {"underflow, DN = 1", DN, {P2_M100, 0, 0, 0}, {P2_M100, 0, 0, 0}, PZero, Inexact | Underflow},
-      {"enable I withholds the result", EnableI, {One, 0, 0, 0}, {One, 0, 0, 0}, Same, 0},
+      {"underflow, DN = 1", DN, {kP2M100, 0, 0, 0}, {kP2M100, 0, 0, 0}, PZero, Inexact | Underflow},
+      {"enable I withholds the result", EnableI, {One, 0, 0, 0}, {One, 0, 0, 0}, kSame, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     for (int i = 0; i < 4; ++i) {
       FR(4 + i) = c.X[i];  // FV4
       FR(8 + i) = c.Y[i];  // FV8
     }
     uint32_t before = FR(11);
     Execute(Fipr(2, 1));  // FIPR FV4,FV8
-    EXPECT_HEX(FR(11), c.After == Same ? before : c.After);
+    EXPECT_HEX(FR(11), c.After == kSame ? before : c.After);
     EXPECT_HEX(CpuState.FPSCR, c.Fpscr | c.Flags);
   }
   // FIPR FV0,FV0 squares a vector in place.
@@ -628,11 +628,11 @@ TEST_F(FpuArithmeticTest, FlushedResultsKeepTheirSign) {
   } singles[] = {
       {"FMUL", FMUL, 0x1030E394, 0xACBB1947, NZero},
       {"FMUL, positive", FMUL, 0x1030E394, 0x2CBB1947, PZero},
-      {"FADD", FADD, 0x80C00000, MinNormal, NZero},
-      {"FSUB", FSUB, MinNormal, MinNormal1_5, NZero},
-      {"FDIV", FDIV, M2_M100, P2_30, NZero},
+      {"FADD", FADD, 0x80C00000, kMinNormal, NZero},
+      {"FSUB", FSUB, kMinNormal, kMinNormal1_5, NZero},
+      {"FDIV", FDIV, kM2M100, P2_30, NZero},
       // 1.5 x 2^-126 x 0.5 - 2^-126 = -0.25 x 2^-126
-      {"FMAC", FMAC, 0x80800000, 0x3F000000, NZero, MinNormal1_5},
+      {"FMAC", FMAC, 0x80800000, 0x3F000000, NZero, kMinNormal1_5},
   };
   for (const Case& c : singles) {
     SCOPED_TRACE(c.Name);
@@ -648,8 +648,8 @@ TEST_F(FpuArithmeticTest, FlushedResultsKeepTheirSign) {
   // FIPR, FCNVDS and the double forms.
   CpuState.FPSCR = DN;
   for (int i = 0; i < 4; ++i) FR(4 + i) = FR(8 + i) = 0;
-  FR(4) = M2_M100;
-  FR(8) = P2_M30;
+  FR(4) = kM2M100;
+  FR(8) = kP2M30;
   Execute(Fipr(2, 1));  // FIPR FV4,FV8: -2^-130
   EXPECT_HEX(FR(11), NZero);
   EXPECT_HEX(CpuState.FPSCR, DN | Inexact | Underflow);
@@ -743,7 +743,7 @@ TEST_F(FpuArithmeticTest, FsrraClasses) {
   } cases[] = {
       {"4: exactly 0.5", 0, 0x40800000, 0x3F000000, 0},
       {"1", 0, One, One, 0},
-      {"2^-126", 0, MinNormal, 0x5F000000, 0},
+      {"2^-126", 0, kMinNormal, 0x5F000000, 0},
       {"2: 1/sqrt 2 to nearest", 0, Two, 0x3F3504F3, Inexact},
       {"2 toward zero, still to nearest", RM, Two, 0x3F3504F3, Inexact},
       {"enable I withholds an inexact result", EnableI, Two, Two, Inexact},
@@ -764,7 +764,7 @@ TEST_F(FpuArithmeticTest, FsrraClasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    CpuState.FPSCR = c.Fpscr | StaleCause;
+    CpuState.FPSCR = c.Fpscr | kStaleCause;
     FR(7) = c.Before;
     FR(6) = 0x12345678;
     Execute(Word(0xF07D, 7));  // FSRRA FR7
@@ -790,7 +790,7 @@ TEST_F(FpuArithmeticTest, FscaAtTheQuarterTurns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Fpul);
-    CpuState.FPSCR = StaleCause;
+    CpuState.FPSCR = kStaleCause;
     CpuState.FPUL = c.Fpul;
     FR(5) = FR(8) = 0x12345678;
     Execute(0xF6FD);  // FSCA FPUL,DR6
@@ -832,7 +832,7 @@ TEST_F(FpuArithmeticTest, FscaAndFsrraAreUnhandledWithPrSet) {
 }
 
 TEST_F(FpuArithmeticTest, CauseIsClearedAndFlagsAreSticky) {
-  CpuState.FPSCR = StaleCause | 0x7C;  // every cause and every flag
+  CpuState.FPSCR = kStaleCause | 0x7C;  // every cause and every flag
   FR(1) = One;
   FR(2) = Two;
   Execute(Word(FADD, 1, 2));

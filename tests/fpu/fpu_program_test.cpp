@@ -25,14 +25,14 @@ uint32_t FpuHostMain_signed_zeros(void);
 
 namespace {
 
-constexpr uint64_t StepBudget = 5'000'000;
+constexpr uint64_t kStepBudget = 5'000'000;
 
 struct Program {
   const char* Name;
   uint32_t (*Host)();
 };
 
-const Program Programs[] = {
+const Program kPrograms[] = {
     {"float_arithmetic", FpuHostMain_float_arithmetic},
     {"conversions", FpuHostMain_conversions},
     {"fmac_flags", FpuHostMain_fmac_flags},
@@ -41,7 +41,7 @@ const Program Programs[] = {
 
 // The programs that qemu-sh4 computes faithfully (it has no FTRV, and with DN = 1 it
 // raises no inexact or underflow for a result rounded to zero).
-const Program QemuPrograms[] = {
+const Program kQemuPrograms[] = {
     {"float_arithmetic", FpuHostMain_float_arithmetic},
     {"conversions", FpuHostMain_conversions},
     {"signed_zeros", FpuHostMain_signed_zeros},
@@ -60,7 +60,7 @@ std::string ParamName(const ::testing::TestParamInfo<Program>& info) { return in
 
 TEST_P(FpuProgramTest, EmulatorComputesWhatTheHostComputes) {
   const Program& p = GetParam();
-  ASSERT_TRUE(LoadAndRunProgram(ProgramPath(p, ".bin"), StepBudget));
+  ASSERT_TRUE(LoadAndRunProgram(ProgramPath(p, ".bin"), kStepBudget));
   ExpectSameOutcome(HostOutcome(p.Host), EmulatedOutcome(), "emulator");
 }
 
@@ -92,7 +92,7 @@ TEST(FpuKestrovaRunTest, SignedZerosComeOutAsOnTheHost) {
   ExpectSameOutcome(host, outcome, "kestrova-run");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FpuProgramTest, ::testing::ValuesIn(Programs), ParamName);
-INSTANTIATE_TEST_SUITE_P(Programs, FpuQemuTest, ::testing::ValuesIn(QemuPrograms), ParamName);
+INSTANTIATE_TEST_SUITE_P(Programs, FpuProgramTest, ::testing::ValuesIn(kPrograms), ParamName);
+INSTANTIATE_TEST_SUITE_P(Programs, FpuQemuTest, ::testing::ValuesIn(kQemuPrograms), ParamName);
 
 }  // namespace

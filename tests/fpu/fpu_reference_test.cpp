@@ -11,7 +11,7 @@ namespace {
 
 using FpuReferenceTest = FpuTest;
 
-constexpr int CasesPerMode = 4000;
+constexpr int kCasesPerMode = 4000;
 
 struct Random {
   uint64_t State = 0x9E3779B97F4A7C15ull;
@@ -71,7 +71,7 @@ template <class Operands, class Compute>
 void CompareSingle(uint16_t base, Operands operands, Compute compute) {
   Random random;
   for (uint32_t fpscr : {0u, RM, DN, DN | RM}) {
-    for (int i = 0; i < CasesPerMode; ++i) {
+    for (int i = 0; i < kCasesPerMode; ++i) {
       uint32_t fr0, fn, fm;
       operands(random, fr0, fn, fm);
       Expected e = Host(fpscr & RM, fpscr & DN, false, [&] {
@@ -146,7 +146,7 @@ TEST_F(FpuReferenceTest, SingleSquareRootMatchesTheHost) {
   };
   Random random;
   for (uint32_t fpscr : {0u, RM}) {
-    for (int i = 0; i < CasesPerMode; ++i) {
+    for (int i = 0; i < kCasesPerMode; ++i) {
       uint32_t fr0, fn, fm;
       operands(random, fr0, fn, fm);
       Expected e = Host(fpscr & RM, false, false, [&] {
@@ -173,7 +173,7 @@ TEST_F(FpuReferenceTest, DoubleArithmeticMatchesTheHost) {
     Random random;
     for (uint32_t mode : {0u, RM, DN, DN | RM}) {
       uint32_t fpscr = PR | mode;
-      for (int i = 0; i < CasesPerMode; ++i) {
+      for (int i = 0; i < kCasesPerMode; ++i) {
         uint64_t a, b;
         if (op.Kind <= 1) {
           a = random.Double(-500, 1000);
@@ -239,7 +239,7 @@ Expected HostInnerProduct(bool towardZero, const uint32_t* x, const uint32_t* y)
 TEST_F(FpuReferenceTest, FiprRoundsTheExactSumOnce) {
   Random random;
   for (uint32_t fpscr : {0u, RM}) {
-    for (int i = 0; i < CasesPerMode; ++i) {
+    for (int i = 0; i < kCasesPerMode; ++i) {
       uint32_t x[4], y[4];
       RandomVector(random, x);
       RandomVector(random, y);
@@ -270,7 +270,7 @@ TEST_F(FpuReferenceTest, FiprRoundsTheExactSumOnce) {
 TEST_F(FpuReferenceTest, FtrvRoundsEachElementOnce) {
   Random random;
   for (uint32_t fpscr : {0u, RM}) {
-    for (int i = 0; i < CasesPerMode / 4; ++i) {
+    for (int i = 0; i < kCasesPerMode / 4; ++i) {
       uint32_t matrix[16], v[4];
       for (int k = 0; k < 4; ++k) RandomVector(random, matrix + 4 * k);
       RandomVector(random, v);

@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr uint32_t Base = 0x8C010000;
-constexpr uint32_t Vectors = 0x8C020000;
-constexpr uint32_t Istnrm = 0xA05F6900;
+constexpr uint32_t kBase = 0x8C010000;
+constexpr uint32_t kVectors = 0x8C020000;
+constexpr uint32_t kIstnrm = 0xA05F6900;
 // BRA to itself; NOP
-const std::initializer_list<uint16_t> Forever = {0xAFFE, 0x0009};
+const std::initializer_list<uint16_t> kForever = {0xAFFE, 0x0009};
 // 20 lines of 858 clocks at 27 MHz: 127,112 cycles a frame; v-blank from line 15 to 2.
-constexpr uint32_t ShortFrame = (19u << 16) | 857;
-constexpr uint32_t ShortFrameVblank = (2u << 16) | 15;
-constexpr uint64_t FrameCycles = 127112;
+constexpr uint32_t kShortFrame = (19u << 16) | 857;
+constexpr uint32_t kShortFrameVblank = (2u << 16) | 15;
+constexpr uint64_t kFrameCycles = 127112;
 
 class Console : public ::testing::Test {
  protected:
@@ -36,10 +36,10 @@ class Console : public ::testing::Test {
     Settings.HardwareModel = "Console";
     ResetMachine();
     ASSERT_TRUE(ConsoleHardware());
-    WriteLongWord(0xA05F80D8, ShortFrame);
-    WriteLongWord(0xA05F80CC, ShortFrameVblank);
-    CpuState.VBR = Vectors;
-    LoadProgram(Base, Forever);
+    WriteLongWord(0xA05F80D8, kShortFrame);
+    WriteLongWord(0xA05F80CC, kShortFrameVblank);
+    CpuState.VBR = kVectors;
+    LoadProgram(kBase, kForever);
   }
   void TearDown() override { StopEmulation(false); }
 };
@@ -59,16 +59,16 @@ TEST_F(Console, AsicLevelsReachTheCpuAsIrlCodes) {
     CpuState.IMASK = c.Imask;
     CpuState.R[0][15] = CpuState.R[1][15] = 0x8C00F400;
     WriteLongWord(c.Mask, 1u << 3);  // v-blank in
-    BreakpointAddress = Vectors + 0x600;
-    RunUntilProgramExit(2 * FrameCycles);
+    BreakpointAddress = kVectors + 0x600;
+    RunUntilProgramExit(2 * kFrameCycles);
     if (!c.Intevt) {
       EXPECT_EQ(LastStopReason.load(), StopReason::StepLimit);
-      EXPECT_NE(ReadLongWord(Istnrm) & (1u << 3), 0u) << "the event waits in ISTNRM";
+      EXPECT_NE(ReadLongWord(kIstnrm) & (1u << 3), 0u) << "the event waits in ISTNRM";
       continue;
     }
     ASSERT_EQ(LastStopReason.load(), StopReason::Breakpoint);
     EXPECT_EQ(INTEVT.Get(), c.Intevt);
-    EXPECT_EQ(CpuState.SPC, Base) << "the branch, never its slot";
+    EXPECT_EQ(CpuState.SPC, kBase) << "the branch, never its slot";
     EXPECT_EQ(CpuState.SSR, 0x60000000u | c.Imask << 4) << "MD = RB = 1, BL = 0 as at the start";
     EXPECT_EQ(CpuState.SGR, 0x8C00F400u);
     EXPECT_EQ(CpuState.MD + CpuState.RB + CpuState.BL, 3u);
@@ -88,7 +88,7 @@ TEST_F(Console, TimerChannelsInterruptAtTheirUnderflow) {
     WriteWord(base + 8, 0x20);              // UNIE, Pφ / 4
     WriteWord(0xFFD00004, 7u << (12 - 4 * ch));  // IPRA
     WriteByte(0xFFD80004, 1u << ch);        // TSTR
-    BreakpointAddress = Vectors + 0x600;
+    BreakpointAddress = kVectors + 0x600;
     uint64_t start = ExecutedSteps.load();
     RunUntilProgramExit(1000);
     ASSERT_EQ(LastStopReason.load(), StopReason::Breakpoint);
@@ -108,7 +108,7 @@ TEST_F(Console, SerialTransmitInterruptFollowsTieAndIprc) {
     CpuState.IMASK = 0;
     WriteWord(0xFFD0000C, priority << 4);  // IPRC
     WriteWord(0xFFE80008, 0x00A0);         // SCSCR2: TIE, TE
-    BreakpointAddress = Vectors + 0x600;
+    BreakpointAddress = kVectors + 0x600;
     RunUntilProgramExit(1000);
     if (!priority) {
       EXPECT_EQ(LastStopReason.load(), StopReason::StepLimit);
@@ -120,13 +120,13 @@ TEST_F(Console, SerialTransmitInterruptFollowsTieAndIprc) {
 }
 
 TEST_F(Console, AsicStatusBitsClearWhereOneIsWritten) {
-  RunUntilProgramExit(FrameCycles + 1);  // every line of a frame has passed
+  RunUntilProgramExit(kFrameCycles + 1);  // every line of a frame has passed
   uint32_t events = (1u << 3) | (1u << 4) | (1u << 5);
-  EXPECT_EQ(ReadLongWord(Istnrm) & events, events) << "v-blank in and out, h-blank";
-  WriteLongWord(Istnrm, 1u << 3);
-  EXPECT_EQ(ReadLongWord(Istnrm) & events, events & ~(1u << 3));
-  WriteLongWord(Istnrm, 0);
-  EXPECT_EQ(ReadLongWord(Istnrm) & events, events & ~(1u << 3)) << "writing 0 keeps a bit";
+  EXPECT_EQ(ReadLongWord(kIstnrm) & events, events) << "v-blank in and out, h-blank";
+  WriteLongWord(kIstnrm, 1u << 3);
+  EXPECT_EQ(ReadLongWord(kIstnrm) & events, events & ~(1u << 3));
+  WriteLongWord(kIstnrm, 0);
+  EXPECT_EQ(ReadLongWord(kIstnrm) & events, events & ~(1u << 3)) << "writing 0 keeps a bit";
   WriteLongWord(0xA05F6924, 0x1234);
   EXPECT_EQ(ReadLongWord(0xA05F6924), 0x1234u) << "masks read back";
 }
@@ -139,7 +139,7 @@ TEST_F(Console, SpgStatusFollowsTheBeam) {
 }
 
 TEST_F(Console, ExceptionWithoutAHandlerIsReportedAndStops) {
-  LoadProgram(Base, {0xFFFD});  // VBR + 0x100 is zeroed RAM: 0x0000 is illegal too
+  LoadProgram(kBase, {0xFFFD});  // VBR + 0x100 is zeroed RAM: 0x0000 is illegal too
   RunUntilProgramExit(1000);
   EXPECT_EQ(LastStopReason.load(), StopReason::Unhandled);
   EXPECT_TRUE(DebugListContains(
@@ -148,7 +148,7 @@ TEST_F(Console, ExceptionWithoutAHandlerIsReportedAndStops) {
   EXPECT_TRUE(DebugListContains(
       "*Exception 0x180 (general illegal instruction) at H'8C020100 while SR.BL = 1: the SH-4 "
       "resets here; emulation stopped"));
-  EXPECT_EQ(CpuState.PC, Vectors + 0x100);
+  EXPECT_EQ(CpuState.PC, kVectors + 0x100);
   EXPECT_TRUE(HeadlessMessageBoxes().empty()) << "no unhandled-instruction box";
 }
 
@@ -156,14 +156,14 @@ TEST_F(Console, ExceptionWithoutAHandlerIsReportedAndStops) {
 // with the speed limit on each frame waits for the host's clock; the status bar shows
 // the frame rate and the speed.
 TEST_F(Console, SleepJumpsAheadAndTheSpeedLimitKeepsRealTime) {
-  LoadProgram(Base, {0x001B, 0xAFFD, 0x0009});  // SLEEP; BRA back to it; NOP
+  LoadProgram(kBase, {0x001B, 0xAFFD, 0x0009});  // SLEEP; BRA back to it; NOP
   RealTimeLimit = true;
   auto start = std::chrono::steady_clock::now();
   RunUntilProgramExit(3000);
   double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   RealTimeLimit = false;
   ASSERT_EQ(LastStopReason.load(), StopReason::StepLimit);
-  uint64_t frames = CurrentCycle() / FrameCycles;
+  uint64_t frames = CurrentCycle() / kFrameCycles;
   EXPECT_GT(frames, 900u) << "3,000 steps of SLEEP span about 1,000 frames";
   double emulated = double(CurrentCycle()) / double(kCpuClockHz);
   EXPECT_GE(host, 0.9 * emulated) << "the run kept to real time";
@@ -187,7 +187,7 @@ TEST(ConsoleFrames, FrameIsPresentedAtTheVerticalBlank) {
   VideoBaseOffset1Cell() = 0;
   for (uint32_t i = 0; i < 640 * 480; ++i)
     std::memcpy(MachineMemory.VideoRam + 2 * i, "\x1F\xF8", 2);
-  LoadProgram(Base, Forever);
+  LoadProgram(kBase, kForever);
   auto firstPixel = [] {
     PlatformWindowPicture picture;
     return PlatformCopyWindowPicture(&picture) && !picture.Pixels.empty() ? picture.Pixels[0] : 0;

@@ -11,20 +11,21 @@
 
 namespace {
 
-constexpr uint32_t Base = 0x8C010000;
-constexpr uint32_t Data = 0x8C020000;
+constexpr uint32_t kBase = 0x8C010000;
+constexpr uint32_t kData = 0x8C020000;
 // MOV #42,R0; MOV.L @(1,PC),R1; JMP @R1; NOP; .long 0xAC00E0B2
-const std::initializer_list<uint16_t> ExitWith42 = {0xE02A, 0xD101, 0x412B, 0x0009, 0xE0B2, 0xAC00};
-// MOV.L @(2,PC),R2 (R2 = Data); MOV #5,R1; MOV.L R1,@R2; MOV.L @R2,R3; BRA .; NOP; .long Data
-const std::initializer_list<uint16_t> WriteThenRead = {0xD202, 0xE105, 0x2212, 0x6322,
-                                                       0xAFFE, 0x0009, 0x0000, 0x8C02};
-constexpr uint32_t WritePc = Base + 4, ReadPc = Base + 6;
+const std::initializer_list<uint16_t> kExitWith42 = {0xE02A, 0xD101, 0x412B,
+                                                     0x0009, 0xE0B2, 0xAC00};
+// MOV.L @(2,PC),R2 (R2 = kData); MOV #5,R1; MOV.L R1,@R2; MOV.L @R2,R3; BRA .; NOP; .long kData
+const std::initializer_list<uint16_t> kWriteThenRead = {0xD202, 0xE105, 0x2212, 0x6322,
+                                                        0xAFFE, 0x0009, 0x0000, 0x8C02};
+constexpr uint32_t kWritePc = kBase + 4, kReadPc = kBase + 6;
 
 class DebugPoints : public ::testing::Test {
  protected:
   void SetUp() override {
     SetUpTestMachine();
-    WriteLongWord(Data, 0x12345678);
+    WriteLongWord(kData, 0x12345678);
   }
   void TearDown() override {
     StopEmulation(false);
@@ -35,30 +36,30 @@ class DebugPoints : public ::testing::Test {
 
 TEST_F(DebugPoints, BreakpointSetKeepsAddressesSortedUpToItsCapacity) {
   for (int i = BreakpointSetCapacity - 1; i >= 0; --i)
-    ASSERT_EQ(AddBreakpoint(Base + 2 * uint32_t(i)), 1);
-  EXPECT_EQ(AddBreakpoint(Base + 2 * BreakpointSetCapacity), 0);  // full
-  EXPECT_EQ(AddBreakpoint(Base), 1);                              // already there
+    ASSERT_EQ(AddBreakpoint(kBase + 2 * uint32_t(i)), 1);
+  EXPECT_EQ(AddBreakpoint(kBase + 2 * BreakpointSetCapacity), 0);  // full
+  EXPECT_EQ(AddBreakpoint(kBase), 1);                              // already there
   ASSERT_EQ(BreakpointSetCount, uint32_t(BreakpointSetCapacity));
   for (int i = 1; i < BreakpointSetCapacity; ++i)
     ASSERT_LT(BreakpointSetAddresses()[i - 1], BreakpointSetAddresses()[i]);
-  EXPECT_TRUE(BreakpointSetContains(Base + 6));
-  EXPECT_FALSE(BreakpointSetContains(Base + 7));
-  EXPECT_EQ(RemoveBreakpoint(Base + 6), 1);
-  EXPECT_EQ(RemoveBreakpoint(Base + 6), 0);
-  EXPECT_FALSE(BreakpointSetContains(Base + 6));
+  EXPECT_TRUE(BreakpointSetContains(kBase + 6));
+  EXPECT_FALSE(BreakpointSetContains(kBase + 7));
+  EXPECT_EQ(RemoveBreakpoint(kBase + 6), 1);
+  EXPECT_EQ(RemoveBreakpoint(kBase + 6), 0);
+  EXPECT_FALSE(BreakpointSetContains(kBase + 6));
   EXPECT_GE(BreakpointSetCapacity, 64);
 }
 
 TEST_F(DebugPoints, RunStopsBeforeASetAddressWhichStaysSet) {
-  LoadProgram(Base, ExitWith42);
-  AddBreakpoint(Base + 4);
-  AddBreakpoint(Base + 0x100);
+  LoadProgram(kBase, kExitWith42);
+  AddBreakpoint(kBase + 4);
+  AddBreakpoint(kBase + 0x100);
   EXPECT_FALSE(RunUntilProgramExit(1000));
   EXPECT_EQ(LastStopReason.load(), StopReason::BreakpointSet);
-  EXPECT_EQ(CpuState.PC, Base + 4);
+  EXPECT_EQ(CpuState.PC, kBase + 4);
   EXPECT_EQ(CpuState.R[CpuState.RB][1], ProgramExitAddress);  // the two before ran
   EXPECT_TRUE(DebugListContains("Breakpoint hit at 0x8C010004"));
-  EXPECT_TRUE(BreakpointSetContains(Base + 4));
+  EXPECT_TRUE(BreakpointSetContains(kBase + 4));
   // Started at the set address, the thread executes it and goes on.
   EXPECT_TRUE(RunUntilProgramExit(1000));
   EXPECT_EQ(CpuState.R[CpuState.RB][0], 42u);
@@ -66,14 +67,14 @@ TEST_F(DebugPoints, RunStopsBeforeASetAddressWhichStaysSet) {
 
 TEST_F(DebugPoints, WatchSetHasItsCapacityAndRestoresTheFastBus) {
   for (int i = 0; i < WatchpointSetCapacity; ++i)
-    ASSERT_EQ(AddWatchpoint(Data + 4 * uint32_t(i), 4, WatchWrite), 1);
-  EXPECT_EQ(AddWatchpoint(Data + 0x1000, 4, WatchWrite), 0);
-  EXPECT_EQ(AddWatchpoint(Data, 4, WatchWrite), 1);  // the same one
-  EXPECT_EQ(AddWatchpoint(Data, 0, WatchRead), 0);
+    ASSERT_EQ(AddWatchpoint(kData + 4 * uint32_t(i), 4, WatchWrite), 1);
+  EXPECT_EQ(AddWatchpoint(kData + 0x1000, 4, WatchWrite), 0);
+  EXPECT_EQ(AddWatchpoint(kData, 4, WatchWrite), 1);  // the same one
+  EXPECT_EQ(AddWatchpoint(kData, 0, WatchRead), 0);
   EXPECT_GE(WatchpointSetCapacity, 16);
   EXPECT_EQ(BusFastLimit.Long, 0u);
-  EXPECT_EQ(RemoveWatchpoint(Data, 4, WatchRead), 0);  // kind differs
-  EXPECT_EQ(RemoveWatchpoint(Data, 4, WatchWrite), 1);
+  EXPECT_EQ(RemoveWatchpoint(kData, 4, WatchRead), 0);  // kind differs
+  EXPECT_EQ(RemoveWatchpoint(kData, 4, WatchWrite), 1);
   ClearWatchpointSet();
   EXPECT_EQ(BusFastLimit.Byte, SystemRamSize);
   EXPECT_EQ(BusFastLimit.Word, SystemRamSize - 1);
@@ -91,22 +92,22 @@ struct WatchCase {
 
 TEST_F(DebugPoints, WatchStopsAfterTheAccessAndReportsIt) {
   const WatchCase cases[] = {
-      {"write", Data, 4, WatchWrite, true, WritePc, 0x12345678, 5,
+      {"write", kData, 4, WatchWrite, true, kWritePc, 0x12345678, 5,
        "Watchpoint (write 0x8C020000) hit by 0x8C010004: write of 4 bytes at 0x8C020000, old "
        "0x12345678, new 0x5"},
-      {"read skips the write", Data, 4, WatchRead, false, ReadPc, 5, 5,
+      {"read skips the write", kData, 4, WatchRead, false, kReadPc, 5, 5,
        "Watchpoint (read 0x8C020000) hit by 0x8C010006: read of 4 bytes at 0x8C020000, old 0x5, "
        "new 0x5"},
-      {"access sees the write", Data, 4, WatchAccess, true, WritePc, 0x12345678, 5, nullptr},
-      {"a byte inside the long word", Data + 2, 1, WatchWrite, true, WritePc, 0x12345678, 5,
+      {"access sees the write", kData, 4, WatchAccess, true, kWritePc, 0x12345678, 5, nullptr},
+      {"a byte inside the long word", kData + 2, 1, WatchWrite, true, kWritePc, 0x12345678, 5,
        nullptr},
-      {"the uncached view of the same RAM", 0xAC020000, 4, WatchWrite, true, WritePc, 0x12345678, 5,
-       nullptr},
+      {"the uncached view of the same RAM", 0xAC020000, 4, WatchWrite, true, kWritePc, 0x12345678,
+       5, nullptr},
   };
   for (const WatchCase& c : cases) {
     SCOPED_TRACE(c.Name);
     SetUp();
-    LoadProgram(Base, WriteThenRead);
+    LoadProgram(kBase, kWriteThenRead);
     ASSERT_EQ(AddWatchpoint(c.Address, c.Length, c.Kind), 1);
     EXPECT_FALSE(RunUntilProgramExit(1000));
     EXPECT_EQ(LastStopReason.load(), StopReason::Watchpoint);
@@ -114,7 +115,7 @@ TEST_F(DebugPoints, WatchStopsAfterTheAccessAndReportsIt) {
     const WatchHitRecord& hit = LastWatchHit;
     EXPECT_EQ(hit.WatchAddress, c.Address);
     EXPECT_EQ(hit.Write, c.Write);
-    EXPECT_EQ(hit.Address, Data);
+    EXPECT_EQ(hit.Address, kData);
     EXPECT_EQ(hit.Size, 4u);
     EXPECT_EQ(hit.OldValue, c.OldValue);
     EXPECT_EQ(hit.NewValue, c.NewValue);
@@ -127,23 +128,23 @@ TEST_F(DebugPoints, WatchStopsAfterTheAccessAndReportsIt) {
 }
 
 TEST_F(DebugPoints, FetchesOtherAddressesAndOutsideReadsPassUnseen) {
-  LoadProgram(Base, WriteThenRead);
-  AddWatchpoint(Base, 8, WatchAccess);      // the code: fetched only
-  AddWatchpoint(Data + 4, 4, WatchAccess);  // next to the data
-  EXPECT_EQ(ReadLongWord(Data + 4), 0u);    // not on an executing thread
+  LoadProgram(kBase, kWriteThenRead);
+  AddWatchpoint(kBase, 8, WatchAccess);      // the code: fetched only
+  AddWatchpoint(kData + 4, 4, WatchAccess);  // next to the data
+  EXPECT_EQ(ReadLongWord(kData + 4), 0u);    // not on an executing thread
   EXPECT_EQ(StepAttention & AttentionWatchpoint, 0u);
   EXPECT_FALSE(RunUntilProgramExit(1000));
   EXPECT_EQ(LastStopReason.load(), StopReason::StepLimit);
-  EXPECT_EQ(ReadLongWord(Data), 5u);  // the slow path still reads and writes RAM
+  EXPECT_EQ(ReadLongWord(kData), 5u);  // the slow path still reads and writes RAM
 }
 
 TEST_F(DebugPoints, DebuggerStepReportsAWatchHit) {
-  LoadProgram(Base, WriteThenRead);
-  AddWatchpoint(Data, 4, WatchWrite);
+  LoadProgram(kBase, kWriteThenRead);
+  AddWatchpoint(kData, 4, WatchWrite);
   EXPECT_FALSE(PerformCpuStep());
   EXPECT_FALSE(PerformCpuStep());
   EXPECT_TRUE(PerformCpuStep());
-  EXPECT_EQ(CpuState.PC, ReadPc);
+  EXPECT_EQ(CpuState.PC, kReadPc);
   EXPECT_EQ(LastWatchHit.NewValue, 5u);
   EXPECT_EQ(StepAttention & AttentionWatchpoint, 0u);
   EXPECT_FALSE(PerformCpuStep());

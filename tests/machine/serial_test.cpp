@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t Scscr2 = 0xFFE80008, Scftdr2 = 0xFFE8000C, Scfsr2 = 0xFFE80010,
+constexpr uint32_t kScscr2 = 0xFFE80008, kScftdr2 = 0xFFE8000C, kScfsr2 = 0xFFE80010,
                    Scfrdr2 = 0xFFE80014, Scfcr2 = 0xFFE80018, Scfdr2 = 0xFFE8001C;
 
 std::string s_sent, s_waiting;
@@ -46,7 +46,7 @@ class Serial : public ::testing::Test {
   }
   void TearDown() override { SetSerialHostEnd(nullptr); }
   static void Send(const std::string& text) {
-    for (char c : text) WriteByte(Scftdr2, uint8_t(c));
+    for (char c : text) WriteByte(kScftdr2, uint8_t(c));
   }
 };
 
@@ -55,10 +55,10 @@ TEST_F(Serial, BothModelsSendWhatIsWrittenWhileTheTransmitterIsOn) {
     SCOPED_TRACE(model);
     Use(model);
     Send("off");
-    WriteWord(Scscr2, 0x20);
+    WriteWord(kScscr2, 0x20);
     Send("on\n");
     WriteWord(0xFFE8000C, 'w');  // a word write reaches SCFTDR2 too
-    WriteWord(Scscr2, 0);
+    WriteWord(kScscr2, 0);
     Send("off");
     EXPECT_EQ(s_sent, "on\nw");
   }
@@ -66,7 +66,7 @@ TEST_F(Serial, BothModelsSendWhatIsWrittenWhileTheTransmitterIsOn) {
 
 TEST_F(Serial, SimpleModelQueuesWhileTheHostIsFullAndKeepsItsForcedStatus) {
   Use("Simple");
-  WriteWord(Scscr2, 0x20);
+  WriteWord(kScscr2, 0x20);
   s_hostFull = true;
   Send(std::string(40, 'x'));
   EXPECT_TRUE(SerialOutputWaiting());
@@ -77,39 +77,39 @@ TEST_F(Serial, SimpleModelQueuesWhileTheHostIsFullAndKeepsItsForcedStatus) {
 
 TEST_F(Serial, ConsoleTransmitterWaitsWhileTheHostIsFull) {
   Use("Console");
-  WriteWord(Scscr2, 0x30);
-  EXPECT_EQ(ReadWord(Scfsr2) & 0x63, 0x60);  // TEND, TDFE; nothing received
+  WriteWord(kScscr2, 0x30);
+  EXPECT_EQ(ReadWord(kScfsr2) & 0x63, 0x60);  // TEND, TDFE; nothing received
   EXPECT_EQ(ReadWord(Scfdr2), 0);
   s_hostFull = true;
   Send("0123456789abcde");
-  EXPECT_EQ(ReadWord(Scfsr2) & 0x60, 0x20);  // room, not empty
+  EXPECT_EQ(ReadWord(kScfsr2) & 0x60, 0x20);  // room, not empty
   EXPECT_EQ(ReadWord(Scfdr2), 15 << 8);
   Send("f");
-  EXPECT_EQ(ReadWord(Scfsr2) & 0x60, 0);  // full: the program waits
+  EXPECT_EQ(ReadWord(kScfsr2) & 0x60, 0);  // full: the program waits
   EXPECT_EQ(ReadWord(Scfdr2), 16 << 8);
   s_hostFull = false;
-  EXPECT_EQ(ReadWord(Scfsr2) & 0x60, 0x60);  // the status read let the bytes go
+  EXPECT_EQ(ReadWord(kScfsr2) & 0x60, 0x60);  // the status read let the bytes go
   EXPECT_EQ(s_sent, "0123456789abcdef");
 }
 
 TEST_F(Serial, ConsoleReceivesOnlyWhileEnabledAndCountsItsFifo) {
   Use("Console");
   s_waiting = "ab";
-  WriteWord(Scscr2, 0x20);
-  EXPECT_EQ(ReadWord(Scfsr2) & 3, 0);
+  WriteWord(kScscr2, 0x20);
+  EXPECT_EQ(ReadWord(kScfsr2) & 3, 0);
   EXPECT_EQ(ReadWord(Scfdr2) & 0x1F, 0);
-  WriteWord(Scscr2, 0x30);
+  WriteWord(kScscr2, 0x30);
   EXPECT_EQ(ReadWord(Scfdr2) & 0x1F, 2);
   // Trigger 1: RDF; trigger 4 (bits 7-6 = 01): below it, DR.
-  EXPECT_EQ(ReadWord(Scfsr2) & 3, 2);
+  EXPECT_EQ(ReadWord(kScfsr2) & 3, 2);
   WriteWord(Scfcr2, 0x40);
-  EXPECT_EQ(ReadWord(Scfsr2) & 3, 1);
+  EXPECT_EQ(ReadWord(kScfsr2) & 3, 1);
   EXPECT_EQ(ReadByte(Scfrdr2), 'a');
   // Writing 0 to the flags clears them, but they follow the FIFO.
-  WriteWord(Scfsr2, ReadWord(Scfsr2) & 0xFFFC);
-  EXPECT_EQ(ReadWord(Scfsr2) & 3, 1);
+  WriteWord(kScfsr2, ReadWord(kScfsr2) & 0xFFFC);
+  EXPECT_EQ(ReadWord(kScfsr2) & 3, 1);
   EXPECT_EQ(ReadByte(Scfrdr2), 'b');
-  EXPECT_EQ(ReadWord(Scfsr2) & 3, 0);
+  EXPECT_EQ(ReadWord(kScfsr2) & 3, 0);
   // Sixteen deep; the rest waits on the host side, nothing is lost.
   s_waiting = "ABCDEFGHIJKLMNOPQRST";
   EXPECT_EQ(ReadWord(Scfdr2) & 0x1F, 16);
@@ -133,7 +133,7 @@ TEST_F(Serial, ConsoleReceivesOnlyWhileEnabledAndCountsItsFifo) {
 TEST_F(Serial, SimpleModelReceivesNothing) {
   Use("Simple");
   s_waiting = "ab";
-  WriteWord(Scscr2, 0x30);
+  WriteWord(kScscr2, 0x30);
   EXPECT_EQ(ReadByte(Scfrdr2), 0);
   EXPECT_EQ(s_waiting, "ab");
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t Block = 0x8C0F0000;  // parameter block
-constexpr uint32_t Dest = 0x8C200000;
+constexpr uint32_t kBlock = 0x8C0F0000;  // parameter block
+constexpr uint32_t kDest = 0x8C200000;
 
 void Call(uint32_t r6, uint32_t r7, uint32_t r4 = 0, uint32_t r5 = 0) {
   Reg(4) = r4;
@@ -20,10 +20,10 @@ void Call(uint32_t r6, uint32_t r7, uint32_t r4 = 0, uint32_t r5 = 0) {
 void Gd(uint32_t r7, uint32_t r4 = 0, uint32_t r5 = 0) { Call(0, r7, r4, r5); }
 
 void SetBlock(uint32_t a, uint32_t b, uint32_t c, uint32_t d = 0) {
-  WriteLongWord(Block, a);
-  WriteLongWord(Block + 4, b);
-  WriteLongWord(Block + 8, c);
-  WriteLongWord(Block + 12, d);
+  WriteLongWord(kBlock, a);
+  WriteLongWord(kBlock + 4, b);
+  WriteLongWord(kBlock + 8, c);
+  WriteLongWord(kBlock + 12, d);
 }
 
 class GdromTest : public MediaTest {
@@ -40,7 +40,7 @@ class GdromTest : public MediaTest {
   // Queues a read and carries it out.
   void Read(uint32_t start, uint32_t count, uint32_t dest) {
     SetBlock(start, count, dest);
-    Gd(0, GdCommandReadSectors, Block);
+    Gd(0, GdCommandReadSectors, kBlock);
     ASSERT_EQ(Reg(0), 1u);
     Gd(2);
   }
@@ -56,21 +56,21 @@ class GdromTest : public MediaTest {
 
 TEST_F(GdromTest, ReadSectorsCopiesFromDiscAddress150OnAndRepeats) {
   LoadTestIso();
-  SetBlock(150, 1, Dest, 0xDEADBEEF);
-  Gd(0, 16, Block);
+  SetBlock(150, 1, kDest, 0xDEADBEEF);
+  Gd(0, 16, kBlock);
   EXPECT_EQ(Reg(0), 1u);
   EXPECT_EQ(PendingDiscCommand.Code, 16u);
-  EXPECT_EQ(PendingDiscCommand.ParameterBlock, Block);
+  EXPECT_EQ(PendingDiscCommand.ParameterBlock, kBlock);
   Gd(2);
-  EXPECT_TRUE(RamIs(Dest, iso.data(), 2048));
+  EXPECT_TRUE(RamIs(kDest, iso.data(), 2048));
   EXPECT_EQ(DebugLines(),
             (std::vector<std::string>{"info: gdGdcReqCmd(16, 8c0f0000)",
                                       "$gdGdcExecServer(void) !param address=H'8C0F0000"}));
 
   // Every further gdGdcExecServer carries the same command out again.
-  std::memset(Ram(Dest), 0, 2048);
+  std::memset(Ram(kDest), 0, 2048);
   Gd(2);
-  EXPECT_TRUE(RamIs(Dest, iso.data(), 2048));
+  EXPECT_TRUE(RamIs(kDest, iso.data(), 2048));
 
   // Disc address 166 is image bytes 32,768 on: the primary volume descriptor.
   Read(166, 2, 0xAC300000);  // any mirror of system RAM
@@ -81,7 +81,7 @@ TEST_F(GdromTest, ReadSectorsCopiesFromDiscAddress150OnAndRepeats) {
 
 TEST_F(GdromTest, UnknownCommandKeepsThePendingOneAndR0) {
   LoadTestIso();
-  Read(160, 1, Dest);
+  Read(160, 1, kDest);
   Reg(0) = 0x1234;
   PlatformDebugListClear();
   Gd(0, 17, 0x8C0E0000);
@@ -89,30 +89,30 @@ TEST_F(GdromTest, UnknownCommandKeepsThePendingOneAndR0) {
   EXPECT_EQ(PendingDiscCommand.Code, 16u);
   EXPECT_EQ(DebugLines(), (std::vector<std::string>{"info: gdGdcReqCmd(17, 8c0e0000)",
                                                     "@Unknown GDR command request (17)"}));
-  std::memset(Ram(Dest), 0, 2048);
+  std::memset(Ram(kDest), 0, 2048);
   Gd(2);
-  EXPECT_TRUE(RamIs(Dest, iso.data() + 10 * 2048, 2048));
+  EXPECT_TRUE(RamIs(kDest, iso.data() + 10 * 2048, 2048));
 }
 
 TEST_F(GdromTest, CountsBelowOneReadNothing) {
   LoadTestIso();
   for (uint32_t count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
-    std::memset(Ram(Dest), 0x6B, 2048);
-    Read(150, count, Dest);
-    EXPECT_EQ(*Ram(Dest), 0x6B) << count;
+    std::memset(Ram(kDest), 0x6B, 2048);
+    Read(150, count, kDest);
+    EXPECT_EQ(*Ram(kDest), 0x6B) << count;
   }
 }
 
 TEST_F(GdromTest, WithoutAnImageEachSectorIsReportedAndLeftAlone) {
-  std::memset(Ram(Dest), 0x6B, 3 * 2048);
-  Read(150, 3, Dest);
+  std::memset(Ram(kDest), 0x6B, 3 * 2048);
+  Read(150, 3, kDest);
   std::vector<std::string> lines =
       DebugLinesFrom("$gdGdcExecServer(void) !param address=H'8C0F0000");
   EXPECT_EQ(lines, (std::vector<std::string>{"$gdGdcExecServer(void) !param address=H'8C0F0000",
                                              "@Only filesystem from an ISO image is supported",
                                              "@Only filesystem from an ISO image is supported",
                                              "@Only filesystem from an ISO image is supported"}));
-  EXPECT_EQ(*Ram(Dest + 3 * 2048 - 1), 0x6B);
+  EXPECT_EQ(*Ram(kDest + 3 * 2048 - 1), 0x6B);
 }
 
 TEST_F(GdromTest, ReadsOutsideTheImageGiveZeros) {
@@ -121,16 +121,16 @@ TEST_F(GdromTest, ReadsOutsideTheImageGiveZeros) {
   WriteTestFile(TestFile("small.iso"), small);
   ASSERT_EQ(LoadIsoImage(TestFile("small.iso").c_str()), 1);
 
-  std::memset(Ram(Dest), 0x6B, 5 * 2048);
-  Read(149, 4, Dest);  // below 150, sector 0, the partial sector 1, past the end
-  EXPECT_TRUE(RamIsZero(Dest, 2048));
-  EXPECT_TRUE(RamIs(Dest + 2048, small.data(), 3072));
-  EXPECT_TRUE(RamIsZero(Dest + 2048 + 3072, 1024 + 2048));
-  EXPECT_EQ(*Ram(Dest + 4 * 2048), 0x6B);
+  std::memset(Ram(kDest), 0x6B, 5 * 2048);
+  Read(149, 4, kDest);  // below 150, sector 0, the partial sector 1, past the end
+  EXPECT_TRUE(RamIsZero(kDest, 2048));
+  EXPECT_TRUE(RamIs(kDest + 2048, small.data(), 3072));
+  EXPECT_TRUE(RamIsZero(kDest + 2048 + 3072, 1024 + 2048));
+  EXPECT_EQ(*Ram(kDest + 4 * 2048), 0x6B);
   EXPECT_TRUE(AnyDebugLineStartsWith("@GD-ROM read from disc address 149 reaches outside"));
 
-  Read(0xFFFFFFFF, 2, Dest);  // disc addresses do not wrap around
-  EXPECT_TRUE(RamIsZero(Dest, 4096));
+  Read(0xFFFFFFFF, 2, kDest);  // disc addresses do not wrap around
+  EXPECT_TRUE(RamIsZero(kDest, 4096));
 }
 
 TEST_F(GdromTest, DestinationsOutsideSystemRamAreSkipped) {
@@ -156,7 +156,7 @@ TEST_F(GdromTest, TableOfContentsWritesThreeWordsOnly) {
   const uint32_t buf = 0x8C100000;
   std::memset(Ram(buf), 0xCC, 408);
   SetBlock(0, buf, 0);
-  Gd(0, 19, Block);
+  Gd(0, 19, kBlock);
   EXPECT_EQ(Reg(0), 1u);
   Gd(2);
   EXPECT_EQ(ReadLongWord(buf), 0x40000096u);
@@ -167,7 +167,7 @@ TEST_F(GdromTest, TableOfContentsWritesThreeWordsOnly) {
   EXPECT_EQ(ReadLongWord(buf + 404), 0xCCCCCCCCu);
 
   // A table that would run past the end of system RAM is not written.
-  WriteLongWord(Block + 4, 0x8CFFFF00);
+  WriteLongWord(kBlock + 4, 0x8CFFFF00);
   Gd(2);
   EXPECT_EQ(ReadLongWord(0x8CFFFF00), 0u);
   EXPECT_TRUE(AnyDebugLineStartsWith("@GD-ROM table of contents at 0x8CFFFF00 is outside"));
@@ -185,7 +185,7 @@ TEST_F(GdromTest, StatusResetAndAbortServices) {
   EXPECT_EQ(Reg(0), 2u);
   EXPECT_EQ(ReadLongWord(0x8C0E0000), 0xABCDEF01u);
 
-  Gd(0, 24, Block);
+  Gd(0, 24, kBlock);
   Reg(0) = 77;
   Gd(8, 1);
   EXPECT_EQ(Reg(0), 1u);
@@ -206,10 +206,10 @@ TEST_F(GdromTest, StatusResetAndAbortServices) {
 TEST_F(GdromTest, ChangeDataTypeAnswersQueriesAndOnlyWarnsOnSettings) {
   SetBlock(1, 0, 0, 0);
   Reg(0) = 5;
-  Gd(10, Block);
-  EXPECT_EQ(ReadLongWord(Block + 4), 8192u);
-  EXPECT_EQ(ReadLongWord(Block + 8), 1024u);
-  EXPECT_EQ(ReadLongWord(Block + 12), 2048u);
+  Gd(10, kBlock);
+  EXPECT_EQ(ReadLongWord(kBlock + 4), 8192u);
+  EXPECT_EQ(ReadLongWord(kBlock + 8), 1024u);
+  EXPECT_EQ(ReadLongWord(kBlock + 12), 2048u);
   EXPECT_EQ(Reg(0), 0u);
 
   struct Case {
@@ -225,12 +225,12 @@ TEST_F(GdromTest, ChangeDataTypeAnswersQueriesAndOnlyWarnsOnSettings) {
     SetBlock(0, 0x99, c.mode, c.size);
     PlatformDebugListClear();
     Reg(0) = 5;
-    Gd(10, Block);
+    Gd(10, kBlock);
     std::vector<std::string> expected = {"info: gdGdcChangeDataType(8c0f0000)"};
     expected.insert(expected.end(), c.warnings.begin(), c.warnings.end());
     EXPECT_EQ(DebugLines(), expected);
-    EXPECT_EQ(ReadLongWord(Block + 4), 0x99u);
-    EXPECT_EQ(ReadLongWord(Block + 8), c.mode);
+    EXPECT_EQ(ReadLongWord(kBlock + 4), 0x99u);
+    EXPECT_EQ(ReadLongWord(kBlock + 8), c.mode);
     EXPECT_EQ(Reg(0), 0u);
   }
 }
@@ -252,7 +252,7 @@ TEST_F(GdromTest, InvalidSelectorsOnlyReport) {
   for (const Case& c : cases) {
     PlatformDebugListClear();
     Reg(4) = 16;
-    Reg(5) = Block;
+    Reg(5) = kBlock;
     Reg(6) = c.r6;
     Reg(7) = c.r7;
     CpuStateRecord before = CpuState;

@@ -103,7 +103,7 @@ struct InvalidHeader {
   const char* bytes;
   size_t length;
 };
-const InvalidHeader InvalidHeaders[] = {
+const InvalidHeader kInvalidHeaders[] = {
     {"zero byte for the last blank", 0x0F, "\0", 1},
     {"lower-case hardware", 0x00, "sega segakatana ", 16},
     {"wrong maker", 0x10, "SEGA ENTERPRISEs", 16},
@@ -167,7 +167,7 @@ TEST_P(IpBinInvalidTest, AnsweredYesLoadsAsIfValid) {
   EXPECT_EQ(std::memcmp(Ram(0x8C008000), image.data(), image.size()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, IpBinInvalidTest, ::testing::ValuesIn(InvalidHeaders),
+INSTANTIATE_TEST_SUITE_P(Headers, IpBinInvalidTest, ::testing::ValuesIn(kInvalidHeaders),
                          [](const auto& info) {
                            std::string n = info.param.name;
                            for (char& c : n)

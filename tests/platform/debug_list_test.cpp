@@ -22,14 +22,14 @@ class DebugListTest : public testing::Test {
   }
 };
 
-std::vector<std::string> EchoedLines;
+std::vector<std::string> s_echoedLines;
 void RecordEcho(const char* text, size_t size) {
   ASSERT_TRUE(size > 0 && text[size - 1] == '\n');
-  EchoedLines.emplace_back(text, size - 1);
+  s_echoedLines.emplace_back(text, size - 1);
 }
 
 TEST_F(DebugListTest, LinesFromTwoThreadsKeepTheirOrderAndEchoMatchesTheList) {
-  EchoedLines.clear();
+  s_echoedLines.clear();
   PlatformDebugListSetEcho(RecordEcho);
   constexpr int PerThread = 20000;
   auto writer = [](char tag) {
@@ -43,7 +43,7 @@ TEST_F(DebugListTest, LinesFromTwoThreadsKeepTheirOrderAndEchoMatchesTheList) {
 
   std::vector<std::string> lines = PlatformDebugListLines();
   ASSERT_EQ(lines.size(), 2u * PerThread);
-  EXPECT_EQ(EchoedLines, lines);
+  EXPECT_EQ(s_echoedLines, lines);
   int next[2] = {0, 0};
   for (const std::string& line : lines) {
     int& expected = next[line[0] - 'a'];
@@ -82,7 +82,7 @@ TEST_F(DebugListTest, SelectionClearAndClosedList) {
 
 // Lines of every length, across the list's storage blocks, before and after a clear.
 TEST_F(DebugListTest, LongAndManyLinesReadBackWhole) {
-  EchoedLines.clear();
+  s_echoedLines.clear();
   PlatformDebugListSetEcho(RecordEcho);
   for (int round = 0; round < 2; ++round) {
     std::vector<std::string> expected;
@@ -92,8 +92,8 @@ TEST_F(DebugListTest, LongAndManyLinesReadBackWhole) {
       PlatformDebugListAppend(expected.back().c_str(), false);
     }
     EXPECT_EQ(PlatformDebugListLines(), expected);
-    EXPECT_EQ(EchoedLines, expected);
-    EchoedLines.clear();
+    EXPECT_EQ(s_echoedLines, expected);
+    s_echoedLines.clear();
     PlatformDebugListClear();
   }
 }
@@ -118,24 +118,24 @@ TEST_F(DebugListTest, ViewReadsBatchesAndSeesClears) {
   EXPECT_EQ(batch.Lines, std::vector<std::string>{"after"});
 }
 
-std::atomic<int> Notifications{0};
+std::atomic<int> s_notifications{0};
 
 TEST_F(DebugListTest, BackendIsToldOncePerBatch) {
-  Notifications = 0;
+  s_notifications = 0;
   PlatformUiBackend backend{};
-  backend.debugListChanged = [] { ++Notifications; };
+  backend.debugListChanged = [] { ++s_notifications; };
   PlatformInstallUiBackend(&backend);
 
   for (int i = 0; i < 1000; ++i) PlatformDebugListAppend("flood", false);
-  EXPECT_EQ(Notifications.load(), 1);
+  EXPECT_EQ(s_notifications.load(), 1);
   PlatformDebugListBatch batch;
   PlatformDebugListRead(0, -1, batch);
   EXPECT_EQ(batch.Lines.size(), 1000u);
   PlatformDebugListAppend("more", false);
-  EXPECT_EQ(Notifications.load(), 2);
+  EXPECT_EQ(s_notifications.load(), 2);
   PlatformDebugListLines();
   PlatformDebugListClear();
-  EXPECT_EQ(Notifications.load(), 3);
+  EXPECT_EQ(s_notifications.load(), 3);
 }
 
 }  // namespace

@@ -114,14 +114,14 @@ TEST(FormDialog, FeedingTheKeyboardAndCancelling) {
   HeadlessClearFormDialogs();
 }
 
-int Ticks[2];
+int s_ticks[2];
 
 TEST(GuiTimers, RunUntilStopped) {
-  Ticks[0] = Ticks[1] = 0;
+  s_ticks[0] = s_ticks[1] = 0;
   EXPECT_EQ(PlatformStartGuiTimer(0, [] {}), 0);
   EXPECT_EQ(PlatformStartGuiTimer(120, nullptr), 0);
-  int first = PlatformStartGuiTimer(120, [] { ++Ticks[0]; });
-  int second = PlatformStartGuiTimer(60, [] { ++Ticks[1]; });
+  int first = PlatformStartGuiTimer(120, [] { ++s_ticks[0]; });
+  int second = PlatformStartGuiTimer(60, [] { ++s_ticks[1]; });
   ASSERT_NE(first, 0);
   ASSERT_NE(first, second);
   EXPECT_EQ(HeadlessGuiTimerRate(first), 120);
@@ -130,8 +130,8 @@ TEST(GuiTimers, RunUntilStopped) {
   PlatformStopGuiTimer(first);  // twice is harmless
   EXPECT_EQ(HeadlessGuiTimerRate(first), 0);
   EXPECT_EQ(HeadlessFireGuiTimers(), 1);
-  EXPECT_EQ(Ticks[0], 1);
-  EXPECT_EQ(Ticks[1], 2);
+  EXPECT_EQ(s_ticks[0], 1);
+  EXPECT_EQ(s_ticks[1], 2);
   PlatformStopGuiTimer(second);
   EXPECT_EQ(HeadlessFireGuiTimers(), 0);
 }

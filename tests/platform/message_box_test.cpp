@@ -63,11 +63,11 @@ TEST_F(MessageBoxTest, DefaultResultFollowsButtonsAndDefaultButton) {
   }
 }
 
-std::vector<HeadlessMessageBoxRecord> Echoed;
-void RecordEcho(const HeadlessMessageBoxRecord& record) { Echoed.push_back(record); }
+std::vector<HeadlessMessageBoxRecord> s_echoed;
+void RecordEcho(const HeadlessMessageBoxRecord& record) { s_echoed.push_back(record); }
 
 TEST_F(MessageBoxTest, ScriptAnswersInOrderThenDefaultsAndRecordsEveryBox) {
-  Echoed.clear();
+  s_echoed.clear();
   HeadlessSetMessageBoxEcho(RecordEcho);
   HeadlessScriptMessageBoxAnswers({MessageBoxResultNo, MessageBoxResultOk});
   EXPECT_EQ(PlatformMessageBox("Question", "Load it?", MessageBoxYesNo), MessageBoxResultNo);
@@ -84,8 +84,8 @@ TEST_F(MessageBoxTest, ScriptAnswersInOrderThenDefaultsAndRecordsEveryBox) {
   EXPECT_EQ(boxes[1].Style, MessageBoxIconStop);
   EXPECT_EQ(boxes[2].Result, MessageBoxResultYes);
   EXPECT_EQ(boxes[3].Caption, "");
-  ASSERT_EQ(Echoed.size(), 4u);
-  EXPECT_EQ(Echoed[1].Text, "Failed");
+  ASSERT_EQ(s_echoed.size(), 4u);
+  EXPECT_EQ(s_echoed[1].Text, "Failed");
 
   HeadlessClearMessageBoxes();
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
@@ -230,25 +230,25 @@ struct FakeGui {
     return Posted.size();
   }
 };
-FakeGui* Gui = nullptr;
+FakeGui* s_gui = nullptr;
 
 PlatformUiBackend FakeBackend() {
   PlatformUiBackend backend{};
   backend.postToGuiThread = [](void (*call)(void*), void* context) {
-    std::lock_guard lock(Gui->Mutex);
-    Gui->Posted.emplace_back(call, context);
+    std::lock_guard lock(s_gui->Mutex);
+    s_gui->Posted.emplace_back(call, context);
   };
   backend.messageBox = [](const char*, const char*, unsigned) {
-    Gui->ShownOn = std::this_thread::get_id();
-    ++Gui->Shown;
-    return Gui->Answer;
+    s_gui->ShownOn = std::this_thread::get_id();
+    ++s_gui->Shown;
+    return s_gui->Answer;
   };
   return backend;
 }
 
 TEST_F(MessageBoxTest, WorkerBoxIsShownOnTheGuiThreadByTheBackend) {
   FakeGui gui;
-  Gui = &gui;
+  s_gui = &gui;
   PlatformUiBackend backend = FakeBackend();
   PlatformInstallUiBackend(&backend);
 
@@ -263,12 +263,12 @@ TEST_F(MessageBoxTest, WorkerBoxIsShownOnTheGuiThreadByTheBackend) {
   EXPECT_EQ(result.load(), MessageBoxResultNo);
   EXPECT_EQ(gui.Shown.load(), 2);
   EXPECT_EQ(gui.ShownOn, std::this_thread::get_id());
-  Gui = nullptr;
+  s_gui = nullptr;
 }
 
 TEST_F(MessageBoxTest, RefusalReleasesAWorkerWhoseBoxTheGuiHasNotShown) {
   FakeGui gui;
-  Gui = &gui;
+  s_gui = &gui;
   PlatformUiBackend backend = FakeBackend();
   PlatformInstallUiBackend(&backend);
 
@@ -282,7 +282,7 @@ TEST_F(MessageBoxTest, RefusalReleasesAWorkerWhoseBoxTheGuiHasNotShown) {
   // The box the worker gave up on is not shown afterwards.
   gui.RunPosted();
   EXPECT_EQ(gui.Shown.load(), 0);
-  Gui = nullptr;
+  s_gui = nullptr;
 }
 
 }  // namespace

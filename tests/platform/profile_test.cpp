@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const SampleFile =
+const char* const kSampleFile =
     "; Kestrova settings\n"
     "orphan=before any section\n"
     "[Settings]\n"
@@ -46,7 +46,7 @@ class ProfileReadText : public testing::TestWithParam<TextCase> {};
 TEST_P(ProfileReadText, FindsTheValue) {
   TempDir dir;
   std::string file = dir.File("Kestrova.ini");
-  WriteBytes(file, SampleFile);
+  WriteBytes(file, kSampleFile);
   const TextCase& c = GetParam();
   EXPECT_EQ(PlatformProfileReadText(file.c_str(), c.Section, c.Key, c.Default, c.Room), c.Expected);
 }

@@ -113,26 +113,26 @@ TEST_F(InTempDir, WorkingDirectory) {
   EXPECT_FALSE(PlatformSetWorkingDirectory(nullptr));
 }
 
-std::atomic<int> ThreadRuns{0};
-std::atomic<bool> SawItself{false};
+std::atomic<int> s_threadRuns{0};
+std::atomic<bool> s_sawItself{false};
 
 TEST(Threads, CreateRunJoinAndIdentify) {
-  ThreadRuns = 0;
-  PlatformThread* thread = PlatformCreateThread([] { ++ThreadRuns; });
+  s_threadRuns = 0;
+  PlatformThread* thread = PlatformCreateThread([] { ++s_threadRuns; });
   ASSERT_NE(thread, nullptr);
   EXPECT_FALSE(PlatformIsCurrentThread(thread));
   PlatformJoinThread(thread);
-  EXPECT_EQ(ThreadRuns.load(), 1);
+  EXPECT_EQ(s_threadRuns.load(), 1);
 
   // The thread itself, started but not yet holding its handle, still knows it.
   static std::atomic<PlatformThread*> handle{nullptr};
   PlatformThread* self = PlatformCreateThread([] {
     while (!handle.load()) std::this_thread::yield();
-    SawItself = PlatformIsCurrentThread(handle.load());
+    s_sawItself = PlatformIsCurrentThread(handle.load());
   });
   handle = self;
   PlatformJoinThread(self);
-  EXPECT_TRUE(SawItself.load());
+  EXPECT_TRUE(s_sawItself.load());
   EXPECT_EQ(PlatformCreateThread(nullptr), nullptr);
   EXPECT_FALSE(PlatformIsCurrentThread(nullptr));
   PlatformJoinThread(nullptr);

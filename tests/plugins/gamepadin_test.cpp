@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr uint64_t ReleasedCentred = 0x000080800000FFFFull;
+constexpr uint64_t kReleasedCentred = 0x000080800000FFFFull;
 
-constexpr int16_t RestingTrigger = -32768;
+constexpr int16_t kRestingTrigger = -32768;
 
 bool IsTrigger(int axis) {
   return axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
@@ -42,8 +42,8 @@ VirtualPad AttachPad() {
   pad.Joystick = SDL_JoystickOpen(index);
   pad.Id = SDL_JoystickInstanceID(pad.Joystick);
   // A trigger's joystick axis rests at its low end.
-  SDL_JoystickSetVirtualAxis(pad.Joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, RestingTrigger);
-  SDL_JoystickSetVirtualAxis(pad.Joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, RestingTrigger);
+  SDL_JoystickSetVirtualAxis(pad.Joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, kRestingTrigger);
+  SDL_JoystickSetVirtualAxis(pad.Joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kRestingTrigger);
   return pad;
 }
 
@@ -103,7 +103,7 @@ TEST_F(GamepadinTest, WithoutPadsBothControllersAreReleasedAndNothingIsShown) {
   ControllerKeyDown();
   ControllerKeyUp();
   for (uint32_t port : {0u, 1u, 2u, 3u}) {
-    EXPECT_EQ(Controller_GetDeviceState(port, 0), ReleasedCentred) << port;
+    EXPECT_EQ(Controller_GetDeviceState(port, 0), kReleasedCentred) << port;
     EXPECT_EQ(Controller_GetPeripherals(port, 0), 0) << port;
   }
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
@@ -158,12 +158,12 @@ TEST_F(GamepadinTest, ButtonsTriggersAndTheLeftStick) {
     Tick();
     EXPECT_EQ(First(0), c.First);
     EXPECT_EQ(Second(0), c.Second);
-    EXPECT_EQ(Controller_GetDeviceState(1, 0), ReleasedCentred) << "no second pad";
+    EXPECT_EQ(Controller_GetDeviceState(1, 0), kReleasedCentred) << "no second pad";
     if (c.Button >= 0) SDL_JoystickSetVirtualButton(pad.Joystick, c.Button, 0);
     if (c.Axis >= 0)
-      SDL_JoystickSetVirtualAxis(pad.Joystick, c.Axis, IsTrigger(c.Axis) ? RestingTrigger : 0);
+      SDL_JoystickSetVirtualAxis(pad.Joystick, c.Axis, IsTrigger(c.Axis) ? kRestingTrigger : 0);
     Tick();
-    EXPECT_EQ(Controller_GetDeviceState(0, 0), ReleasedCentred);
+    EXPECT_EQ(Controller_GetDeviceState(0, 0), kReleasedCentred);
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(GamepadinTest, PadsComeAndGoWhileRunning) {
   EXPECT_EQ(First(1), 0xFFFDu);
   DetachPad(third);
   Tick();
-  EXPECT_EQ(Controller_GetDeviceState(0, 0), ReleasedCentred);
+  EXPECT_EQ(Controller_GetDeviceState(0, 0), kReleasedCentred);
   EXPECT_EQ(Controller_GetPeripherals(0, 0), 0);
   EXPECT_EQ(First(1), 0xFFFDu);
   VirtualPad& fourth = Attach();

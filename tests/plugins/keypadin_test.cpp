@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr uint32_t Released = 0x0000FFFF;
+constexpr uint32_t kReleased = 0x0000FFFF;
 // Every button released and the stick at its centre.
-constexpr uint64_t ReleasedCentred = 0x000080800000FFFFull;
+constexpr uint64_t kReleasedCentred = 0x000080800000FFFFull;
 
 uint32_t Port(uint32_t port) { return uint32_t(Controller_GetDeviceState(port, 0)); }
 
@@ -87,13 +87,13 @@ TEST_F(KeypadinTest, StatesBeforeAndAfterTheKeyboardOpens) {
   auto create = Find<CreateInputObjectExport>("CreateInputObject");
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create(nullptr, nullptr), 0);
-  EXPECT_EQ(Controller_GetDeviceState(0, 0), ReleasedCentred);
-  EXPECT_EQ(Controller_GetDeviceState(1, 0), ReleasedCentred);
+  EXPECT_EQ(Controller_GetDeviceState(0, 0), kReleasedCentred);
+  EXPECT_EQ(Controller_GetDeviceState(1, 0), kReleasedCentred);
   EXPECT_TRUE(HeadlessMessageBoxes().empty());
 
   // Ports without a controller and sub-units read as one with nothing pressed.
   for (auto [port, unit] : {std::pair{2u, 0u}, {3u, 0u}, {0u, 1u}, {1u, 2u}})
-    EXPECT_EQ(Controller_GetDeviceState(port, unit), Released) << port << "," << unit;
+    EXPECT_EQ(Controller_GetDeviceState(port, unit), kReleased) << port << "," << unit;
   EXPECT_EQ(Controller_GetPeripherals(0, 0), 1);
   EXPECT_EQ(Controller_GetPeripherals(1, 0), 1);
   EXPECT_EQ(Controller_GetPeripherals(2, 0), 0);
@@ -126,13 +126,13 @@ TEST_F(KeypadinTest, EveryMappedKeyActsOnItsPortOnly) {
     ReleaseTo({});
     PollWith({c.Code});
     EXPECT_EQ(Port(uint32_t(c.Port)), c.Word);
-    EXPECT_EQ(Port(uint32_t(1 - c.Port)), Released);
+    EXPECT_EQ(Port(uint32_t(1 - c.Port)), kReleased);
   }
   // Keys outside the map change nothing.
   ReleaseTo({});
   PollWith({0x10, 0x39, 0x01});
-  EXPECT_EQ(Port(0), Released);
-  EXPECT_EQ(Port(1), Released);
+  EXPECT_EQ(Port(0), kReleased);
+  EXPECT_EQ(Port(1), kReleased);
 }
 
 TEST_F(KeypadinTest, ButtonsFollowTheKeysHeld) {
@@ -152,8 +152,8 @@ TEST_F(KeypadinTest, ButtonsFollowTheKeysHeld) {
   EXPECT_EQ(Port(0), 0xFFF7u);
   EXPECT_EQ(Port(1), 0xFFEFu);
   ReleaseTo({});
-  EXPECT_EQ(Port(0), Released);
-  EXPECT_EQ(Port(1), Released);
+  EXPECT_EQ(Port(0), kReleased);
+  EXPECT_EQ(Port(1), kReleased);
 }
 
 TEST_F(KeypadinTest, LostInputIsReacquiredAndReadAtTheNextPoll) {
@@ -224,14 +224,14 @@ TEST_F(KeypadinTest, BindingsComeFromTheSettingsFileEachFallingBackAlone) {
     std::vector<int> Keys;
     uint32_t First0, Second0, First1, Second1;
   } cases[] = {
-      {{}, Released, 0x8080, Released, 0x8080},
-      {{0x10}, 0xFFFB, 0x8080, Released, 0x8080},        // Q: A
-      {{0x2D}, 0xFBFF, 0x8080, Released, 0x8080},        // X: the X button
-      {{0x1F}, Released, 0x8080, Released, 0x8080},      // S: X's default, unbound
-      {{0x2E, 0x20}, 0xFDFD, 0x8080, Released, 0x8080},  // C and D: defaults
-      {{0x26, 0xC8}, Released, 0x8080, 0xFFF7, 0x8080},  // L: Start; up arrow: nothing
-      {{0x2C}, Released, 0x8000, Released, 0x8080},      // Z: stick left
-      {{0x39}, Released, 0x8080, Released, 0xFF80},      // Space: stick down
+      {{}, kReleased, 0x8080, kReleased, 0x8080},
+      {{0x10}, 0xFFFB, 0x8080, kReleased, 0x8080},        // Q: A
+      {{0x2D}, 0xFBFF, 0x8080, kReleased, 0x8080},        // X: the X button
+      {{0x1F}, kReleased, 0x8080, kReleased, 0x8080},     // S: X's default, unbound
+      {{0x2E, 0x20}, 0xFDFD, 0x8080, kReleased, 0x8080},  // C and D: defaults
+      {{0x26, 0xC8}, kReleased, 0x8080, 0xFFF7, 0x8080},  // L: Start; up arrow: nothing
+      {{0x2C}, kReleased, 0x8000, kReleased, 0x8080},     // Z: stick left
+      {{0x39}, kReleased, 0x8080, kReleased, 0xFF80},     // Space: stick down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Keys));
@@ -262,11 +262,11 @@ TEST_F(KeypadinTest, StickKeysPushTheStickToItsEnds) {
     ReleaseTo({});
     PollWith(c.Keys);
     EXPECT_EQ(Stick(0), c.Second) << ::testing::PrintToString(c.Keys);
-    EXPECT_EQ(Port(0), Released);
+    EXPECT_EQ(Port(0), kReleased);
     EXPECT_EQ(Stick(1), 0x8080u);
   }
   // The poll owns only the stick's half of the second word.
-  Controller_SetDeviceState(Released, 0x12340000);
+  Controller_SetDeviceState(kReleased, 0x12340000);
   PollWith({0x2D});
   EXPECT_EQ(Stick(0), 0x123480FFu);
 }
@@ -322,7 +322,7 @@ TEST_F(KeypadinTest, DialogBindsRefusesTakenKeysAndRestoresTheDefaults) {
   ReleaseTo({});
   PollWith({0x10, 0x1C, 0xC8});
   EXPECT_EQ(Port(0), 0xFFFBu);
-  EXPECT_EQ(Port(1), Released);
+  EXPECT_EQ(Port(1), kReleased);
   EXPECT_EQ(Stick(1), 0x80FFu);
 
   // Defaults and OK: the table the keys started from.

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr uint32_t Table = 0x8C200000;
-constexpr uint32_t Receive = 0x8C200100;
+constexpr uint32_t kTable = 0x8C200000;
+constexpr uint32_t kReceive = 0x8C200100;
 
 class MapleTest : public ::testing::Test {
  protected:
@@ -36,18 +36,18 @@ class MapleTest : public ::testing::Test {
   void TearDown() override { UnloadControllerPlugin(); }
 
   // One descriptor for `port` sending `command`, the receive buffer filled with 0xCC.
-  static void Describe(uint32_t port, uint32_t command, uint32_t receive = Receive) {
-    WriteLongWord(Table, 0x80000000u | port << 16);
-    WriteLongWord(Table + 4, receive);
-    WriteLongWord(Table + 8, 0x00002000u | command);  // address bytes not consulted
+  static void Describe(uint32_t port, uint32_t command, uint32_t receive = kReceive) {
+    WriteLongWord(kTable, 0x80000000u | port << 16);
+    WriteLongWord(kTable + 4, receive);
+    WriteLongWord(kTable + 8, 0x00002000u | command);  // address bytes not consulted
     if ((receive & 0x0FFFFFFF) - SystemRamBase < SystemRamSize - 32)
       std::memset(MapleRam(receive), 0xCC, 32);
-    MapleDmaPointer.Set(Table & 0x1FFFFFFF);
+    MapleDmaPointer.Set(kTable & 0x1FFFFFFF);
     MapleEnable.Set(1);
     MapleStatus.Set(1);
   }
   static std::vector<uint8_t> Reply(int count = 24) {
-    return std::vector<uint8_t>(MapleRam(Receive), MapleRam(Receive) + count);
+    return std::vector<uint8_t>(MapleRam(kReceive), MapleRam(kReceive) + count);
   }
 };
 
@@ -105,7 +105,7 @@ TEST_F(MapleTest, ConsoleModelServesTheWholeTable) {
     SCOPED_TRACE(model);
     Settings.HardwareModel = model;
     ResetMachine();
-    uint32_t at = Table;
+    uint32_t at = kTable;
     for (const Descriptor& d : table) {
       WriteLongWord(at, (d.Last ? 0x80000000u : 0) | d.Port << 16 | d.Words);
       WriteLongWord(at + 4, d.Receive);
@@ -114,7 +114,7 @@ TEST_F(MapleTest, ConsoleModelServesTheWholeTable) {
       std::memset(MapleRam(d.Receive), 0xCC, 32);
       at += 12 + 4 * d.Words;
     }
-    MapleDmaPointer.Set(Table & 0x1FFFFFFF);
+    MapleDmaPointer.Set(kTable & 0x1FFFFFFF);
     RunMapleDma();
     EXPECT_EQ(MapleStatus.Get(), 0u);
     bool console = model[0] == 'C';
@@ -128,9 +128,9 @@ TEST_F(MapleTest, ConsoleModelServesTheWholeTable) {
   // and 1 answer nothing.
   UnloadControllerPlugin();
   for (uint32_t i = 0; i < 40; ++i) {
-    WriteLongWord(Table + 12 * i, (i & 3) << 16);
-    WriteLongWord(Table + 12 * i + 4, 0x8C210000 + 16 * i);
-    WriteLongWord(Table + 12 * i + 8, 0x00002009u);
+    WriteLongWord(kTable + 12 * i, (i & 3) << 16);
+    WriteLongWord(kTable + 12 * i + 4, 0x8C210000 + 16 * i);
+    WriteLongWord(kTable + 12 * i + 8, 0x00002009u);
     WriteLongWord(0x8C210000 + 16 * i, 0);
   }
   RunMapleDma();

@@ -15,7 +15,7 @@ typedef struct {
   uint32_t Type;
 } ControllerPluginInfo;
 
-static uint32_t First = 0x1111FFFF, Second = 0x22220000;
+static uint32_t s_first = 0x1111FFFF, s_second = 0x22220000;
 
 /* Calls made to this instance, read by the tests through dlsym. */
 EXPORT int TestPluginAboutCalls, TestPluginPollCalls, TestPluginCreateCalls, TestPluginCloseCalls;
@@ -64,20 +64,20 @@ EXPORT int32_t CreateInputObject(void* window, void* instance) {
 
 EXPORT int PollController(void) {
   ++TestPluginPollCalls;
-  First &= ~0x0008u; /* Start pressed at every poll */
+  s_first &= ~0x0008u; /* Start pressed at every poll */
   return 0;
 }
 
 EXPORT uint64_t GetDeviceState(uint32_t port, uint32_t unit) {
-  return ((uint64_t)Second << 32 | First) + port * 0x10000000ull + unit * 0x100000000ull;
+  return ((uint64_t)s_second << 32 | s_first) + port * 0x10000000ull + unit * 0x100000000ull;
 }
 
 EXPORT int GetPeripherals(uint32_t port, uint32_t unit) { return port == 0 && unit == 0; }
 
 #ifndef NO_SET_DEVICE_STATE
 EXPORT int SetDeviceState(uint32_t first, uint32_t second) {
-  First = first;
-  Second = second;
+  s_first = first;
+  s_second = second;
   return 0;
 }
 #endif

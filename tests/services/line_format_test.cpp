@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int Size = 500;
+constexpr int kSize = 500;
 
 std::string Hand(int size, const char* format, ...) {
-  char text[Size];
+  char text[kSize];
   va_list args;
   va_start(args, format);
   int length = FormatLine(text, size, format, args);
@@ -27,7 +27,7 @@ std::string Hand(int size, const char* format, ...) {
 }
 
 std::string Library(int size, const char* format, ...) {
-  char text[Size];
+  char text[kSize];
   va_list args;
   va_start(args, format);
   vsnprintf(text, size_t(size), format, args);
@@ -39,37 +39,36 @@ std::string Library(int size, const char* format, ...) {
 
 TEST(FormatLine, FormatsOfTheMessagesAndTheirEdges) {
   const std::string longText(600, 'x');
-  EXPECT_SAME(Size, "UMA: ReadLongWord(): PC: 0x%08X Addr: 0x%08X", 0x8C010010u, 0x05000000u);
-  EXPECT_SAME(Size, "UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", 0xFFFFFFFFu, 0u);
-  EXPECT_SAME(Size, "Breakpoint encountered at 0x%08X", 0xAC00E0B2u);
-  EXPECT_SAME(Size, "%08X|%x|%X|%01x|%04x|%8X|%09X|%010X|%0X|%08lX", 0u, 0xAu, 0xABCDEF12u, 0u, 0x12345u,
-              0x1u, 0x2u, 0x3u, 0x4u, 0x5ul);
-  EXPECT_SAME(Size, "program terminated, return code 0x%x", 0u);
-  EXPECT_SAME(Size, "program terminated, return code 0x%x", 0xDEADBEEFu);
-  EXPECT_SAME(Size, "%02X %04X %08x %u %d %llu", 7u, 0xABCu, 0x1234abcdu, 4000000000u, -12,
+  EXPECT_SAME(kSize, "UMA: ReadLongWord(): PC: 0x%08X Addr: 0x%08X", 0x8C010010u, 0x05000000u);
+  EXPECT_SAME(kSize, "UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", 0xFFFFFFFFu, 0u);
+  EXPECT_SAME(kSize, "Breakpoint encountered at 0x%08X", 0xAC00E0B2u);
+  EXPECT_SAME(kSize, "%08X|%x|%X|%01x|%04x|%8X|%09X|%010X|%0X|%08lX", 0u, 0xAu, 0xABCDEF12u, 0u,
+              0x12345u, 0x1u, 0x2u, 0x3u, 0x4u, 0x5ul);
+  EXPECT_SAME(kSize, "program terminated, return code 0x%x", 0u);
+  EXPECT_SAME(kSize, "program terminated, return code 0x%x", 0xDEADBEEFu);
+  EXPECT_SAME(kSize, "%02X %04X %08x %u %d %llu", 7u, 0xABCu, 0x1234abcdu, 4000000000u, -12,
               18446744073709551615ull);
-  EXPECT_SAME(Size, "searching for boot file \"%s\" %s", "1ST_READ.BIN", "");
-  EXPECT_SAME(Size, "Initialising directdraw for %dx%d res", 640, 480);
-  EXPECT_SAME(Size, "%d %d %d %i", 0, std::numeric_limits<int>::min(),
+  EXPECT_SAME(kSize, "searching for boot file \"%s\" %s", "1ST_READ.BIN", "");
+  EXPECT_SAME(kSize, "Initialising directdraw for %dx%d res", 640, 480);
+  EXPECT_SAME(kSize, "%d %d %d %i", 0, std::numeric_limits<int>::min(),
               std::numeric_limits<int>::max(), -1);
-  EXPECT_SAME(Size, "%lld %lld %ld %zu %zd", std::numeric_limits<long long>::min(), 0ll, -5l,
+  EXPECT_SAME(kSize, "%lld %lld %ld %zu %zd", std::numeric_limits<long long>::min(), 0ll, -5l,
               size_t(12345), ssize_t(-3));
-  EXPECT_SAME(Size, "%hhx %hhd %hx %hd %hhu", 0x1FFu, 200, 0x12345u, 40000, 300u);
-  EXPECT_SAME(Size, "[%5d|%-5d|%05d|%-05d|%.3d|%8.3d|%08.3d|%.0d|%.0x|%5.0u]", 42, 42, -42, 42,
-              -7, 7, 7, 0, 0u, 0u);
-  EXPECT_SAME(Size, "[%*d|%*d|%.*d|%.*d|%-*s|%*s]", 6, 1, -6, 1, 4, 3, -2, 3, 5, "ab", 3,
+  EXPECT_SAME(kSize, "%hhx %hhd %hx %hd %hhu", 0x1FFu, 200, 0x12345u, 40000, 300u);
+  EXPECT_SAME(kSize, "[%5d|%-5d|%05d|%-05d|%.3d|%8.3d|%08.3d|%.0d|%.0x|%5.0u]", 42, 42, -42, 42, -7,
+              7, 7, 0, 0u, 0u);
+  EXPECT_SAME(kSize, "[%*d|%*d|%.*d|%.*d|%-*s|%*s]", 6, 1, -6, 1, 4, 3, -2, 3, 5, "ab", 3,
               "abcdef");
-  EXPECT_SAME(Size, "[%10s|%-10s|%.2s|%6.2s|%c|%3c|%-3c|%%|100%%]", "abc", "abc", "abc", "abc",
+  EXPECT_SAME(kSize, "[%10s|%-10s|%.2s|%6.2s|%c|%3c|%-3c|%%|100%%]", "abc", "abc", "abc", "abc",
               'q', 'r', 's');
-  EXPECT_SAME(Size, "%s%s", longText.c_str(), "tail");
-  EXPECT_SAME(Size, "%600d|%s", 1, "after");
-  EXPECT_SAME(Size, "no conversions at all");
-  EXPECT_SAME(Size, "");
+  EXPECT_SAME(kSize, "%s%s", longText.c_str(), "tail");
+  EXPECT_SAME(kSize, "%600d|%s", 1, "after");
+  EXPECT_SAME(kSize, "no conversions at all");
+  EXPECT_SAME(kSize, "");
   // Handed whole to the C library: floating point, pointers, the rarer flags, null.
-  EXPECT_SAME(Size, "FPS: %.2f %s %08X", 59.94, "and", 0xBEEFu);
-  EXPECT_SAME(Size, "%+d % d %#x %#o %o %p %e", 5, 5, 255u, 8u, 8u, (void*)0x1234, 1.5);
-  EXPECT_SAME(Size, "[%s] [%.3s] [%05s] [%-5%]", (const char*)nullptr, (const char*)nullptr,
-              "ab");
+  EXPECT_SAME(kSize, "FPS: %.2f %s %08X", 59.94, "and", 0xBEEFu);
+  EXPECT_SAME(kSize, "%+d % d %#x %#o %o %p %e", 5, 5, 255u, 8u, 8u, (void*)0x1234, 1.5);
+  EXPECT_SAME(kSize, "[%s] [%.3s] [%05s] [%-5%]", (const char*)nullptr, (const char*)nullptr, "ab");
 }
 
 TEST(FormatLine, CutsAtTheBufferEndLikeTheLibrary) {
@@ -104,11 +103,11 @@ TEST(FormatLine, RandomIntegerConversionsMatch) {
     bool twoStars = format.find('*') != format.rfind('*');
     auto check = [&](auto value) {
       if (twoStars)
-        EXPECT_SAME(Size, f, star1, star2, value) << f;
+        EXPECT_SAME(kSize, f, star1, star2, value) << f;
       else if (stars)
-        EXPECT_SAME(Size, f, star1, value) << f;
+        EXPECT_SAME(kSize, f, star1, value) << f;
       else
-        EXPECT_SAME(Size, f, value) << f;
+        EXPECT_SAME(kSize, f, value) << f;
     };
     switch (length) {
       case 3: check(long(bits)); break;

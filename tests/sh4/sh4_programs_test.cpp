@@ -27,7 +27,7 @@ uint32_t HostMain_mac(void);
 
 namespace {
 
-constexpr uint64_t StepBudget = 20'000'000;
+constexpr uint64_t kStepBudget = 20'000'000;
 
 struct CompiledProgram {
   const char* Name;
@@ -35,7 +35,7 @@ struct CompiledProgram {
   bool Linux;          // has a qemu-sh4 variant
 };
 
-const CompiledProgram Programs[] = {
+const CompiledProgram kPrograms[] = {
     {"calls", HostMain_calls, true},
     {"switch_tables", HostMain_switch_tables, true},
     {"multiply", HostMain_multiply, true},
@@ -54,7 +54,7 @@ std::string ProgramPath(const std::string& name, const char* suffix) {
 
 // Runs the program to its exit; no access on the way may be unmapped or unhandled.
 bool RunProgram(const std::string& name) {
-  bool exited = LoadAndRunProgram(ProgramPath(name, ".bin"), StepBudget);
+  bool exited = LoadAndRunProgram(ProgramPath(name, ".bin"), kStepBudget);
   for (const std::string& line : PlatformDebugListLines()) {
     EXPECT_NE(line.rfind("UMA:", 0), 0u) << line;
     EXPECT_NE(line.rfind("Unhandled", 0), 0u) << line;
@@ -87,7 +87,7 @@ TEST_P(CompiledProgramTest, CompiledCodeComputesWhatTheHostComputesUnderQemu) {
                     QemuOutcome(QEMU_SH4, ProgramPath(program.Name, "-linux")), "qemu-sh4");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CompiledProgramTest, ::testing::ValuesIn(Programs),
+INSTANTIATE_TEST_SUITE_P(Programs, CompiledProgramTest, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<CompiledProgram>& info) {
                            return std::string(info.param.Name);
                          });

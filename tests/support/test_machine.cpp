@@ -19,28 +19,28 @@
 
 namespace {
 
-std::string TestDir;
-bool MachineReady = false;
+std::string s_testDir;
+bool s_machineReady = false;
 
 }  // namespace
 
-const std::string& TestDirectory() { return TestDir; }
+const std::string& TestDirectory() { return s_testDir; }
 
 void SetUpTestMachine() {
   StopEmulation(false);
   PlatformMarkGuiThread();
-  if (TestDir.empty()) {
+  if (s_testDir.empty()) {
     char pattern[] = "/tmp/kestrova-test-XXXXXX";
-    if (const char* dir = mkdtemp(pattern)) TestDir = dir;
+    if (const char* dir = mkdtemp(pattern)) s_testDir = dir;
   }
   Settings = SettingsRecord{};
-  SetProgramDirectory(TestDir.c_str());
+  SetProgramDirectory(s_testDir.c_str());
   unlink(Settings.SettingsFile.c_str());
-  if (!MachineReady) {
+  if (!s_machineReady) {
     BuildDecodeTables();
     ASSERT_TRUE(AllocateMachineMemory());
     BindRegisterCells();
-    MachineReady = true;
+    s_machineReady = true;
   }
   ClearMachineMemory();
   std::memset(&CpuState, 0, sizeof(CpuState));

@@ -46,15 +46,15 @@
 namespace {
 
 // Exit statuses other than the program's own return code.
-constexpr int ExitBadArguments = 2;
-constexpr int ExitBreakpoint = 200;
-constexpr int ExitUnhandled = 201;
-constexpr int ExitStepLimit = 202;
-constexpr int ExitStopped = 203;
-constexpr int ExitMachineError = 204;
-constexpr int ExitDumpFailed = 205;
+constexpr int kExitBadArguments = 2;
+constexpr int kExitBreakpoint = 200;
+constexpr int kExitUnhandled = 201;
+constexpr int kExitStepLimit = 202;
+constexpr int kExitStopped = 203;
+constexpr int kExitMachineError = 204;
+constexpr int kExitDumpFailed = 205;
 
-const char Usage[] =
+const char kUsage[] =
     "usage: kestrova-run [options]\n"
     "  --load FILE@ADDR          load a raw file into emulated memory (repeatable)\n"
     "  --pc ADDR                 start at ADDR\n"
@@ -134,7 +134,7 @@ struct FileOption {
   const char* Needs;
   bool MayBeEmpty;
 };
-const FileOption FileOptions[] = {
+const FileOption kFileOptions[] = {
     {"--disassemble", &Options::Disassemble, "FILE@ADDR", false},
     {"--dump-frame", &Options::DumpFrame, "a file name", false},
     {"--plugin", &Options::Plugin, "a file name", false},
@@ -150,7 +150,7 @@ const FileOption FileOptions[] = {
 };
 
 const FileOption* FindFileOption(const std::string& arg) {
-  for (const FileOption& option : FileOptions)
+  for (const FileOption& option : kFileOptions)
     if (arg == option.Name) return &option;
   return nullptr;
 }
@@ -191,7 +191,7 @@ bool ParseAddress(const std::string& text, uint32_t& address) {
   std::vfprintf(stderr, format, args);
   std::fputc('\n', stderr);
   va_end(args);
-  return ExitBadArguments;
+  return kExitBadArguments;
 }
 
 int ParseOptions(int argc, char** argv, Options& o) {
@@ -205,7 +205,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     };
     std::string v;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(Usage, stdout);
+      std::fputs(kUsage, stdout);
       std::exit(0);
     } else if (const FileOption* file = FindFileOption(arg)) {
       std::string& field = o.*file->Field;
@@ -483,7 +483,7 @@ int main(int argc, char** argv) {
 #ifdef KESTROVA_HAVE_DEBUGGER
     return PrintDisassemblyListingOfFile(options.Disassemble.c_str(), stdout, stderr)
                ? 0
-               : ExitBadArguments;
+               : kExitBadArguments;
 #else
     return Fail("%s: built without the debugger", "--disassemble");
 #endif
@@ -492,7 +492,7 @@ int main(int argc, char** argv) {
   // A reader of the serial output that goes away must not end the run.
   signal(SIGPIPE, SIG_IGN);
   SerialEnds serialEnds;
-  if (!OpenSerialEnds(options, serialEnds)) return ExitBadArguments;
+  if (!OpenSerialEnds(options, serialEnds)) return kExitBadArguments;
 
   PlatformMarkGuiThread();
   HeadlessSetMessageBoxEcho(EchoMessageBox);
@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
   if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
 
   BuildDecodeTables();
-  if (!AllocateMachineMemory()) return ExitMachineError;
+  if (!AllocateMachineMemory()) return kExitMachineError;
   BindRegisterCells();
   ResetMachine();
   // As the emulator's start-up does, but only when a frame is wanted, so that other
@@ -532,9 +532,9 @@ int main(int argc, char** argv) {
     ControllerKeyDown();
   }
 
-  if (!LoadMedia(options)) return ExitBadArguments;
+  if (!LoadMedia(options)) return kExitBadArguments;
   for (const LoadRequest& r : options.Loads)
-    if (!LoadRawFile(r)) return ExitBadArguments;
+    if (!LoadRawFile(r)) return kExitBadArguments;
   if (options.Pc) CpuState.PC = *options.Pc;
   if (options.Breakpoint) BreakpointAddress = *options.Breakpoint;
   StepLimit = options.MaxSteps;
@@ -543,7 +543,7 @@ int main(int argc, char** argv) {
   bool killed = false;
   if (options.GdbPort) {
 #ifdef KESTROVA_HAVE_DEBUGGER
-    if (!RunUnderGdb(options, killed)) return ExitBadArguments;
+    if (!RunUnderGdb(options, killed)) return kExitBadArguments;
 #endif
   } else {
     StartEmulation(true);
@@ -564,18 +564,18 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%" PRIu64 " steps, %.1f MIPS\n", steps,
                seconds > 0 ? double(steps) / seconds / 1e6 : 0.0);
 
-  int status = ExitStopped;
+  int status = kExitStopped;
   switch (LastStopReason.load()) {
     case StopReason::ProgramExit: status = int(Reg(0) & 0xFF); break;
-    case StopReason::Breakpoint: status = ExitBreakpoint; break;
-    case StopReason::Unhandled: status = ExitUnhandled; break;
-    case StopReason::StepLimit: status = ExitStepLimit; break;
+    case StopReason::Breakpoint: status = kExitBreakpoint; break;
+    case StopReason::Unhandled: status = kExitUnhandled; break;
+    case StopReason::StepLimit: status = kExitStepLimit; break;
     case StopReason::BreakpointSet:
-    case StopReason::Watchpoint: status = ExitBreakpoint; break;
+    case StopReason::Watchpoint: status = kExitBreakpoint; break;
     default: break;
   }
-  if (killed) status = ExitStopped;
+  if (killed) status = kExitStopped;
   // A run whose results could not be saved has not done its job, whatever it returned.
-  if (!dumped) status = ExitDumpFailed;
+  if (!dumped) status = kExitDumpFailed;
   return status;
 }

@@ -3,7 +3,7 @@
    from them), FCNVSD and FCNVDS, and FCMP/EQ and FCMP/GT in loops that count, search
    and sort.
 
-   Words: 0-15 conversions of Ints, 16-31 float truncations, 32-47 double truncations,
+   Words: 0-15 conversions of kInts, 16-31 float truncations, 32-47 double truncations,
    48-51 unsigned conversions, 52-63 comparison counts, 64-95 sorted floats,
    96-111 sorted doubles (high words), 112-119 searches. */
 #include "float_bits.h"
@@ -13,7 +13,7 @@
 #define DOUBLE_COUNT 14
 #define SORT_COUNT 32
 
-static const int32_t Ints[INT_COUNT] = {
+static const int32_t kInts[INT_COUNT] = {
     0,
     1,
     -1,
@@ -29,17 +29,17 @@ static const int32_t Ints[INT_COUNT] = {
     0x40000001,
     -999999999,
 };
-static const float Floats[FLOAT_COUNT] = {
+static const float kFloats[FLOAT_COUNT] = {
     0.5f,  -0.5f,       1.99f, -1.99f, 2147483520.0f, -2147483648.0f, 1e9f,     -1e9f,
     3.75f, 16777216.0f, 0.0f,  -0.0f,  1e-5f,         -123456.7f,     65535.9f, 8.5e8f,
 };
-static const double Doubles[DOUBLE_COUNT] = {
+static const double kDoubles[DOUBLE_COUNT] = {
     2147483647.0,   -2147483648.0, 0.999999999, -0.999999999, 1000000000.5, 3e-300,
     -3e-300,        1e9,           -1e9,        123.456,      -0.0,         65536.5,
     -2147483647.99, 65535.99999,
 };
-static const uint32_t Unsigneds[8] = {0,          1,          0x7FFFFFFF, 0x80000000,
-                                      0x80000001, 0xFFFFFFFF, 0xDEADBEEF, 0x01000001};
+static const uint32_t kUnsigneds[8] = {0,          1,          0x7FFFFFFF, 0x80000000,
+                                       0x80000001, 0xFFFFFFFF, 0xDEADBEEF, 0x01000001};
 
 static NOINLINE float IntToFloat(int32_t i) { return (float)i; }
 static NOINLINE double IntToDouble(int32_t i) { return (double)i; }
@@ -90,21 +90,21 @@ static NOINLINE int LowerBound(const float* v, int n, float x) {
 uint32_t PROGRAM_MAIN(void) {
   uint32_t* out = ProgramResults;
   for (int i = 0; i < INT_COUNT; ++i) {
-    out[i] = FloatBits(IntToFloat(Ints[i])) ^ DoubleLow(IntToDouble(Ints[i])) ^
-             DoubleHigh(IntToDouble(Ints[i] / 3)) ^ (uint32_t)i;
+    out[i] = FloatBits(IntToFloat(kInts[i])) ^ DoubleLow(IntToDouble(kInts[i])) ^
+             DoubleHigh(IntToDouble(kInts[i] / 3)) ^ (uint32_t)i;
   }
   for (int i = 0; i < FLOAT_COUNT; ++i) {
-    out[16 + i] = (uint32_t)FloatToInt(Floats[i]) ^ DoubleHigh(Widen(Floats[i]));
+    out[16 + i] = (uint32_t)FloatToInt(kFloats[i]) ^ DoubleHigh(Widen(kFloats[i]));
   }
   for (int i = 0; i < DOUBLE_COUNT; ++i) {
-    out[32 + i] = (uint32_t)DoubleToInt(Doubles[i]) ^ FloatBits(Narrow(Doubles[i]));
+    out[32 + i] = (uint32_t)DoubleToInt(kDoubles[i]) ^ FloatBits(Narrow(kDoubles[i]));
   }
   uint32_t u = 0;
   for (int i = 0; i < 8; ++i) {
-    u = MixWord(u, FloatBits(UnsignedToFloat(Unsigneds[i])));
-    u = MixWord(u, DoubleHigh(UnsignedToDouble(Unsigneds[i])));
-    u = MixWord(u, DoubleLow(UnsignedToDouble(Unsigneds[i])));
-    u = MixWord(u, DoubleToUnsigned(UnsignedToDouble(Unsigneds[i]) * 0.75));
+    u = MixWord(u, FloatBits(UnsignedToFloat(kUnsigneds[i])));
+    u = MixWord(u, DoubleHigh(UnsignedToDouble(kUnsigneds[i])));
+    u = MixWord(u, DoubleLow(UnsignedToDouble(kUnsigneds[i])));
+    u = MixWord(u, DoubleToUnsigned(UnsignedToDouble(kUnsigneds[i]) * 0.75));
   }
   out[48] = u;
 
@@ -112,7 +112,7 @@ uint32_t PROGRAM_MAIN(void) {
   uint32_t counts[12] = {0};
   for (int i = 0; i < FLOAT_COUNT; ++i) {
     for (int j = 0; j < FLOAT_COUNT; ++j) {
-      float a = Floats[i], b = Floats[j];
+      float a = kFloats[i], b = kFloats[j];
       counts[0] += a < b;
       counts[1] += a <= b;
       counts[2] += a == b;
@@ -123,7 +123,7 @@ uint32_t PROGRAM_MAIN(void) {
   }
   for (int i = 0; i < DOUBLE_COUNT; ++i) {
     for (int j = 0; j < DOUBLE_COUNT; ++j) {
-      double a = Doubles[i], b = Doubles[j];
+      double a = kDoubles[i], b = kDoubles[j];
       counts[6] += a < b;
       counts[7] += a <= b;
       counts[8] += a == b;

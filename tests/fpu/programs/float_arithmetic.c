@@ -12,12 +12,12 @@
 #define FLOAT_COUNT 16
 #define DOUBLE_COUNT 14
 
-static const float Floats[FLOAT_COUNT] = {
+static const float kFloats[FLOAT_COUNT] = {
     1.0f,   -2.5f,   3.14159265f, 1e-3f,  -7.25e5f, 0.333333343f, 0.1f,    123456.789f,
     -1e15f, 6.5e-8f, 1.5f,        -0.75f, 1024.0f,  16777215.0f,  -3e-12f, 2.7182818f,
 };
 
-static const double Doubles[DOUBLE_COUNT] = {
+static const double kDoubles[DOUBLE_COUNT] = {
     1.0,
     -2.5,
     3.141592653589793,
@@ -47,8 +47,8 @@ static NOINLINE double RootD(double a) { return __builtin_sqrt(a); }
 static NOINLINE double Widen(float a) { return a; }
 static NOINLINE float Narrow(double a) { return (float)a; }
 
-static const double Coefficients[6] = {0.5, -1.25, 3.0, -0.001, 7.5, 2.0};
-static const float FloatCoefficients[6] = {0.5f, -1.25f, 3.0f, -0.001f, 7.5f, 2.0f};
+static const double kCoefficients[6] = {0.5, -1.25, 3.0, -0.001, 7.5, 2.0};
+static const float kFloatCoefficients[6] = {0.5f, -1.25f, 3.0f, -0.001f, 7.5f, 2.0f};
 
 static NOINLINE float HarmonicF(int n) {
   float h = 0;
@@ -64,13 +64,13 @@ static NOINLINE double HarmonicD(int n) {
 
 static NOINLINE float HornerF(float x) {
   float v = 0;
-  for (int k = 0; k < 6; ++k) v = AddF(MulF(v, x), FloatCoefficients[k]);
+  for (int k = 0; k < 6; ++k) v = AddF(MulF(v, x), kFloatCoefficients[k]);
   return v;
 }
 
 static NOINLINE double HornerD(double x) {
   double v = 0;
-  for (int k = 0; k < 6; ++k) v = AddD(MulD(v, x), Coefficients[k]);
+  for (int k = 0; k < 6; ++k) v = AddD(MulD(v, x), kCoefficients[k]);
   return v;
 }
 
@@ -85,7 +85,7 @@ uint32_t PROGRAM_MAIN(void) {
     uint32_t sum = 0, last = 0;
     for (int i = 0; i < FLOAT_COUNT; ++i) {
       for (int j = 0; j < FLOAT_COUNT; ++j) {
-        last = FloatBits(floatOps[op](Floats[i], Floats[j]));
+        last = FloatBits(floatOps[op](kFloats[i], kFloats[j]));
         sum = MixWord(sum, last);
         if (op == 0 && i < 4) out[64 + 16 * i + j] = last;
         if (op == 2 && i < 4) out[128 + 16 * i + j] = last;
@@ -99,7 +99,7 @@ uint32_t PROGRAM_MAIN(void) {
     double last = 0;
     for (int i = 0; i < DOUBLE_COUNT; ++i) {
       for (int j = 0; j < DOUBLE_COUNT; ++j) {
-        last = doubleOps[op](Doubles[i], Doubles[j]);
+        last = doubleOps[op](kDoubles[i], kDoubles[j]);
         sum = MixDouble(sum, last);
       }
     }
@@ -109,14 +109,14 @@ uint32_t PROGRAM_MAIN(void) {
 
   uint32_t roots = 0, droots = 0, widened = 0, narrowed = 0;
   for (int i = 0; i < FLOAT_COUNT; ++i) {
-    float a = Floats[i] < 0 ? -Floats[i] : Floats[i];
+    float a = kFloats[i] < 0 ? -kFloats[i] : kFloats[i];
     roots = MixWord(roots, FloatBits(RootF(a)));
-    widened = MixDouble(widened, Widen(Floats[i]));
+    widened = MixDouble(widened, Widen(kFloats[i]));
   }
   for (int i = 0; i < DOUBLE_COUNT; ++i) {
-    double a = Doubles[i] < 0 ? -Doubles[i] : Doubles[i];
+    double a = kDoubles[i] < 0 ? -kDoubles[i] : kDoubles[i];
     droots = MixDouble(droots, RootD(a));
-    narrowed = MixWord(narrowed, FloatBits(Narrow(Doubles[i])));
+    narrowed = MixWord(narrowed, FloatBits(Narrow(kDoubles[i])));
   }
   out[16] = roots;
   out[17] = droots;

@@ -17,7 +17,7 @@
 #define OPS 5
 
 /* FR0, FR2 and FR1 of each case, as bit patterns. */
-static const uint32_t Operands[CASES][3] = {
+static const uint32_t kOperands[CASES][3] = {
     {0x3F800800, 0x3F800800, 0xBF801000}, /* (1 + 2^-12)^2 - (1 + 2^-11) = 2^-24 */
     {0x40400000, 0x3EAAAAAB, 0xBF800000}, /* 3 x 1/3 - 1 */
     {0x3DCCCCCD, 0x41200000, 0xBF800000}, /* 0.1 x 10 - 1 */
@@ -30,7 +30,7 @@ static const uint32_t Operands[CASES][3] = {
     {0x1E3CE508, 0x1E3CE508, 0x0DA24260}, /* 1e-20, 1e-20, 1e-30: a product below range */
 };
 
-static const float Fused[16][3] = {
+static const float kFused[16][3] = {
     {1.5f, 2.25f, -3.375f},
     {0.1f, 0.2f, 0.3f},
     {1e10f, 1e-10f, -1.0f},
@@ -127,13 +127,13 @@ uint32_t PROGRAM_MAIN(void) {
       for (int i = 0; i < CASES; ++i) {
         uint32_t fpscr;
         int k = (op * 2 + rm) * CASES + i;
-        out[k] = RunOperation(op, Operands[i], 0x00040000 | (uint32_t)rm, &fpscr);
+        out[k] = RunOperation(op, kOperands[i], 0x00040000 | (uint32_t)rm, &fpscr);
         out[100 + k] = fpscr & 0x003FF07F;
       }
     }
   }
   for (int i = 0; i < 16; ++i) {
-    out[200 + i] = FloatBits(Contracted(Fused[i][0], Fused[i][1], Fused[i][2]));
+    out[200 + i] = FloatBits(Contracted(kFused[i][0], kFused[i][1], kFused[i][2]));
   }
   return 0;
 }

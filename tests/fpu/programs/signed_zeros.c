@@ -10,7 +10,7 @@
 
 #define VALUE_COUNT 10
 
-static volatile float Values[VALUE_COUNT] = {
+static volatile float s_values[VALUE_COUNT] = {
     0.0f, -0.0f, 1e-30f, -1e-30f, 1.5f, -2.5e-20f, 0x1p-126f, -0x1p-126f, 3e38f, -7.0f,
 };
 
@@ -26,7 +26,7 @@ uint32_t PROGRAM_MAIN(void) {
   uint32_t* out = ProgramResults;
   uint32_t sum = 0;
   for (int i = 0; i < VALUE_COUNT; ++i) {
-    float x = Values[i];
+    float x = s_values[i];
     uint32_t* w = out + 8 * i;
     w[0] = FloatBits(x);
     w[1] = FloatBits(Negate(x));

@@ -12,15 +12,15 @@
 #define VECTORS 32
 
 /* Column by column, as XMTRX holds it: XF0-XF3 is the first column. */
-static const float Matrix[16] = {
+static const float kMatrix[16] = {
     0.8660254f, 0.5f,       0.0f,  0.0f, /* column 0 */
     -0.5f,      0.8660254f, 0.0f,  0.0f, /* column 1 */
     0.0f,       0.0f,       1.25f, 0.0f, /* column 2 */
     10.0f,      -3.5f,      0.1f,  1.0f, /* column 3: translation */
 };
 
-static float Vectors[VECTORS][4] __attribute__((aligned(8)));
-static float Transformed[VECTORS][4] __attribute__((aligned(8)));
+static float s_vectors[VECTORS][4] __attribute__((aligned(8)));
+static float s_transformed[VECTORS][4] __attribute__((aligned(8)));
 
 /* FPSCR for the assembly: single precision, single moves, bank 0, DN, to nearest. */
 #define SINGLE_MODE 0x00040000
@@ -99,13 +99,13 @@ typedef __float128 Wide;
 typedef long double Wide;
 #endif
 
-static int Inexact;
+static int s_inexact;
 
 static float InnerProduct(const float* a, const float* b) {
   Wide sum = (Wide)a[0] * b[0];
   for (int i = 1; i < 4; ++i) sum += (Wide)a[i] * b[i];
   float rounded = (float)sum;
-  Inexact = (Wide)rounded != sum;
+  s_inexact = (Wide)rounded != sum;
   return rounded;
 }
 
@@ -117,7 +117,7 @@ static uint32_t TransformBatch(const float* matrix, const float* in, float* out,
     for (int i = 0; i < 4; ++i) {
       float row[4] = {matrix[i], matrix[4 + i], matrix[8 + i], matrix[12 + i]};
       out[4 * v + i] = InnerProduct(row, in + 4 * v);
-      last |= Inexact;
+      last |= s_inexact;
     }
     any |= last;
   }
@@ -140,16 +140,16 @@ uint32_t PROGRAM_MAIN(void) {
   for (int v = 0; v < VECTORS; ++v) {
     for (int i = 0; i < 3; ++i) {
       seed = seed * 1664525u + 1013904223u;
-      Vectors[v][i] = (float)(int32_t)(seed >> 12) * (1.0f / 4096.0f) - 128.0f;
+      s_vectors[v][i] = (float)(int32_t)(seed >> 12) * (1.0f / 4096.0f) - 128.0f;
     }
-    Vectors[v][3] = 1.0f;
+    s_vectors[v][3] = 1.0f;
   }
-  out[224] = TransformBatch(Matrix, &Vectors[0][0], &Transformed[0][0], VECTORS) & 0x003FF07F;
+  out[224] = TransformBatch(kMatrix, &s_vectors[0][0], &s_transformed[0][0], VECTORS) & 0x003FF07F;
   for (int v = 0; v < VECTORS; ++v) {
-    for (int i = 0; i < 4; ++i) out[4 * v + i] = FloatBits(Transformed[v][i]);
-    out[128 + v] = DotProduct(Transformed[v], Vectors[(v + 1) % VECTORS]);
-    out[160 + v] = LengthSquared(Transformed[v]);
-    out[192 + v] = FloatBits(FirstElement(Matrix, Vectors[v]));
+    for (int i = 0; i < 4; ++i) out[4 * v + i] = FloatBits(s_transformed[v][i]);
+    out[128 + v] = DotProduct(s_transformed[v], s_vectors[(v + 1) % VECTORS]);
+    out[160 + v] = LengthSquared(s_transformed[v]);
+    out[192 + v] = FloatBits(FirstElement(kMatrix, s_vectors[v]));
   }
   return 0;
 }

@@ -55,7 +55,7 @@ static NOINLINE uint32_t Invert(uint32_t v) { return ~v; }
 static NOINLINE uint32_t Square(uint32_t v) { return v * v; }
 
 typedef uint32_t (*UnaryFunction)(uint32_t);
-static UnaryFunction const Functions[4] = {AddOne, Double, Invert, Square};
+static UnaryFunction const kFunctions[4] = {AddOne, Double, Invert, Square};
 
 static NOINLINE uint32_t ApplyAll(const UnaryFunction* table, uint32_t count, uint32_t v) {
   for (uint32_t i = 0; i < count; ++i) v = table[i](v);
@@ -89,8 +89,8 @@ uint32_t PROGRAM_MAIN(void) {
   out[10] = t.z;
   out[11] = t.tag;
 
-  out[12] = ApplyAll(Functions, 4, 5);
-  out[13] = Functions[(out[0] >> 1) & 3](0x1234);
+  out[12] = ApplyAll(kFunctions, 4, 5);
+  out[13] = kFunctions[(out[0] >> 1) & 3](0x1234);
   out[14] = SumArguments(0);
   out[15] = SumArguments(3, 1u, 2u, 3u);
   out[16] = SumArguments(9, 9u, 8u, 7u, 6u, 5u, 4u, 3u, 2u, 0xFFFFFFFFu);

@@ -2,16 +2,16 @@
    for the DIV0S/DIV0U/DIV1 loops), 64-bit division, and division by constants. */
 #include "../program.h"
 
-/* Values[0] is the only zero: the divisor loops start at 1. The loops have no
+/* kValues[0] is the only zero: the divisor loops start at 1. The loops have no
    tests in their bodies, since GCC 12 for SH-4 drops some of them (it branches on a
    stale T bit instead). */
-static const uint32_t Values[] = {
+static const uint32_t kValues[] = {
     0,          1,          2,          3,          7,          10,
     0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFF9, 0x7FFFFFFF, 0x80000000, 0x80000001,
     0x0000FFFF, 0x00010000, 0x12345678, 0xDEADBEEF, 0x55555555, 1000000007,
 };
 /* Signed divisors without -1, so that 0x80000000 / -1 never occurs. */
-static const int32_t SignedDivisors[] = {
+static const int32_t kSignedDivisors[] = {
     1,
     2,
     3,
@@ -27,7 +27,7 @@ static const int32_t SignedDivisors[] = {
     (int32_t)0xDEADBEEF,
     1000000007,
 };
-#define VALUE_COUNT (sizeof Values / sizeof Values[0])
+#define VALUE_COUNT (sizeof kValues / sizeof kValues[0])
 
 static NOINLINE uint32_t DivideUnsigned(uint32_t a, uint32_t b) { return a / b; }
 static NOINLINE uint32_t RemainderUnsigned(uint32_t a, uint32_t b) { return a % b; }
@@ -43,10 +43,10 @@ uint32_t PROGRAM_MAIN(void) {
   uint32_t* out = ProgramResults;
   uint32_t sumU = 0, sumS = 0, sum64 = 0, sumC = 0, sumN = 0;
   for (uint32_t i = 0; i < VALUE_COUNT; ++i) {
-    uint32_t a = Values[i];
+    uint32_t a = kValues[i];
     sumC = MixWord(sumC, ByConstants(a));
     for (uint32_t j = 1; j < VALUE_COUNT; ++j) {
-      uint32_t b = Values[j];
+      uint32_t b = kValues[j];
       sumU = MixWord(MixWord(sumU, DivideUnsigned(a, b)), RemainderUnsigned(a, b));
       uint64_t wide = ((uint64_t)a << 32) | (a ^ b);
       uint64_t q = DivideUnsigned64(wide, b);
@@ -54,14 +54,14 @@ uint32_t PROGRAM_MAIN(void) {
       sum64 = MixWord(MixWord(sum64, (uint32_t)q), (uint32_t)(q >> 32));
       sum64 = MixWord(MixWord(sum64, (uint32_t)r), (uint32_t)((uint64_t)r >> 32));
     }
-    for (uint32_t j = 0; j < sizeof SignedDivisors / sizeof SignedDivisors[0]; ++j) {
-      sumS = MixWord(sumS, (uint32_t)DivideSigned((int32_t)a, SignedDivisors[j]));
-      sumS = MixWord(sumS, (uint32_t)RemainderSigned((int32_t)a, SignedDivisors[j]));
+    for (uint32_t j = 0; j < sizeof kSignedDivisors / sizeof kSignedDivisors[0]; ++j) {
+      sumS = MixWord(sumS, (uint32_t)DivideSigned((int32_t)a, kSignedDivisors[j]));
+      sumS = MixWord(sumS, (uint32_t)RemainderSigned((int32_t)a, kSignedDivisors[j]));
     }
   }
   /* Division by -1 of every value but 0x80000000 (index 10). */
   for (uint32_t i = 0; i < VALUE_COUNT; ++i) {
-    uint32_t a = Values[i == 10 ? 0 : i];
+    uint32_t a = kValues[i == 10 ? 0 : i];
     sumN = MixWord(sumN, (uint32_t)DivideSigned((int32_t)a, -1));
     sumN = MixWord(sumN, (uint32_t)RemainderSigned((int32_t)a, -1));
   }

@@ -4,9 +4,9 @@
    and words stored (compared word by word with the host's little-endian layout). */
 #include "../program.h"
 
-static volatile const uint8_t Bytes[8] = {0x00, 0x7F, 0x80, 0xFF, 0x01, 0xFE, 0x5A, 0xA5};
-static volatile const uint16_t Words[6] = {0x0000, 0x7FFF, 0x8000, 0xFFFF, 0x1234, 0xFEDC};
-static volatile const uint32_t Longs[4] = {0x80000000, 0x7FFFFFFF, 0x12345678, 0xFFFFFFFF};
+static volatile const uint8_t kBytes[8] = {0x00, 0x7F, 0x80, 0xFF, 0x01, 0xFE, 0x5A, 0xA5};
+static volatile const uint16_t kWords[6] = {0x0000, 0x7FFF, 0x8000, 0xFFFF, 0x1234, 0xFEDC};
+static volatile const uint32_t kLongs[4] = {0x80000000, 0x7FFFFFFF, 0x12345678, 0xFFFFFFFF};
 
 struct Record {
   int8_t small;
@@ -107,16 +107,16 @@ uint32_t PROGRAM_MAIN(void) {
   uint32_t* out = ProgramResults;
   int k = 0;
   for (uint32_t i = 0; i < 8; ++i) {
-    out[k++] = (uint32_t)(int32_t)(int8_t)Bytes[i];
-    out[k++] = Bytes[i];
-    out[k++] = (uint32_t)LoadSignedByte((const volatile int8_t*)Bytes, i);
+    out[k++] = (uint32_t)(int32_t)(int8_t)kBytes[i];
+    out[k++] = kBytes[i];
+    out[k++] = (uint32_t)LoadSignedByte((const volatile int8_t*)kBytes, i);
   }
   for (uint32_t i = 0; i < 6; ++i) {
-    out[k++] = (uint32_t)(int32_t)(int16_t)Words[i];
-    out[k++] = Words[i];
-    out[k++] = (uint32_t)LoadSignedWord((const volatile int16_t*)Words, i);
+    out[k++] = (uint32_t)(int32_t)(int16_t)kWords[i];
+    out[k++] = kWords[i];
+    out[k++] = (uint32_t)LoadSignedWord((const volatile int16_t*)kWords, i);
   }
-  for (uint32_t i = 0; i < 4; ++i) out[k++] = Longs[i];
+  for (uint32_t i = 0; i < 4; ++i) out[k++] = kLongs[i];
 
   volatile struct Record record = {-100, 200, -30000, 60000, -2000000000};
   out[k++] = (uint32_t)(int32_t)record.small;
@@ -126,20 +126,20 @@ uint32_t PROGRAM_MAIN(void) {
   out[k++] = (uint32_t)record.large;
 
   uint32_t gbrWord;
-  out[k++] = LoadThroughGbr(Bytes, &gbrWord);
+  out[k++] = LoadThroughGbr(kBytes, &gbrWord);
   out[k++] = gbrWord;
 
   uint32_t incrementByte, incrementWord;
-  out[k++] = PostIncrementAndPreDecrement(&Bytes[3], &out[80], &incrementByte, &incrementWord);
+  out[k++] = PostIncrementAndPreDecrement(&kBytes[3], &out[80], &incrementByte, &incrementWord);
   out[k++] = incrementByte;
   out[k++] = incrementWord;
 
   /* Stores, from word 64 on. */
   uint8_t* bytesOut = (uint8_t*)&out[64];
-  CopyBytes(bytesOut, (const uint8_t*)Bytes, 8);
-  CopyBytes(bytesOut + 9, (const uint8_t*)Bytes + 1, 6); /* odd addresses */
+  CopyBytes(bytesOut, (const uint8_t*)kBytes, 8);
+  CopyBytes(bytesOut + 9, (const uint8_t*)kBytes + 1, 6); /* odd addresses */
   uint16_t* wordsOut = (uint16_t*)&out[68];
-  CopyWordsBackwards(wordsOut, (const uint16_t*)Words, 6);
+  CopyWordsBackwards(wordsOut, (const uint16_t*)kWords, 6);
   volatile uint16_t* oddWord = (volatile uint16_t*)&out[72];
   oddWord[1] = 0xBEEF;
   volatile int8_t* signedBytes = (volatile int8_t*)&out[73];
@@ -148,7 +148,7 @@ uint32_t PROGRAM_MAIN(void) {
   signedBytes[3] = -128;
   volatile uint32_t* longsOut = &out[74];
   longsOut[0] = 0xCAFEBABE;
-  longsOut[1] = (uint32_t)(int32_t)(int16_t)Words[2];
+  longsOut[1] = (uint32_t)(int32_t)(int16_t)kWords[2];
   StoreThroughGbr(&out[76], 0x8899AABB);
 
   uint32_t sum = 0;

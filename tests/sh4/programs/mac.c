@@ -14,7 +14,7 @@ struct LongCase {
   int32_t a[3], b[3];
 };
 
-static const struct WordCase WordCases[] = {
+static const struct WordCase kWordCases[] = {
     {0, 0, 0, 4, {3, -5, 0x7FFF, -32768}, {4, 6, 0x7FFF, -32768}},
     {0, 1, 0xFFFFFFF0, 1, {4}, {5}},                 /* carry into MACH */
     {0, 0, 5, 1, {-3}, {4}},                         /* borrow out of MACH */
@@ -28,7 +28,7 @@ static const struct WordCase WordCases[] = {
     {1, 0, 0x80000000, 3, {-1, -1, 1}, {1, 1, 1}},   /* at the lower limit */
 };
 
-static const struct LongCase LongCases[] = {
+static const struct LongCase kLongCases[] = {
     {0, 0, 0, 3, {2, -7, 0x7FFFFFFF}, {3, 5, 0x7FFFFFFF}},
     {0,
      0xFFFFFFFF,
@@ -150,13 +150,13 @@ static NOINLINE void MacLong(uint32_t saturate, uint32_t* mach, uint32_t* macl, 
 
 /* MAC.W and MAC.L with one pointer for both operands (m = n): it advances twice per
    instruction and multiplies consecutive elements. */
-static const int16_t PairedWords[4] = {300, -7, 0x7FFF, 2};
-static const int32_t PairedLongs[4] = {100000, -30000, 0x10000, 0x10000};
+static const int16_t kPairedWords[4] = {300, -7, 0x7FFF, 2};
+static const int32_t kPairedLongs[4] = {100000, -30000, 0x10000, 0x10000};
 
 static NOINLINE void SamePointer(uint32_t* out) {
 #ifdef __sh__
-  const int16_t* w = PairedWords;
-  const int32_t* l = PairedLongs;
+  const int16_t* w = kPairedWords;
+  const int32_t* l = kPairedLongs;
   uint32_t wh, wl, lh, ll;
   __asm__ volatile(
       "clrs\n\t"
@@ -177,11 +177,13 @@ static NOINLINE void SamePointer(uint32_t* out) {
   out[1] = wl;
   out[2] = lh;
   out[3] = ll;
-  out[4] = (uint32_t)(w - PairedWords);
-  out[5] = (uint32_t)(l - PairedLongs);
+  out[4] = (uint32_t)(w - kPairedWords);
+  out[5] = (uint32_t)(l - kPairedLongs);
 #else
-  int64_t w = (int64_t)PairedWords[0] * PairedWords[1] + (int64_t)PairedWords[2] * PairedWords[3];
-  int64_t l = (int64_t)PairedLongs[0] * PairedLongs[1] + (int64_t)PairedLongs[2] * PairedLongs[3];
+  int64_t w =
+      (int64_t)kPairedWords[0] * kPairedWords[1] + (int64_t)kPairedWords[2] * kPairedWords[3];
+  int64_t l =
+      (int64_t)kPairedLongs[0] * kPairedLongs[1] + (int64_t)kPairedLongs[2] * kPairedLongs[3];
   out[0] = (uint32_t)((uint64_t)w >> 32);
   out[1] = (uint32_t)w;
   out[2] = (uint32_t)((uint64_t)l >> 32);
@@ -193,17 +195,17 @@ static NOINLINE void SamePointer(uint32_t* out) {
 
 uint32_t PROGRAM_MAIN(void) {
   uint32_t* out = ProgramResults;
-  const uint32_t wordCount = sizeof WordCases / sizeof WordCases[0];
-  const uint32_t longCount = sizeof LongCases / sizeof LongCases[0];
+  const uint32_t wordCount = sizeof kWordCases / sizeof kWordCases[0];
+  const uint32_t longCount = sizeof kLongCases / sizeof kLongCases[0];
   for (uint32_t i = 0; i < wordCount; ++i) {
-    const struct WordCase* c = &WordCases[i];
+    const struct WordCase* c = &kWordCases[i];
     uint32_t mach = c->mach, macl = c->macl;
     MacWord(c->saturate, &mach, &macl, c->a, c->b, c->count, &out[128 + i]);
     out[2 * i] = mach;
     out[2 * i + 1] = macl;
   }
   for (uint32_t i = 0; i < longCount; ++i) {
-    const struct LongCase* c = &LongCases[i];
+    const struct LongCase* c = &kLongCases[i];
     uint32_t mach = c->mach, macl = c->macl;
     MacLong(c->saturate, &mach, &macl, c->a, c->b, c->count, &out[160 + i]);
     out[64 + 2 * i] = mach;

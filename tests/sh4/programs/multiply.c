@@ -2,12 +2,12 @@
    products (DMULS.L, DMULU.L) and full 64-bit products, over edge values. */
 #include "../program.h"
 
-static const uint32_t Values[] = {
+static const uint32_t kValues[] = {
     0,          1,          2,          3,          0xFFFFFFFF, 0xFFFFFFF9,
     0x7FFFFFFF, 0x80000000, 0x80000001, 0x0000FFFF, 0x00008000, 0xFFFF8000,
     0x00010001, 0x12345678, 0xDEADBEEF, 0x55555555, 0xAAAAAAAB,
 };
-#define VALUE_COUNT (sizeof Values / sizeof Values[0])
+#define VALUE_COUNT (sizeof kValues / sizeof kValues[0])
 
 static NOINLINE uint32_t Mul32(uint32_t a, uint32_t b) { return a * b; }
 static NOINLINE int32_t MulSigned16(uint32_t a, uint32_t b) {
@@ -27,7 +27,7 @@ uint32_t PROGRAM_MAIN(void) {
   uint32_t sum32 = 0, sum16s = 0, sum16u = 0, sum64u = 0, sum64s = 0, sumFull = 0;
   for (uint32_t i = 0; i < VALUE_COUNT; ++i) {
     for (uint32_t j = 0; j < VALUE_COUNT; ++j) {
-      uint32_t a = Values[i], b = Values[j];
+      uint32_t a = kValues[i], b = kValues[j];
       sum32 = MixWord(sum32, Mul32(a, b));
       sum16s = MixWord(sum16s, (uint32_t)MulSigned16(a, b));
       sum16u = MixWord(sum16u, MulUnsigned16(a, b));

@@ -3,14 +3,14 @@
    whose low five bits are 0 shifts right by 32). */
 #include "../program.h"
 
-static const uint32_t Values[] = {0,          1,          0x80000000, 0xFFFFFFFF,
-                                  0x7FFFFFFF, 0x12345678, 0xDEADBEEF, 0x00008000};
-#define VALUE_COUNT (sizeof Values / sizeof Values[0])
+static const uint32_t kValues[] = {0,          1,          0x80000000, 0xFFFFFFFF,
+                                   0x7FFFFFFF, 0x12345678, 0xDEADBEEF, 0x00008000};
+#define VALUE_COUNT (sizeof kValues / sizeof kValues[0])
 
-static const uint32_t RawCounts[] = {
+static const uint32_t kRawCounts[] = {
     0,          1,          5,          31,         32,         33,         0xFFFFFFFF, 0xFFFFFFFE,
     0xFFFFFFE1, 0xFFFFFFE0, 0xFFFFFFC0, 0x80000000, 0x8000001F, 0x7FFFFFFF, 0x00000100, 0xFFFFFF01};
-#define RAW_COUNT (sizeof RawCounts / sizeof RawCounts[0])
+#define RAW_COUNT (sizeof kRawCounts / sizeof kRawCounts[0])
 
 static NOINLINE uint32_t ShiftLeft(uint32_t v, uint32_t n) { return v << n; }
 static NOINLINE uint32_t ShiftRightLogical(uint32_t v, uint32_t n) { return v >> n; }
@@ -45,7 +45,7 @@ uint32_t PROGRAM_MAIN(void) {
   uint32_t sumLeft = 0, sumLogical = 0, sumArithmetic = 0, sum64 = 0;
   for (uint32_t i = 0; i < VALUE_COUNT; ++i) {
     for (uint32_t n = 0; n < 32; ++n) {
-      uint32_t v = Values[i];
+      uint32_t v = kValues[i];
       sumLeft = MixWord(sumLeft, ShiftLeft(v, n));
       sumLogical = MixWord(sumLogical, ShiftRightLogical(v, n));
       sumArithmetic = MixWord(sumArithmetic, (uint32_t)ShiftRightArithmetic((int32_t)v, n));
@@ -63,10 +63,10 @@ uint32_t PROGRAM_MAIN(void) {
   /* Raw counts on 0x80000000 and 0x40000001, one word each. */
   int k = 4;
   for (uint32_t c = 0; c < RAW_COUNT; ++c) {
-    out[k++] = Shad(0x80000000, RawCounts[c]);
-    out[k++] = Shad(0x40000001, RawCounts[c]);
-    out[k++] = Shld(0x80000000, RawCounts[c]);
-    out[k++] = Shld(0x40000001, RawCounts[c]);
+    out[k++] = Shad(0x80000000, kRawCounts[c]);
+    out[k++] = Shad(0x40000001, kRawCounts[c]);
+    out[k++] = Shld(0x80000000, kRawCounts[c]);
+    out[k++] = Shld(0x40000001, kRawCounts[c]);
   }
   uint32_t sum = 0;
   for (int i = 0; i < k; ++i) sum = MixWord(sum, out[i]);

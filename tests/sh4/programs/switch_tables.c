@@ -131,7 +131,7 @@ static NOINLINE uint32_t Interpret(const uint8_t* code) {
 }
 
 /* 12! computed with a loop, then mixed: (acc counter) on the stack. */
-static const uint8_t Factorial[] = {
+static const uint8_t kFactorial[] = {
     OpPush,      1,
     OpPush,      12, /* acc n */
     OpDup,       OpJumpIfNonZero,
@@ -144,7 +144,7 @@ static const uint8_t Factorial[] = {
     4,
 };
 
-static const uint8_t Arithmetic[] = {
+static const uint8_t kArithmetic[] = {
     OpPush, 200,   OpPush, 7, OpSub,  OpPush, 3,     OpShiftLeft, OpPush,
     0x55,   OpXor, OpPush, 9, OpPush, 250,    OpMul, OpAdd,       OpHalt,
 };
@@ -158,8 +158,8 @@ uint32_t PROGRAM_MAIN(void) {
   static const uint32_t keys[] = {0,     3,          4,          100,        1000,      65536,
                                   65537, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
   for (uint32_t k = 0; k < sizeof keys / sizeof keys[0]; ++k) out[i++] = Sparse(keys[k]);
-  out[i++] = Interpret(Factorial);
-  out[i++] = Interpret(Arithmetic);
+  out[i++] = Interpret(kFactorial);
+  out[i++] = Interpret(kArithmetic);
   for (int k = 0; k < i; ++k) sum = MixWord(sum, out[k]);
   return sum;
 }
