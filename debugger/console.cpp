@@ -22,7 +22,7 @@
 
 namespace {
 
-DebuggerHostRecord Host{};
+DebuggerHostRecord s_host{};
 std::string s_typed;  // the command as typed, before it is put in lower case
 
 void Call(void (*request)()) {
@@ -126,23 +126,23 @@ void ReadLongCommand(const std::string& text) {
 
 // "E&xit" and "exit": the program ends.
 void EndProgram() {
-  if (Host.Shutdown)
-    Host.Shutdown();
+  if (s_host.Shutdown)
+    s_host.Shutdown();
   else
     ShutdownEmulator();
-  Call(Host.EndProgram);
+  Call(s_host.EndProgram);
 }
 
 void ExitCommand(const std::string&) { EndProgram(); }
 
 void DebuggerCommand(const std::string&) {
-  Call(Host.OpenDisassemblyWindow);
-  Call(Host.OpenMemoryViewer);
-  Call(Host.OpenRegisterViews);
+  Call(s_host.OpenDisassemblyWindow);
+  Call(s_host.OpenMemoryViewer);
+  Call(s_host.OpenRegisterViews);
 }
 
 void HelpCommand(const std::string&) { ShowHelp(); }
-void ReadmeCommand(const std::string&) { Call(Host.OpenReadme); }
+void ReadmeCommand(const std::string&) { Call(s_host.OpenReadme); }
 void ShowBreakpointCommand(const std::string&) { ShowBreakpoint(); }
 void ElfFileCommand(const std::string&) { ElfCommand(s_typed); }
 
@@ -170,7 +170,7 @@ constexpr CommandInfo Commands[] = {
 }  // namespace
 
 void InstallDebuggerHost(const DebuggerHostRecord* host) {
-  Host = host ? *host : DebuggerHostRecord{};
+  s_host = host ? *host : DebuggerHostRecord{};
 }
 
 bool DebuggerImageLoaded() { return IpBinLoaded || BootFileLoaded || BiosLoaded || ElfLoaded; }
@@ -246,17 +246,17 @@ void ConsoleStopEmulation() {
 
 void ConsoleOpenMemoryViewer() {
   DebugPrint(">memory");
-  Call(Host.OpenMemoryViewer);
+  Call(s_host.OpenMemoryViewer);
 }
 
 void ConsoleOpenRegisters() {
   DebugPrint(">registers");
-  Call(Host.OpenRegisterViews);
+  Call(s_host.OpenRegisterViews);
 }
 
 void ConsoleOpenDisassembly() {
   DebugPrint(">disassembly");
-  Call(Host.OpenDisassemblyWindow);
+  Call(s_host.OpenDisassemblyWindow);
 }
 
 void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
@@ -305,4 +305,4 @@ void ConsoleExit() {
   EndProgram();
 }
 
-void ConsoleClose() { Call(Host.CloseConsole); }
+void ConsoleClose() { Call(s_host.CloseConsole); }

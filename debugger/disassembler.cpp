@@ -116,10 +116,10 @@ char* AppendDecimal(char* out, uint32_t value) {
 }
 
 // The formats hold only %X and %d conversions; the longest result is 38 characters.
-char TextBuffer[64];
+char s_textBuffer[64];
 
 const char* FormatRow(const Row& row, uint32_t word) {
-  char* out = TextBuffer;
+  char* out = s_textBuffer;
   int next = 0;
   for (const char* f = row.format; *f != '\0'; ++f) {
     if (f[0] == '%' && (f[1] == 'X' || f[1] == 'd')) {
@@ -131,7 +131,7 @@ const char* FormatRow(const Row& row, uint32_t word) {
     }
   }
   *out = '\0';
-  return TextBuffer;
+  return s_textBuffer;
 }
 
 }  // namespace

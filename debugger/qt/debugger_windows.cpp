@@ -28,23 +28,23 @@
 
 namespace {
 
-QPointer<QWidget> Owner;
-QPointer<QDialog> Console;
+QPointer<QWidget> s_owner;
+QPointer<QDialog> s_console;
 void (*ConsoleClosedByUser)() = nullptr;
-QPointer<QDialog> NewestDisassembly;
-QPointer<QDialog> NewestMemory;
-QPointer<QDialog> NewestRegisters;
-std::vector<QPointer<QWidget>> Windows;
-std::atomic<bool> ConsoleSyncPending{false};
+QPointer<QDialog> s_newestDisassembly;
+QPointer<QDialog> s_newestMemory;
+QPointer<QDialog> s_newestRegisters;
+std::vector<QPointer<QWidget>> s_windows;
+std::atomic<bool> s_consoleSyncPending{false};
 
 // The console goes at once: the output list is closed before anything else can print,
 // and the window itself is deleted once its own event has returned.
 void DropConsole() {
-  QDialog* console = Console;
+  QDialog* console = s_console;
   if (!console) return;
-  Console = nullptr;
+  s_console = nullptr;
   CloseConsoleRecord();
-  std::erase_if(Windows, [console](const QPointer<QWidget>& w) { return w == console; });
+  std::erase_if(s_windows, [console](const QPointer<QWidget>& w) { return w == console; });
   // Only the close signal goes: `destroyed` still frees the window's state.
   QObject::disconnect(console, &QDialog::rejected, nullptr, nullptr);
   console->hide();
@@ -71,11 +71,11 @@ void OpenReadme() {
 // A new window goes beside the main window, each a little below the one before, and
 // never past the screen's edge; not over the picture at (0, 0).
 void PlaceBesideOwner(QWidget* window) {
-  if (!Owner) return;
+  if (!s_owner) return;
   static int s_placed = 0;
   const int step = 28 * (s_placed++ % 8);
-  QRect main = Owner->frameGeometry();
-  QScreen* screen = Owner->screen() ? Owner->screen() : QGuiApplication::primaryScreen();
+  QRect main = s_owner->frameGeometry();
+  QScreen* screen = s_owner->screen() ? s_owner->screen() : QGuiApplication::primaryScreen();
   QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
   QSize size = window->size().expandedTo(window->sizeHint());
   QPoint place(main.right() + 8 + step, main.top() + step);
@@ -107,12 +107,12 @@ void ConnectCore() {
 }  // namespace
 
 void TrackDebuggerWindow(QWidget* window) {
-  std::erase_if(Windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
-  Windows.emplace_back(window);
+  std::erase_if(s_windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  s_windows.emplace_back(window);
 }
 
 void SetDebuggerOwnerWindow(QWidget* mainWindow) {
-  Owner = mainWindow;
+  s_owner = mainWindow;
   ConnectCore();
 }
 
@@ -133,44 +133,44 @@ bool CreateDebugConsole(QWidget* owner, void (*closedByUser)()) {
   ConnectCore();
   DropConsole();
   ConsoleClosedByUser = closedByUser;
-  Console = CreateConsoleDialog(owner ? owner : Owner.data());
-  TrackDebuggerWindow(Console);
+  s_console = CreateConsoleDialog(owner ? owner : s_owner.data());
+  TrackDebuggerWindow(s_console);
   return true;
 }
 
 void ShowDebugConsole() {
-  if (!Console) return;
-  Console->show();
-  Console->raise();
+  if (!s_console) return;
+  s_console->show();
+  s_console->raise();
 }
 
 void DestroyDebugConsole() { DropConsole(); }
 
-QWidget* DebugConsoleWindow() { return Console; }
+QWidget* DebugConsoleWindow() { return s_console; }
 
 void DebugConsoleListChanged() {
-  if (!qApp || ConsoleSyncPending.exchange(true)) return;
+  if (!qApp || s_consoleSyncPending.exchange(true)) return;
   QMetaObject::invokeMethod(
       qApp,
       [] {
-        ConsoleSyncPending = false;
-        if (Console) SyncConsoleOutput(Console);
+        s_consoleSyncPending = false;
+        if (s_console) SyncConsoleOutput(s_console);
       },
       Qt::QueuedConnection);
 }
 
-void OpenDisassemblyWindow() { NewestDisassembly = ShowWindow(CreateDisassemblyDialog(Owner)); }
-void OpenMemoryViewer() { NewestMemory = ShowWindow(CreateMemoryViewerDialog(Owner)); }
-void OpenRegisterViews() { NewestRegisters = ShowWindow(CreateRegisterSheetDialog(Owner)); }
+void OpenDisassemblyWindow() { s_newestDisassembly = ShowWindow(CreateDisassemblyDialog(s_owner)); }
+void OpenMemoryViewer() { s_newestMemory = ShowWindow(CreateMemoryViewerDialog(s_owner)); }
+void OpenRegisterViews() { s_newestRegisters = ShowWindow(CreateRegisterSheetDialog(s_owner)); }
 
 QWidget* CreateHeaderViewer() {
-  QDialog* dialog = CreateHeaderViewerDialog(Owner);
+  QDialog* dialog = CreateHeaderViewerDialog(s_owner);
   TrackDebuggerWindow(dialog);
   return dialog;
 }
 
 QWidget* CreateInstructionTranslator() {
-  QDialog* dialog = CreateTranslatorDialog(Owner);
+  QDialog* dialog = CreateTranslatorDialog(s_owner);
   TrackDebuggerWindow(dialog);
   return dialog;
 }
@@ -178,14 +178,14 @@ QWidget* CreateInstructionTranslator() {
 void OpenHeaderViewer() { static_cast<QDialog*>(CreateHeaderViewer())->exec(); }
 void OpenInstructionTranslator() { static_cast<QDialog*>(CreateInstructionTranslator())->exec(); }
 
-QWidget* NewestDisassemblyWidget() { return NewestDisassembly; }
-QWidget* NewestMemoryViewerWidget() { return NewestMemory; }
-QWidget* NewestRegisterSheetWidget() { return NewestRegisters; }
+QWidget* NewestDisassemblyWidget() { return s_newestDisassembly; }
+QWidget* NewestMemoryViewerWidget() { return s_newestMemory; }
+QWidget* NewestRegisterSheetWidget() { return s_newestRegisters; }
 
 void CloseAllDebuggerWindows() {
   DropConsole();
   std::vector<QPointer<QWidget>> windows;
-  windows.swap(Windows);
+  windows.swap(s_windows);
   for (const QPointer<QWidget>& window : windows)
     if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
 }

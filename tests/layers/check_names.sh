@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Mutable file-scope state is marked: in the core, services/ and platform/ every variable
+# Mutable file-scope state is marked: in the core, services/, platform/ and the debugger every variable
 # at file scope that is `static` or in an anonymous namespace and not const starts with s_.
 #   check_names.sh SOURCE_DIR
 # A line-based look at clang-formatted sources, so it stays free of false alarms rather
@@ -13,19 +13,14 @@ set -u
 src=$1
 failures=0
 
-# Files still being renamed elsewhere; take a file off this list once it follows the mark.
+# Files left out of the check (none today); one path a line.
 skipped="
-cpu/fpu_arithmetic.cpp
-cpu/fpu_registers.h
-machine/memory.cpp
-machine/memory.h
-machine/console_bus.cpp
 "
 
-# Tables the behaviour document names keep their names.
+# Tables whose names are part of the machine's documented interface keep them.
 named=" SliceIndexTable "
 
-dirs="cpu machine media display plugins/host services platform"
+dirs="cpu machine media display plugins/host services platform debugger debugger/qt"
 for dir in $dirs; do
   while IFS= read -r file; do
     rel=${file#"$src"/}
