@@ -97,6 +97,10 @@ struct DebuggerWindowHooks {
   void (*OpenTranslator)();    // modal
   void (*OpenGdbServer)();     // modal: port, start and stop
   void (*StopGdbServer)();     // before the machine is freed at shutdown
+  // The Emulation menu's Start and Stop as the debug console does them, so that they
+  // neither resume a program gdb holds nor stop one behind its back. Null: plain ones.
+  void (*StartEmulation)();
+  void (*StopEmulation)();
 };
 extern DebuggerWindowHooks DebuggerWindows;
 

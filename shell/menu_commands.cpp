@@ -122,14 +122,22 @@ void ExitCommand() {
 
 void StartCommand() {
   if (IpBinLoaded || BootFileLoaded || ElfLoaded) {
-    StartEmulation(true);
+    if (DebuggerWindows.StartEmulation)
+      DebuggerWindows.StartEmulation();
+    else
+      StartEmulation(true);
     return;
   }
   DebugPrint("*emulation start failed -> no image loaded");
   ShowMessage("File Error", MessageBoxIconStop, "%s", "You must load an image first!");
 }
 
-void StopCommand() { StopEmulation(true); }
+void StopCommand() {
+  if (DebuggerWindows.StopEmulation)
+    DebuggerWindows.StopEmulation();
+  else
+    StopEmulation(true);
+}
 
 void ResetCommand() {
   DebugPrint(">reset emulation");

@@ -126,7 +126,7 @@ void InstallDebuggerWindows() {
   });
   DebuggerWindows = {OpenDisassemblyWindow, OpenMemoryViewer,          OpenRegisterViews,
                      OpenHeaderViewer,      OpenInstructionTranslator, OpenGdbServerDialog,
-                     StopGdbServerThread};
+                     StopGdbServerThread,   ConsoleStartEmulation,     ConsoleStopEmulation};
 }
 
 bool CreateDebugConsole(QWidget* owner, void (*closedByUser)()) {

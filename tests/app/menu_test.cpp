@@ -414,6 +414,8 @@ TEST_F(MenuTest, DebugMenuEchoesAndOpensTheDebuggerWindows) {
                      [] { opened.push_back("header"); },
                      [] { opened.push_back("translator"); },
                      [] { opened.push_back("gdb server"); },
+                     nullptr,
+                     nullptr,
                      nullptr};
   for (int id : {CommandDebugger, CommandIpBinHeader, CommandDisassembly, CommandRegisters,
                  CommandMemoryViewer, CommandTranslate})
@@ -428,6 +430,28 @@ TEST_F(MenuTest, DebugMenuEchoesAndOpensTheDebuggerWindows) {
   for (int id : {CommandVmuStart, CommandVmuStop, CommandHelpContents}) MainWindowCommand(id);
   EXPECT_TRUE(Lines().empty());
   EXPECT_TRUE(Boxes().empty());
+}
+
+// With the debugger's windows installed, the menu's Start and Stop go through the
+// debugger's guarded ones (which keep gdb and the console in step).
+TEST_F(MenuTest, StartAndStopGoThroughTheDebuggerWhenItIsThere) {
+  static Strings calls;
+  calls.clear();
+  DebuggerWindows = {};
+  DebuggerWindows.StartEmulation = [] { calls.push_back("start"); };
+  DebuggerWindows.StopEmulation = [] { calls.push_back("stop"); };
+  BootFileLoaded = 1;
+  MainWindowCommand(CommandStart);
+  MainWindowCommand(CommandStop);
+  EXPECT_EQ(calls, (Strings{"start", "stop"}));
+  EXPECT_FALSE(EmulationRunning.load());
+
+  // Without an image nothing is started, whoever would start it.
+  BootFileLoaded = 0;
+  MainWindowCommand(CommandStart);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(Boxes().back().Text, "You must load an image first!");
+  DebuggerWindows = {};
 }
 
 TEST_F(MenuTest, DebugConsoleToggles) {

@@ -33,7 +33,7 @@ TEST_F(ReleaseTest, NoConsoleNoDebugLinesAndAnEmptyDebugMenu) {
   ClearRecords();
   static int opened = 0;
   DebuggerWindows = {[] { ++opened; }, [] { ++opened; }, [] { ++opened; }, [] { ++opened; },
-                     [] { ++opened; }, [] { ++opened; }, nullptr};
+                     [] { ++opened; }, [] { ++opened; }, nullptr, nullptr, nullptr};
   for (int id : {CommandDebugger, CommandDebugConsole, CommandIpBinHeader, CommandDisassembly,
                  CommandRegisters, CommandMemoryViewer, CommandTranslate, CommandGdbServer})
     MainWindowCommand(id);
