@@ -1,10 +1,11 @@
 #include "services/line_format.h"
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/types.h>
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Output {
 
 enum class Length { Int, Char, Short, Long, LongLong, Size, Max, Pointer };
 
-struct Spec {
+struct Conversion {
   bool Left = false, Zero = false;
   int Width = 0;
   int Precision = -1;  // none
@@ -75,11 +76,11 @@ void PutDigits(char* begin, int count, uint64_t value, bool hex, bool upper) {
   if (end > begin) *--end = char('0' + value % 10);
 }
 
-void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool hex,
-                bool upper) {
+void PutInteger(Output& out, const Conversion& conversion, uint64_t magnitude, bool negative,
+                bool hex, bool upper) {
   // The length first, so that the usual case writes straight into the output.
   int digits = 0;
-  if (magnitude != 0 || spec.Precision != 0) {
+  if (magnitude != 0 || conversion.Precision != 0) {
     if (hex) {
       digits = (64 - __builtin_clzll(magnitude | 1) + 3) / 4;
     } else {
@@ -87,34 +88,34 @@ void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative
       for (uint64_t v = magnitude; v >= 10; v /= 10) ++digits;
     }
   }
-  int zeros = spec.Precision > digits ? spec.Precision - digits : 0;
-  int pad = spec.Width - (int(negative) + zeros + digits);
+  int zeros = conversion.Precision > digits ? conversion.Precision - digits : 0;
+  int pad = conversion.Width - (int(negative) + zeros + digits);
   if (pad < 0) pad = 0;
-  if (!spec.Left && spec.Zero && spec.Precision < 0) {
+  if (!conversion.Left && conversion.Zero && conversion.Precision < 0) {
     zeros += pad;
     pad = 0;
   }
   if (size_t(pad) + negative + zeros + digits <= out.Room()) {
     char* at = out.At;
-    if (!spec.Left)
+    if (!conversion.Left)
       for (int i = 0; i < pad; ++i) *at++ = ' ';
     if (negative) *at++ = '-';
     for (int i = 0; i < zeros; ++i) *at++ = '0';
     PutDigits(at, digits, magnitude, hex, upper);
     at += digits;
-    if (spec.Left)
+    if (conversion.Left)
       for (int i = 0; i < pad; ++i) *at++ = ' ';
     out.At = at;
     return;
   }
   // Cut at the end of the output.
-  if (!spec.Left) out.Fill(' ', pad);
+  if (!conversion.Left) out.Fill(' ', pad);
   if (negative) out.Put("-", 1);
   out.Fill('0', zeros);
   char buffer[24];
   PutDigits(buffer, digits, magnitude, hex, upper);
   out.Put(buffer, size_t(digits));
-  if (spec.Left) out.Fill(' ', pad);
+  if (conversion.Left) out.Fill(' ', pad);
 }
 
 int64_t SignedArgument(Length length, va_list& args) {
@@ -194,12 +195,12 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       }
     }
 
-    Spec spec;
+    Conversion conversion;
     for (;; ++p) {
       if (*p == '-')
-        spec.Left = true;
+        conversion.Left = true;
       else if (*p == '0')
-        spec.Zero = true;
+        conversion.Zero = true;
       else
         break;
     }
@@ -208,11 +209,11 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       int width = va_arg(args, int);
       if (width < -kWidthLimit || width > kWidthLimit) return false;
       if (width < 0) {
-        spec.Left = true;
+        conversion.Left = true;
         width = -width;
       }
-      spec.Width = width;
-    } else if (!ReadNumber(p, spec.Width)) {
+      conversion.Width = width;
+    } else if (!ReadNumber(p, conversion.Width)) {
       return false;
     }
     if (*p == '.') {
@@ -221,8 +222,8 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
         ++p;
         int precision = va_arg(args, int);
         if (precision > kWidthLimit) return false;
-        spec.Precision = precision < 0 ? -1 : precision;
-      } else if (!ReadNumber(p, spec.Precision)) {
+        conversion.Precision = precision < 0 ? -1 : precision;
+      } else if (!ReadNumber(p, conversion.Precision)) {
         return false;
       }
     }
@@ -248,29 +249,36 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       case 'i': {
         int64_t v = SignedArgument(length, args);
         uint64_t magnitude = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
-        PutInteger(out, spec, magnitude, v < 0, false, false);
+        PutInteger(out, conversion, magnitude, v < 0, false, false);
         break;
       }
-      case 'u': PutInteger(out, spec, UnsignedArgument(length, args), false, false, false); break;
-      case 'x': PutInteger(out, spec, UnsignedArgument(length, args), false, true, false); break;
-      case 'X': PutInteger(out, spec, UnsignedArgument(length, args), false, true, true); break;
+      case 'u':
+        PutInteger(out, conversion, UnsignedArgument(length, args), false, false, false);
+        break;
+      case 'x':
+        PutInteger(out, conversion, UnsignedArgument(length, args), false, true, false);
+        break;
+      case 'X':
+        PutInteger(out, conversion, UnsignedArgument(length, args), false, true, true);
+        break;
       case 'c': {
-        if (spec.Zero || length != Length::Int) return false;
+        if (conversion.Zero || length != Length::Int) return false;
         char c = char(va_arg(args, int));
-        if (!spec.Left) out.Fill(' ', spec.Width - 1);
+        if (!conversion.Left) out.Fill(' ', conversion.Width - 1);
         out.Put(&c, 1);
-        if (spec.Left) out.Fill(' ', spec.Width - 1);
+        if (conversion.Left) out.Fill(' ', conversion.Width - 1);
         break;
       }
       case 's': {
-        if (spec.Zero || length != Length::Int) return false;
+        if (conversion.Zero || length != Length::Int) return false;
         const char* s = va_arg(args, const char*);
         if (!s) return false;  // "(null)" and its precision rules: vsnprintf's
-        size_t n = spec.Precision >= 0 ? strnlen(s, size_t(spec.Precision)) : std::strlen(s);
-        int pad = spec.Width - int(n < size_t(kWidthLimit) ? n : kWidthLimit);
-        if (!spec.Left) out.Fill(' ', pad);
+        size_t n =
+            conversion.Precision >= 0 ? strnlen(s, size_t(conversion.Precision)) : std::strlen(s);
+        int pad = conversion.Width - int(n < size_t(kWidthLimit) ? n : kWidthLimit);
+        if (!conversion.Left) out.Fill(' ', pad);
         out.Put(s, n);
-        if (spec.Left) out.Fill(' ', pad);
+        if (conversion.Left) out.Fill(' ', pad);
         break;
       }
       default: return false;

@@ -1,21 +1,12 @@
 /* Runs a workload's main again and again under qemu-sh4, without the C library, and
    prints "runs nanoseconds result" for the runs after the first one (which also pays
    for qemu's translation). `bench-linux MILLISECONDS` runs for at least that long. */
+#include "../../tests/sh4/linux_syscall.h"
 #include "../../tests/sh4/program.h"
 
 uint32_t ProgramResults[PROGRAM_RESULT_WORDS];
 uint32_t main(void);
 void BenchMain(const uint32_t* stack);
-
-static int32_t Syscall(int32_t number, int32_t a, int32_t b, int32_t c) {
-  register int32_t r0 __asm__("r0");
-  register int32_t r3 __asm__("r3") = number;
-  register int32_t r4 __asm__("r4") = a;
-  register int32_t r5 __asm__("r5") = b;
-  register int32_t r6 __asm__("r6") = c;
-  __asm__ volatile("trapa #0x13" : "=r"(r0) : "r"(r3), "r"(r4), "r"(r5), "r"(r6) : "memory");
-  return r0;
-}
 
 static uint64_t Nanoseconds(void) {
   int32_t time[2] = {0, 0};

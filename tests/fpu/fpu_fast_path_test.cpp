@@ -11,15 +11,8 @@
 
 namespace {
 
-struct Random {
-  uint64_t State = 0x2545F4914F6CDD1Dull;
-  uint64_t Next() {
-    State ^= State << 13;
-    State ^= State >> 7;
-    State ^= State << 17;
-    return State;
-  }
-  int Range(int lo, int hi) { return lo + int(Next() % uint64_t(hi - lo + 1)); }
+struct Random : XorShift {
+  Random() : XorShift(0x2545F4914F6CDD1Dull) {}
 };
 
 struct Format {

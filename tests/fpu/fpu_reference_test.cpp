@@ -13,15 +13,8 @@ using FpuReferenceTest = FpuTest;
 
 constexpr int kCasesPerMode = 4000;
 
-struct Random {
-  uint64_t State = 0x9E3779B97F4A7C15ull;
-  uint64_t Next() {
-    State ^= State << 13;
-    State ^= State >> 7;
-    State ^= State << 17;
-    return State;
-  }
-  int Range(int lo, int hi) { return lo + int(Next() % uint64_t(hi - lo + 1)); }
+struct Random : XorShift {
+  Random() : XorShift(0x9E3779B97F4A7C15ull) {}
   // A normal single with exponent in [lo, hi] and few significant bits now and then,
   // so that exact results and ties are common.
   uint32_t Single(int lo, int hi) {

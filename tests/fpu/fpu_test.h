@@ -10,6 +10,19 @@
 
 #include "tests/cpu/cpu_test_fixture.h"
 
+// A small xorshift generator, so that the randomized tests repeat exactly.
+struct XorShift {
+  uint64_t State;
+  explicit XorShift(uint64_t seed) : State(seed) {}
+  uint64_t Next() {
+    State ^= State << 13;
+    State ^= State >> 7;
+    State ^= State << 17;
+    return State;
+  }
+  int Range(int lo, int hi) { return lo + int(Next() % uint64_t(hi - lo + 1)); }
+};
+
 // FPSCR fields as the tests set them.
 constexpr uint32_t RM = 0x1, DN = 0x40000, PR = 0x80000, SZ = 0x100000, FRBIT = 0x200000;
 constexpr uint32_t EnableI = 0x80, EnableU = 0x100, EnableO = 0x200, EnableZ = 0x400,

@@ -2,21 +2,12 @@
    hosted_start.S calls HostedMain, which prints the program's result and its result
    words, one hexadecimal word a line, and exits. The program's object is the one
    linked into the emulator's binary, main and all. */
+#include "linux_syscall.h"
 #include "program.h"
 
 uint32_t ProgramResults[PROGRAM_RESULT_WORDS];
 uint32_t main(void);
 void HostedMain(void);
-
-static int32_t Syscall(int32_t number, int32_t a, int32_t b, int32_t c) {
-  register int32_t r0 __asm__("r0");
-  register int32_t r3 __asm__("r3") = number;
-  register int32_t r4 __asm__("r4") = a;
-  register int32_t r5 __asm__("r5") = b;
-  register int32_t r6 __asm__("r6") = c;
-  __asm__ volatile("trapa #0x13" : "=r"(r0) : "r"(r3), "r"(r4), "r"(r5), "r"(r6) : "memory");
-  return r0;
-}
 
 static char Line[PROGRAM_RESULT_WORDS + 1][9];
 
