@@ -32,6 +32,7 @@ std::atomic<StopReason> LastStopReason{StopReason::None};
 std::atomic<uint64_t> ExecutedSteps{0};
 uint64_t StepLimit = 0;
 std::atomic<bool> RealTimeLimit{false};
+bool BlockDispatchEnabled = true;
 
 namespace {
 

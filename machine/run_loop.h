@@ -39,6 +39,11 @@ extern uint64_t StepLimit;
 // it, so kestrova-run and the tests run flat out; the simple model never waits.
 extern std::atomic<bool> RealTimeLimit;
 
+// The loop runs instructions in decoded blocks, with its checks made once per block;
+// false runs every step through the plain per-step path. Read when a thread starts (the
+// exactness tests compare both).
+extern bool BlockDispatchEnabled;
+
 // WrapCounter as the program sees it at 0xA05F810C (the loop advances it per step).
 uint32_t CurrentWrapCounter();
 
