@@ -257,7 +257,7 @@ void BenchFrameConversion(double seconds) {
 void Usage() {
   std::fprintf(stderr,
                "usage: kestrova-bench [--seconds S] [--only NAME] [--steps N]\n"
-               "                      [--hardware simple|console] [--debug-points]\n"
+               "                      [--hardware simple|console] [--debug-points] [--per-step]\n"
                "  --seconds S     run each workload again until S seconds have passed (default 3)\n"
                "  --only NAME     run only the named workload\n"
                "  --steps N       run each workload once, for at most N steps (for callgrind)\n"
@@ -265,6 +265,7 @@ void Usage() {
                "  --hardware M    the machine model (default simple)\n"
                "  --debug-points  run each workload in turn with no debug points, with 64\n"
                "                  breakpoints and with 16 watchpoints it never meets\n"
+               "  --per-step      run step by step, without decoded blocks\n"
                "workloads:");
   for (const Workload& w : kWorkloads) std::fprintf(stderr, " %s", w.Name);
   std::fprintf(stderr, "\n");
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
       hardware = argv[++i];
     } else if (!std::strcmp(argv[i], "--debug-points")) {
       debugPoints = true;
+    } else if (!std::strcmp(argv[i], "--per-step")) {
+      BlockDispatchEnabled = false;
     } else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) {
       char* end = nullptr;
       fixedSteps = std::strtoull(argv[++i], &end, 10);

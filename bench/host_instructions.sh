@@ -18,7 +18,7 @@ trap 'rm -rf "$out"' EXIT
 printf '%-18s %12s %16s %12s\n' workload steps "host instructions" "per step"
 for w in "$@"; do
   valgrind --tool=callgrind --callgrind-out-file="$out/$w.out" --toggle-collect='EmulationThread*' \
-    "$bench" --steps "$steps" --only "$w" >"$out/$w.txt" 2>"$out/$w.log" || {
+    "$bench" ${BENCH_FLAGS:-} --steps "$steps" --only "$w" >"$out/$w.txt" 2>"$out/$w.log" || {
     echo "$w: failed, see below" >&2
     cat "$out/$w.txt" "$out/$w.log" >&2
     exit 1

@@ -19,7 +19,10 @@ constexpr uint32_t kLastDescriptor = 0x80000000;
 // bus; outside system RAM they are dropped.
 void StoreInSystemRam(uint32_t address, uint8_t value) {
   uint32_t offset = SystemRamOffset(address);
-  if (offset < SystemRamSize) MachineMemory.SystemRam[offset] = value;
+  if (offset < SystemRamSize) {
+    MachineMemory.SystemRam[offset] = value;
+    SystemRamWritten(offset, 1);
+  }
 }
 
 // The condition data: the last byte of the function word, then the first state word

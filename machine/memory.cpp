@@ -601,19 +601,39 @@ bool BusMapEnabled = true;
 }
 [[gnu::noinline]] uint16_t FetchWordSlow(uint32_t address) { return ReadWordMapped(address); }
 
+namespace {
+
+// A store outside the inline path that reached system RAM (the console model's copies
+// of it included) tells the code lines.
+void NoteSlowStore(uint32_t address, uint32_t size) {
+  uint32_t offset = SystemRamOffset(address);
+  if (offset >= SystemRamSize) {
+    uint32_t physical = address & 0x1FFFFFFF;
+    if (!ConsoleHardware() || address >= 0xE0000000 || physical - 0x0C000000 >= 0x04000000)
+      return;
+    offset = physical & (SystemRamSize - 1);
+  }
+  NoteStore(offset, offset + size > SystemRamSize ? SystemRamSize - offset : size);
+}
+
+}  // namespace
+
 [[gnu::noinline]] void WriteByteSlow(uint32_t address, uint8_t value) {
+  NoteSlowStore(address, 1);
   if (!WatchpointCount || !MayBeWatched(address, 1)) return WriteByteMapped(address, value);
   uint32_t old = DebuggerValue(address, 1);
   WriteByteMapped(address, value);
   CheckWatchedWrite(address, 1, old, DebuggerValue(address, 1));
 }
 [[gnu::noinline]] void WriteWordSlow(uint32_t address, uint16_t value) {
+  NoteSlowStore(address, 2);
   if (!WatchpointCount || !MayBeWatched(address, 2)) return WriteWordMapped(address, value);
   uint32_t old = DebuggerValue(address, 2);
   WriteWordMapped(address, value);
   CheckWatchedWrite(address, 2, old, DebuggerValue(address, 2));
 }
 [[gnu::noinline]] void WriteLongWordSlow(uint32_t address, uint32_t value) {
+  NoteSlowStore(address, 4);
   if (!WatchpointCount || !MayBeWatched(address, 4)) return WriteLongWordMapped(address, value);
   uint32_t old = DebuggerValue(address, 4);
   WriteLongWordMapped(address, value);
@@ -649,5 +669,7 @@ bool DebuggerWriteByte(uint32_t address, uint8_t value) {
   uint8_t* p = DebuggerByte(address);
   if (!p) return false;
   *p = value;
+  if (p >= MachineMemory.SystemRam && p < MachineMemory.SystemRam + SystemRamSize)
+    SystemRamWritten(uint32_t(p - MachineMemory.SystemRam), 1);
   return true;
 }

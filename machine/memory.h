@@ -165,6 +165,28 @@ constexpr uint32_t AttentionEndThread = 2;
 constexpr uint32_t AttentionWatchpoint = 4;  // a watchpoint saw the access (debug_points.h)
 constexpr uint32_t AttentionEvents = 8;
 constexpr uint32_t AttentionException = 16;
+constexpr uint32_t AttentionCode = 32;  // a store hit a code line: the block ends there
+
+// Code lines: system RAM in 1 KB lines. A line is marked while decoded blocks hold its
+// words; a store into a marked line drops them (CodeLineWritten raises the line's
+// generation and sets AttentionCode).
+constexpr uint32_t CodeLineShift = 10;
+constexpr uint32_t CodeLineCount = SystemRamSize >> CodeLineShift;
+extern uint8_t CodeLineMarks[CodeLineCount];
+extern uint32_t CodeLineGeneration[CodeLineCount + 1];
+[[gnu::cold, gnu::noinline]] void CodeLineWritten(uint32_t line);
+// The CPU's store of `size` bytes at system RAM `offset`.
+inline void NoteStore(uint32_t offset, uint32_t size) {
+  uint32_t first = offset >> CodeLineShift, last = (offset + size - 1) >> CodeLineShift;
+  if (CodeLineMarks[first] | CodeLineMarks[last]) [[unlikely]] {
+    if (CodeLineMarks[first]) CodeLineWritten(first);
+    if (CodeLineMarks[last]) CodeLineWritten(last);
+  }
+}
+// The one notification for every other writer of system RAM (loaders, BIOS services,
+// Maple DMA, the debugger): bytes [offset, offset + size) of system RAM changed. Safe
+// from any thread: off the emulation thread it asks the loop to drop every block.
+void SystemRamWritten(uint32_t offset, uint32_t size);
 
 // System RAM offsets below these take the inline path. While a watchpoint is set they
 // are 0, so that every data access reaches the slow path and its watch check; with none
@@ -222,6 +244,7 @@ inline void WriteByte(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Byte) {
     MachineMemory.SystemRam[offset] = uint8_t(value);
+    NoteStore(offset, 1);
     return;
   }
   WriteByteSlow(address, uint8_t(value));
@@ -231,6 +254,7 @@ inline void WriteWord(uint32_t address, uint32_t value) {
   if (offset < BusFastLimit.Word) {
     uint16_t v = uint16_t(value);
     std::memcpy(MachineMemory.SystemRam + offset, &v, 2);
+    NoteStore(offset, 2);
     return;
   }
   WriteWordSlow(address, uint16_t(value));
@@ -239,6 +263,7 @@ inline void WriteLongWord(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Long) {
     std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
+    NoteStore(offset, 4);
     return;
   }
   WriteLongWordSlow(address, value);

@@ -6,6 +6,7 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/decode.h"
+#include "machine/block_cache.h"
 #include "display/display.h"
 #include "machine/clock.h"
 #include "machine/console.h"
@@ -391,14 +392,94 @@ void ReportWatchHit() {
 
 namespace {
 
+// A step whose instruction left StepAttention set.
+enum class AfterStep {
+  Counted,  // the step is done and counted
+  Ended,    // the instruction stopped the run: the step is not counted
+  Stopped,  // a watchpoint saw the step's access: counted, and the loop stops
+};
+
+template <bool kConsole>
+inline AfterStep ServiceStepAttention() {
+  if constexpr (kConsole) {
+    if (StepAttention & AttentionException) ApplyPendingException();
+  }
+  if (StepAttention & AttentionEndThread) return AfterStep::Ended;  // unhandled instruction
+  if constexpr (!kConsole) TimerTickIfRunning();
+  if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
+  if (StepAttention & AttentionWatchpoint) {
+    // The access has completed: the step is finished, then the loop stops.
+    StepAttention &= ~AttentionWatchpoint;
+    ++s_loopSteps;
+    ReportWatchHit();
+    LastStopReason = StopReason::Watchpoint;
+    ReportStopped();
+    return AfterStep::Stopped;
+  }
+  if constexpr (kConsole) {
+    if (StepAttention & AttentionEvents) {
+      StepAttention &= ~AttentionEvents;
+      s_nextEventStep = s_loopSteps + 1;
+    }
+  }
+  if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
+  StepAttention &= ~AttentionCode;
+  ++s_loopSteps;
+  return AfterStep::Counted;
+}
+
+// A step that left no attention.
+template <bool kConsole>
+inline void StepDone() {
+  if constexpr (!kConsole) TimerTickIfRunning();
+  ++s_loopSteps;
+}
+
 // The steps until the loop ends, for one model (the simple model's has no console work
-// in it at all) and with or without a breakpoint set. The set is changed only while no
-// thread runs, so a thread started without one never tests it.
-template <bool kConsole, bool kBreakpointSet>
+// in it at all), with or without a breakpoint set, and by blocks or step by step. The set
+// is changed only while no thread runs, so a thread started without one never tests it.
+//
+// By blocks, the checks at the top are made for a block's first instruction; the rest
+// of the block needs none of them: it holds no set breakpoint, exit or BIOS-call address
+// (decoding ends before those), it is cut before the single breakpoint and before the
+// step at which the slow conditions are due, and it ends after any instruction that
+// leaves StepAttention set (an exception, a stop, a watch hit, a store into code ...).
+// Runs the first `count` instructions of `block`; false when the loop must end.
+template <bool kConsole>
+inline bool RunBlock(const DecodedBlock* block, uint32_t count) {
+  CpuStateRecord& cpu = CpuState;
+  const BlockOp* op = block->Ops;
+  const BlockOp* end = op + count;
+  do {
+    cpu.CurrentOpcode = op->Opcode;
+    op->Handler();
+    ++op;
+    if (StepAttention) [[unlikely]]
+      return ServiceStepAttention<kConsole>() == AfterStep::Counted;
+    StepDone<kConsole>();
+  } while (op != end);
+  return true;
+}
+
+template <bool kConsole, bool kBreakpointSet, bool kBlocks>
 EventOutcome RunSteps() {
   CpuStateRecord& cpu = CpuState;
   for (;;) {
     SyncRegisterBanks();
+    if constexpr (kBlocks) {
+      // The common case: a whole block that none of the checks below can stop. Blocks
+      // never start at the exit address or an address of the set, and the block's
+      // range holds neither the breakpoint nor the step at which events are due.
+      const DecodedBlock* block = FindBlock(cpu.PC, kBreakpointSet);
+      if (block && s_nextEventStep - s_loopSteps >= block->Count &&
+#ifndef KESTROVA_RELEASE
+          BreakpointAddress.load(std::memory_order_relaxed) - cpu.PC >= 2 * block->Count &&
+#endif
+          !BlockFlushRequested.load(std::memory_order_relaxed)) [[likely]] {
+        if (RunBlock<kConsole>(block, block->Count)) continue;
+        return EventOutcome::End;
+      }
+    }
 #ifndef KESTROVA_RELEASE
     if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {
       DebugPrint("Breakpoint encountered at 0x%08X", cpu.PC);
@@ -434,41 +515,42 @@ EventOutcome RunSteps() {
         }
       }
     }
-    ExecuteStep();
-    if (StepAttention) {
-      if constexpr (kConsole) {
-        if (StepAttention & AttentionException) ApplyPendingException();
+    if constexpr (kBlocks) {
+      if (BlockFlushRequested.load(std::memory_order_relaxed)) [[unlikely]] {
+        BlockFlushRequested.store(false, std::memory_order_relaxed);
+        FlushDecodedBlocks();
       }
-      if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
-      if constexpr (!kConsole) TimerTickIfRunning();
-      if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
-      if (StepAttention & AttentionWatchpoint) {
-        // The access has completed: the step is finished, then the loop stops.
-        StepAttention &= ~AttentionWatchpoint;
-        ++s_loopSteps;
-        ReportWatchHit();
-        LastStopReason = StopReason::Watchpoint;
-        ReportStopped();
+      const DecodedBlock* block = FindBlock(cpu.PC, kBreakpointSet);
+      uint32_t count = block ? block->Count : 0;
+      uint64_t room = s_nextEventStep - s_loopSteps;
+      if (room < count) count = uint32_t(room);
+#ifndef KESTROVA_RELEASE
+      uint32_t toBreakpoint = BreakpointAddress.load(std::memory_order_relaxed) - cpu.PC;
+      if (toBreakpoint < 2 * count) count = toBreakpoint / 2;
+#endif
+      if (count != 0) {
+        if (RunBlock<kConsole>(block, count)) continue;
         return EventOutcome::End;
       }
-      if constexpr (kConsole) {
-        if (StepAttention & AttentionEvents) {
-          StepAttention &= ~AttentionEvents;
-          s_nextEventStep = s_loopSteps + 1;
-        }
-      }
-      if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
-    } else {
-      if constexpr (!kConsole) TimerTickIfRunning();
     }
-    ++s_loopSteps;
+    ExecuteStep();
+    if (StepAttention) {
+      if (ServiceStepAttention<kConsole>() != AfterStep::Counted) return EventOutcome::End;
+    } else {
+      StepDone<kConsole>();
+    }
   }
-  return EventOutcome::End;
+}
+
+template <bool kConsole, bool kBlocks>
+EventOutcome RunStepsOfModel() {
+  return BreakpointSetCount ? RunSteps<kConsole, true, kBlocks>()
+                            : RunSteps<kConsole, false, kBlocks>();
 }
 
 template <bool kConsole>
-EventOutcome RunStepsOfModel() {
-  return BreakpointSetCount ? RunSteps<kConsole, true>() : RunSteps<kConsole, false>();
+EventOutcome RunStepsOfModel(bool blocks) {
+  return blocks ? RunStepsOfModel<kConsole, true>() : RunStepsOfModel<kConsole, false>();
 }
 
 }  // namespace
@@ -496,7 +578,14 @@ void EmulationThread() {
       s_nextEventStep = 0;  // a request may be pending already
     else
       ScheduleNextEvent<false>(0);
-    EventOutcome outcome = console ? RunStepsOfModel<true>() : RunStepsOfModel<false>();
+    const bool blocks = BlockDispatchEnabled;
+    if (blocks) {
+      // Memory, the breakpoint set and the model may all have changed while stopped.
+      BlockFlushRequested.store(false, std::memory_order_relaxed);
+      FlushDecodedBlocks();
+    }
+    EventOutcome outcome =
+        console ? RunStepsOfModel<true>(blocks) : RunStepsOfModel<false>(blocks);
     StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
     EndLoop();
     if (outcome != EventOutcome::SwitchModel) break;

@@ -27,6 +27,7 @@ bool SystemRamRange(uint32_t address, uint32_t length, uint32_t& offset) {
 
 void StoreRamWord(uint32_t offset, uint32_t value) {
   std::memcpy(MachineMemory.SystemRam + offset, &value, 4);
+  SystemRamWritten(offset, 4);
 }
 
 // Reads what exists of `count` sectors from disc address `discAddress` on; the rest of
@@ -65,6 +66,7 @@ void ReadSectors(uint32_t block) {
   } else if (fitting > 0) {
     // One read for the whole run of sectors.
     outsideImage = !CopySectors(*image, start, fitting, MachineMemory.SystemRam + offset);
+    SystemRamWritten(offset, fitting * IsoSectorSize);
   }
   if (fitting < count)
     DebugPrint("@GD-ROM read to 0x%08X is outside system RAM: %u sectors not read",

@@ -1,0 +1,49 @@
+// Decoded blocks: straight runs of instructions in system RAM, decoded once, so that the
+// run loop fetches nothing and makes its checks once per block instead of once per step.
+// A block ends after a branch or an instruction that changes SR, at the end of its code
+// line, before the BIOS-call and exit addresses and before a set breakpoint, or at
+// kMaxBlockLength. Stores into a code line drop the blocks decoded from it (memory.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "cpu/decode.h"
+#include "machine/memory.h"
+
+struct BlockOp {
+  OpcodeHandler Handler;
+  uint32_t Opcode;
+};
+
+struct DecodedBlock {
+  uint32_t Pc;
+  uint32_t Generation;  // of its code line when it was decoded
+  uint32_t Line;        // code line (system RAM offset >> CodeLineShift)
+  uint32_t Count;       // instructions, 1..kMaxBlockLength
+  const BlockOp* Ops;
+};
+
+constexpr uint32_t kMaxBlockLength = 64;
+constexpr uint32_t kBlockTableSize = 1u << 16;  // by PC / 2
+
+extern DecodedBlock* BlockTable[kBlockTableSize];
+// Set by SystemRamWritten on another thread while the loop runs: the loop drops every
+// block before its next one.
+extern std::atomic<bool> BlockFlushRequested;
+
+// Drops every decoded block (a thread starts, or memory changed behind the CPU's back).
+void FlushDecodedBlocks();
+// Decodes the block at `pc` and enters it in the table; null when PC is not in system
+// RAM, is odd, or is the BIOS-call or the exit address, or (with `breakpointSet`) an
+// address of the breakpoint set: those take the per-step path. A block also ends before
+// any of those addresses.
+const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet);
+
+// The block at `pc`: the table's when it is still valid, otherwise decoded afresh.
+inline const DecodedBlock* FindBlock(uint32_t pc, bool breakpointSet) {
+  const DecodedBlock* b = BlockTable[(pc >> 1) & (kBlockTableSize - 1)];
+  if (b->Pc == pc && b->Generation == CodeLineGeneration[b->Line]) [[likely]]
+    return b;
+  return DecodeBlock(pc, breakpointSet);
+}
