@@ -219,6 +219,7 @@ void PaceAndShowSpeed(uint64_t cycle) {
 
 void EndLoop() {
   ComposeStatusRegister();
+  EndLazyTimer();
   s_storedCycle = s_cycleOffset + s_loopSteps;
   FrameStepCounter = uint32_t(s_loopSteps - s_frameOrigin);
   MachineMemory.WrapCounter = uint32_t((s_wrapAtStart + s_loopSteps) & 1023);
@@ -274,6 +275,8 @@ void ConsoleVerticalBlank() {
   }
   if (s_isEmulationThread) PaceAndShowSpeed(CurrentCycle());
 }
+
+uint64_t LoopStepsNow() { return s_loopSteps; }
 
 uint32_t CurrentWrapCounter() {
   if (s_loopActive.load(std::memory_order_acquire))
@@ -362,6 +365,7 @@ bool PerformCpuStep() {
   ComposeStatusRegister();
   SyncRegisterBanks();
   if (!ConsoleHardware()) {
+    SyncLazyTimer();
     ExecuteStep();
     TimerTick();
   } else if (CpuSleeping) {
@@ -440,7 +444,6 @@ EventOutcome RunSteps() {
         if (StepAttention & AttentionException) ApplyPendingException();
       }
       if (StepAttention & AttentionEndThread) break;  // unhandled instruction stopped us
-      if constexpr (!kConsole) TimerTickIfRunning();
       if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
       if (StepAttention & AttentionWatchpoint) {
         // The access has completed: the step is finished, then the loop stops.
@@ -458,8 +461,6 @@ EventOutcome RunSteps() {
         }
       }
       if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
-    } else {
-      if constexpr (!kConsole) TimerTickIfRunning();
     }
     ++s_loopSteps;
   }
@@ -492,10 +493,12 @@ void EmulationThread() {
     StepAttention = AttentionPeripheral;  // memory may have changed while stopped
     s_loopActive.store(true, std::memory_order_release);
     bool console = ConsoleHardware();
-    if (console)
+    if (console) {
       s_nextEventStep = 0;  // a request may be pending already
-    else
+    } else {
       ScheduleNextEvent<false>(0);
+      StartLazyTimer();
+    }
     EventOutcome outcome = console ? RunStepsOfModel<true>() : RunStepsOfModel<false>();
     StepAttention &= ~(AttentionEndThread | AttentionWatchpoint);
     EndLoop();
