@@ -6,6 +6,7 @@
 #include "machine/console.h"
 #include "machine/debug_points.h"
 #include "machine/hardware_model.h"
+#include "machine/registers.h"
 #include "machine/run_loop.h"
 #include "machine/serial.h"
 #include "platform/platform.h"
@@ -266,7 +267,10 @@ uint8_t ReadByteRegion(uint32_t address) {
     return uint8_t(v);
   if (InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
   if (a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
-  if (InBlock(a, TmuWindow, 0x30, offset)) return uint8_t(LoadBlock(BlockTmu, offset, 1));
+  if (InBlock(a, TmuWindow, 0x30, offset)) {
+    SyncLazyTimer();
+    return uint8_t(LoadBlock(BlockTmu, offset, 1));
+  }
   if (InBlock(a, ScifWindow, 0x28, offset)) return uint8_t(LoadBlock(BlockScif, offset, 1));
   DebugPrint("UMA: ReadByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
   return 0;
@@ -283,7 +287,10 @@ uint16_t ReadWordRegion(uint32_t address) {
     return uint16_t(LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2));
   if (InVideoRam(address, offset))
     return uint16_t(LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2));
-  if (InBlock(a, TmuWindow, 0x30, offset)) return uint16_t(LoadBlock(BlockTmu, offset, 2));
+  if (InBlock(a, TmuWindow, 0x30, offset)) {
+    SyncLazyTimer();
+    return uint16_t(LoadBlock(BlockTmu, offset, 2));
+  }
   if (a <= 0x001FFFFF) return uint16_t(BootRomRead(a, 2));
   if (InBlock(a, BscWindow, 0x48, offset)) return uint16_t(LoadBlock(BlockBsc, offset, 2));
   if (InBlock(a, ScifWindow, 0x24, offset)) return uint16_t(LoadBlock(BlockScif, offset, 2));
@@ -309,7 +316,10 @@ uint32_t ReadLongWordRegion(uint32_t address) {
     return value;
   }
   if (InBlock(address, MapleWindow, 0x90, offset)) return LoadBlock(BlockMaple, offset, 4);
-  if (InBlock(a, TmuWindow, 0x2C, offset)) return LoadBlock(BlockTmu, offset, 4);
+  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    SyncLazyTimer();
+    return LoadBlock(BlockTmu, offset, 4);
+  }
   if (InBlock(a, BscWindow, 0x48, offset)) return LoadBlock(BlockBsc, offset, 4);
   if (InBlock(a, CcnWindow, 0x3C, offset)) return LoadBlock(BlockCcn, offset, 4);
   if (InBlock(a, DmacWindow, 0x40, offset)) return LoadBlock(BlockDmac, offset, 4);
@@ -339,6 +349,7 @@ void WriteByteRegion(uint32_t address, uint8_t value) {
     return;
   }
   if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    SyncLazyTimer();  // the counts so far; a started or stopped channel counts from here
     StoreBlock(BlockTmu, offset, 1, value);
     return;
   }
@@ -373,6 +384,7 @@ void WriteWordRegion(uint32_t address, uint16_t value) {
     return;
   }
   if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    SyncLazyTimer();  // the counts so far; a started or stopped channel counts from here
     StoreBlock(BlockTmu, offset, 2, value);
     return;
   }
@@ -432,6 +444,7 @@ void WriteLongWordRegion(uint32_t address, uint32_t value) {
     return;
   }
   if (InBlock(a, TmuWindow, 0x2C, offset)) {
+    SyncLazyTimer();  // the counts so far; a started or stopped channel counts from here
     StoreBlock(BlockTmu, offset, 4, value);
     return;
   }
@@ -651,7 +664,9 @@ uint8_t* DebuggerByte(uint32_t address) {
     // The on-chip blocks answer under any top nibble; the Maple block only at its address.
     uint32_t offset = id == BlockMaple ? address - block.Address
                                        : (address & 0x0FFFFFFF) - (block.Address & 0x0FFFFFFF);
-    if (offset < block.Size) return MachineMemory.Blocks[id] + offset;
+    if (offset >= block.Size) continue;
+    if (id == BlockTmu) SyncLazyTimer();
+    return MachineMemory.Blocks[id] + offset;
   }
   return nullptr;
 }

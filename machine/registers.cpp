@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cpu/cpu_state.h"
+#include "machine/run_loop.h"
 
 // Name, block, offset, width, has a reset value, reset value.
 const RegisterCellInfo RegisterCellTable[] = {
@@ -217,6 +218,70 @@ void TimerTick() {
   }
   if (start & 2) TickChannel(TCNT1, TCOR1, TCR1);
   if (start & 4) TickChannel(TCNT2, TCOR2, TCR2);
+}
+
+namespace {
+
+// One step of a channel: a count of `threshold` or less sets UNF and reloads TCOR, then
+// the count goes down by `decrement` (channel 0: both 0x100000; channels 1 and 2: a
+// reload at 0 and one a step).
+struct ChannelRate {
+  uint32_t Threshold, Decrement;
+};
+constexpr ChannelRate kChannelZeroRate = {0x100000, 0x100000};
+constexpr ChannelRate kChannelRate = {0, 1};
+
+// Steps from `value` that only count down, before the step that reloads.
+inline uint64_t StepsBeforeReload(uint32_t value, ChannelRate rate) {
+  if (value <= rate.Threshold) return 0;
+  return (uint64_t(value - rate.Threshold) + rate.Decrement - 1) / rate.Decrement;
+}
+
+void AdvanceChannel(const RegisterCell& count, const RegisterCell& constant,
+                    const RegisterCell& control, ChannelRate rate, uint64_t steps) {
+  uint32_t value = Load32(count);
+  uint64_t plain = StepsBeforeReload(value, rate);
+  if (steps <= plain) {
+    Store32(count, uint32_t(value - steps * rate.Decrement));
+    return;
+  }
+  // Every reload gives the same count, so from the first one on the count repeats.
+  SetUnderflow(control);
+  uint32_t reloaded = Load32(constant) - rate.Decrement;
+  uint64_t period = StepsBeforeReload(reloaded, rate) + 1;
+  uint64_t into = (steps - plain - 1) % period;
+  Store32(count, uint32_t(reloaded - into * rate.Decrement));
+}
+
+// While the loop runs, the cells hold their values at loop step s_timerOrigin.
+thread_local bool s_lazyTimerRunning = false;
+uint64_t s_timerOrigin = 0;
+
+}  // namespace
+
+void TimerAdvance(uint64_t steps) {
+  if (steps == 0) return;
+  uint32_t start = TSTR.Bytes[0];
+  if (start & 1) AdvanceChannel(TCNT0, TCOR0, TCR0, kChannelZeroRate, steps);
+  if (start & 2) AdvanceChannel(TCNT1, TCOR1, TCR1, kChannelRate, steps);
+  if (start & 4) AdvanceChannel(TCNT2, TCOR2, TCR2, kChannelRate, steps);
+}
+
+void StartLazyTimer() {
+  s_timerOrigin = LoopStepsNow();
+  s_lazyTimerRunning = true;
+}
+
+void SyncLazyTimer() {
+  if (!s_lazyTimerRunning) return;
+  uint64_t now = LoopStepsNow();
+  TimerAdvance(now - s_timerOrigin);
+  s_timerOrigin = now;
+}
+
+void EndLazyTimer() {
+  SyncLazyTimer();
+  s_lazyTimerRunning = false;
 }
 
 void SerialTransmitReady() {

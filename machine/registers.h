@@ -53,10 +53,16 @@ extern RegisterCell MapleDmaPointer, MapleEnable, MapleStatus, MapleTimeout;
 void ResetHardwareRegisters();
 // One timer step: channels 0, 1, 2 as TSTR starts them.
 void TimerTick();
+// The cells as `steps` calls of TimerTick leave them, worked out at once.
+void TimerAdvance(uint64_t steps);
 // SCFSR2 = 0x00FF while SCSCR2 bit 5 (transmit enable) is set.
 void SerialTransmitReady();
 
-// Called by the run loop each step; cheap when no channel runs.
-inline void TimerTickIfRunning() {
-  if (TSTR.Bytes[0] & 7) TimerTick();
-}
+// The simple model's timer while its run loop runs: nothing is done per step. The cells
+// hold their values at a loop step and are brought up to the loop's count
+// (LoopStepsNow) when the program or the debugger reaches the block, and at the loop's
+// end. Start and end are the emulation thread's; on any other thread SyncLazyTimer does
+// nothing.
+void StartLazyTimer();
+void SyncLazyTimer();
+void EndLazyTimer();

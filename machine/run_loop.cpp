@@ -220,6 +220,7 @@ void PaceAndShowSpeed(uint64_t cycle) {
 
 void EndLoop() {
   ComposeStatusRegister();
+  EndLazyTimer();
   s_storedCycle = s_cycleOffset + s_loopSteps;
   FrameStepCounter = uint32_t(s_loopSteps - s_frameOrigin);
   MachineMemory.WrapCounter = uint32_t((s_wrapAtStart + s_loopSteps) & 1023);
@@ -275,6 +276,8 @@ void ConsoleVerticalBlank() {
   }
   if (s_isEmulationThread) PaceAndShowSpeed(CurrentCycle());
 }
+
+uint64_t LoopStepsNow() { return s_loopSteps; }
 
 uint32_t CurrentWrapCounter() {
   if (s_loopActive.load(std::memory_order_acquire))
@@ -363,6 +366,7 @@ bool PerformCpuStep() {
   ComposeStatusRegister();
   SyncRegisterBanks();
   if (!ConsoleHardware()) {
+    SyncLazyTimer();
     ExecuteStep();
     TimerTick();
   } else if (CpuSleeping) {
@@ -405,7 +409,6 @@ inline AfterStep ServiceStepAttention() {
     if (StepAttention & AttentionException) ApplyPendingException();
   }
   if (StepAttention & AttentionEndThread) return AfterStep::Ended;  // unhandled instruction
-  if constexpr (!kConsole) TimerTickIfRunning();
   if (StepAttention & AttentionPeripheral) ServicePeripheralWrites();
   if (StepAttention & AttentionWatchpoint) {
     // The access has completed: the step is finished, then the loop stops.
@@ -429,11 +432,7 @@ inline AfterStep ServiceStepAttention() {
 }
 
 // A step that left no attention.
-template <bool kConsole>
-inline void StepDone() {
-  if constexpr (!kConsole) TimerTickIfRunning();
-  ++s_loopSteps;
-}
+inline void StepDone() { ++s_loopSteps; }
 
 // The steps until the loop ends, for one model (the simple model's has no console work
 // in it at all), with or without a breakpoint set, and by blocks or step by step. The set
@@ -456,7 +455,7 @@ inline bool RunBlock(const DecodedBlock* block, uint32_t count) {
     ++op;
     if (StepAttention) [[unlikely]]
       return ServiceStepAttention<kConsole>() == AfterStep::Counted;
-    StepDone<kConsole>();
+    StepDone();
   } while (op != end);
   return true;
 }
@@ -537,7 +536,7 @@ EventOutcome RunSteps() {
     if (StepAttention) {
       if (ServiceStepAttention<kConsole>() != AfterStep::Counted) return EventOutcome::End;
     } else {
-      StepDone<kConsole>();
+      StepDone();
     }
   }
 }
@@ -574,10 +573,12 @@ void EmulationThread() {
     StepAttention = AttentionPeripheral;  // memory may have changed while stopped
     s_loopActive.store(true, std::memory_order_release);
     bool console = ConsoleHardware();
-    if (console)
+    if (console) {
       s_nextEventStep = 0;  // a request may be pending already
-    else
+    } else {
       ScheduleNextEvent<false>(0);
+      StartLazyTimer();
+    }
     const bool blocks = BlockDispatchEnabled;
     if (blocks) {
       // Memory, the breakpoint set and the model may all have changed while stopped.

@@ -44,6 +44,10 @@ extern std::atomic<bool> RealTimeLimit;
 // exactness tests compare both).
 extern bool BlockDispatchEnabled;
 
+// Steps the running loop has counted so far; exact during every instruction (the
+// simple model's timer works its counts out from it).
+uint64_t LoopStepsNow();
+
 // WrapCounter as the program sees it at 0xA05F810C (the loop advances it per step).
 uint32_t CurrentWrapCounter();
 

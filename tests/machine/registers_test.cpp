@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
@@ -129,6 +132,121 @@ TEST_F(Registers, TimerChannelsOneAndTwo) {
   TCR2.Set(0);
   TimerTick();
   EXPECT_EQ(TCR2.Get(), 0u);
+}
+
+// The timer block's bytes, the channels' cells and their controls.
+std::vector<uint8_t> TimerBlock() {
+  const uint8_t* block = MachineMemory.Blocks[BlockTmu];
+  return std::vector<uint8_t>(block, block + RegisterBlocks[BlockTmu].Size);
+}
+
+struct TimerStart {
+  uint32_t Started;  // TSTR
+  uint32_t Count[3], Constant[3];
+  uint16_t Control[3];
+};
+
+void SetTimer(const TimerStart& t) {
+  const RegisterCell* counts[3] = {&TCNT0, &TCNT1, &TCNT2};
+  const RegisterCell* constants[3] = {&TCOR0, &TCOR1, &TCOR2};
+  const RegisterCell* controls[3] = {&TCR0, &TCR1, &TCR2};
+  TSTR.Set(t.Started);
+  for (int ch = 0; ch < 3; ++ch) {
+    counts[ch]->Set(t.Count[ch]);
+    constants[ch]->Set(t.Constant[ch]);
+    controls[ch]->Set(t.Control[ch]);
+  }
+}
+
+// TimerAdvance(n) against n calls of TimerTick, the whole block compared; once in one
+// go and once in two parts.
+void ExpectAdvanceLikeTicks(const TimerStart& t, uint64_t steps) {
+  SetTimer(t);
+  for (uint64_t i = 0; i < steps; ++i) TimerTick();
+  const std::vector<uint8_t> ticked = TimerBlock();
+  SetTimer(t);
+  TimerAdvance(steps);
+  EXPECT_EQ(TimerBlock(), ticked) << "in one go, " << steps << " steps";
+  SetTimer(t);
+  TimerAdvance(steps / 3);
+  TimerAdvance(steps - steps / 3);
+  EXPECT_EQ(TimerBlock(), ticked) << "in two parts, " << steps << " steps";
+}
+
+TEST_F(Registers, TimerAdvanceEqualsTheTicksItStandsFor) {
+  // Counts and constants around both channel kinds' reload points, 0 and the top.
+  const uint32_t values[] = {0,        1,          2,          3,          7,
+                             0xFFFFF,  0x100000,   0x100001,   0x1FFFFF,   0x200000,
+                             0x200001, 0x00345678, 0x7FFFFFFF, 0xFFEFFFFF, 0xFFF00000,
+                             0xFFFFFFFE, 0xFFFFFFFF};
+  // Channel 0 turns in about 4,096 steps at most from a small constant.
+  const uint64_t steps[] = {0, 1, 2, 3, 4, 9, 4094, 4095, 4096, 4097, 8193, 12'289};
+  for (uint32_t count : values) {
+    for (uint32_t constant : values) {
+      SCOPED_TRACE(::testing::Message() << std::hex << "count 0x" << count << ", constant 0x"
+                                        << constant);
+      const TimerStart t = {7, {count, count, count}, {constant, constant, constant}, {}};
+      for (uint64_t n : steps) ExpectAdvanceLikeTicks(t, n);
+    }
+  }
+}
+
+TEST_F(Registers, TimerAdvanceEqualsTheTicksForRandomChannelMixes) {
+  std::mt19937_64 random(0x7E57'71AE);
+  const uint32_t near[] = {0, 1, 2, 0xFFFFF, 0x100000, 0x100001, 0xFFFFFFFF};
+  auto value = [&]() -> uint32_t {
+    switch (random() % 4) {
+      case 0: return near[random() % std::size(near)];
+      case 1: return uint32_t(random() % 64);        // turns many times
+      case 2: return uint32_t(random() % 0x400000);  // channel 0: a few turns
+      default: return uint32_t(random());
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    TimerStart t{};
+    t.Started = uint32_t(random() % 8) | 0xF8 * uint32_t(random() % 2);  // upper bits: no effect
+    for (int ch = 0; ch < 3; ++ch) {
+      t.Count[ch] = value();
+      t.Constant[ch] = value();
+      t.Control[ch] = uint16_t(random());  // UNF already set or not, the rest kept
+    }
+    const uint64_t n = random() % 3 == 0 ? random() % 64 : random() % 20'000;
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    ExpectAdvanceLikeTicks(t, n);
+  }
+}
+
+// Runs too long to tick one by one, the counts worked out by hand: channels 1 and 2 with
+// TCOR = 0 turn once in 2^32 steps, channel 0 with TCOR0 = 0xFFFFFFFF in 4,095.
+TEST_F(Registers, TimerAdvanceOverLongRuns) {
+  struct LongRun {
+    uint32_t Started, Count, Constant;
+    uint64_t Steps;
+    uint32_t CountAfter;
+    bool Underflow;
+  };
+  const LongRun runs[] = {
+      {2, 5, 0, 6 + (uint64_t(1) << 32), 0xFFFFFFFF, true},
+      {4, 5, 0, 5 + (uint64_t(1) << 32), 0, true},
+      {2, 0xFFFFFFFF, 7, 0xFFFFFFFF, 0, false},
+      {4, 0xFFFFFFFF, 7, uint64_t(1) << 32, 6, true},
+      {1, 0xFFFFFFFF, 0xFFFFFFFF, 1'000'000'000'000, 0xCCBFFFFF, true},
+      {1, 0x12345678, 0x00345678, 987'654'321'012, 0x45678, true},
+  };
+  const RegisterCell* counts[3] = {&TCNT0, &TCNT1, &TCNT2};
+  const RegisterCell* controls[3] = {&TCR0, &TCR1, &TCR2};
+  for (const LongRun& run : runs) {
+    const int ch = run.Started == 1 ? 0 : run.Started == 2 ? 1 : 2;
+    SCOPED_TRACE(::testing::Message() << "channel " << ch << ", " << run.Steps << " steps");
+    TimerStart t{};
+    t.Started = run.Started;
+    t.Count[ch] = run.Count;
+    t.Constant[ch] = run.Constant;
+    SetTimer(t);
+    TimerAdvance(run.Steps);
+    EXPECT_EQ(counts[ch]->Get(), run.CountAfter);
+    EXPECT_EQ(controls[ch]->Get(), run.Underflow ? 0x100u : 0u);
+  }
 }
 
 // Timer ticks through real steps (a program of NOPs); the serial status rule.

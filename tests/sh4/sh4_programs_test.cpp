@@ -7,10 +7,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cpu/cpu_state.h"
+#include "machine/memory.h"
+#include "machine/run_loop.h"
 #include "platform/platform.h"
 #include "tests/sh4/program_runner.h"
 #include "tests/support/test_machine.h"
@@ -129,6 +133,63 @@ TEST(TrapaProgram, HandlerReachedThroughVbrReturnsWithRte) {
   EXPECT_EQ(r[13], 0u) << "the skipped MOV #1,R8 ran";
   EXPECT_EQ(r[14], 1u) << "T from the modified SSR";
   EXPECT_TRUE(DebugListContains(ExitLine(3)));
+}
+
+// simple_timer_poll.S: the timer unit polled in the simple model, where the run loop
+// works the counts out when the program looks (see the program for the layout). The
+// reference is the debugger's single step, which ticks the timer after every
+// instruction. The loop's run is also cut into pieces of many sizes: at the end of each
+// the whole timer block must equal the reference's after as many steps.
+TEST(SimpleTimerProgram, PollsSeeTheCountsOfTheStepByStepTimer) {
+  const std::string path = ProgramPath("simple_timer_poll", ".bin");
+  auto timerBlock = [] {
+    const uint8_t* block = MachineMemory.Blocks[BlockTmu];
+    return std::vector<uint8_t>(block, block + RegisterBlocks[BlockTmu].Size);
+  };
+  ASSERT_TRUE(LoadProgramImage(path));
+  std::vector<std::vector<uint8_t>> stepped{timerBlock()};  // after 0, 1, 2 ... steps
+  while (CpuState.PC != ProgramExitAddress && stepped.size() < 100'000) {
+    PerformCpuStep();
+    stepped.push_back(timerBlock());
+  }
+  ASSERT_EQ(CpuState.PC, ProgramExitAddress);
+  const std::vector<uint32_t> expected = EmulatedOutcome();
+  const uint64_t total = stepped.size() - 1;
+
+  ASSERT_TRUE(RunProgram("simple_timer_poll"));
+  ExpectSameOutcome(expected, EmulatedOutcome(), "run loop");
+
+  ASSERT_TRUE(LoadProgramImage(path));
+  const uint64_t pieces[] = {1, 2, 3, 7, 64, 999, 4'095, 4'096, 4'097, 5};
+  uint64_t done = 0;
+  for (int k = 0; done < total; ++k) {
+    const uint64_t before = ExecutedSteps.load();
+    RunUntilProgramExit(pieces[k % std::size(pieces)]);
+    done += ExecutedSteps.load() - before;
+    ASSERT_LE(done, total);
+    ASSERT_EQ(timerBlock(), stepped[done]) << "after " << done << " steps";
+  }
+  ExpectSameOutcome(expected, EmulatedOutcome(), "run loop in pieces");
+
+  // A few counts worked out by hand, so that both sides cannot go wrong alike. The step
+  // that writes TSTR counts already; a read sees the counts of the steps before it.
+  const uint32_t* r = &expected[1];
+  EXPECT_EQ(expected[0], 186u) << "result words";
+  // A: two counts from 0x250000, a reload to 0xF00000 at the third, then 9 steps a pass.
+  EXPECT_EQ(r[0], 0x50000u);
+  EXPECT_EQ(r[1], 0x100u) << "TCR0.UNF";
+  EXPECT_EQ(r[2], 0x700000u);
+  // C: with TCOR0 = 0x100000 the count reloads to 0 and then at every step; with
+  // TCOR0 = 0, 13 counts are five down, a reload to 0xFFF00000 and seven down.
+  EXPECT_EQ(r[141], 0u);
+  EXPECT_EQ(r[142], 0x100u) << "set again by the next step's reload";
+  EXPECT_EQ(r[145], 0xFF800000u);
+  EXPECT_EQ(r[146], 0u) << "cleared and no reload since";
+  // E: channel 1 counted 52 steps, up to the write that stopped it; the word read of
+  // TCNT0's upper half comes 15 steps after its long-word read.
+  EXPECT_EQ(r[168], 0x12345678u - 52) << "TCNT1";
+  EXPECT_EQ(r[174], 7u) << "TSTR";
+  EXPECT_EQ(r[176], (r[170] - 15 * 0x100000) >> 16);
 }
 
 }  // namespace
