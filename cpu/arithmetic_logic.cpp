@@ -19,73 +19,73 @@ inline void SetMac(uint64_t value) {
 }
 inline uint64_t Mac() { return uint64_t(CpuState.MACH) << 32 | CpuState.MACL; }
 
-inline uint32_t GbrByteAddress() { return CpuState.GBR + R0(); }
+inline uint32_t GbrByteAddress(uint32_t* r) { return CpuState.GBR + R0(r); }
 
 }  // namespace
 
 // ---- Add, subtract, negate -----------------------------------------------------
 
-void Add() {
-  Rn() += Rm();
+KESTROVA_HANDLER(Add) {
+  Rn(op, r) += Rm(op, r);
   NextInstruction();
 }
 
-void AddImmediate() {
-  Rn() += OpSImm8();
+KESTROVA_HANDLER(AddImmediate) {
+  Rn(op, r) += OpSImm8(op);
   NextInstruction();
 }
 
-void Addc() {
-  uint32_t& rn = Rn();
-  uint32_t old = rn, t1 = old + Rm(), result = t1 + CpuState.T;
+KESTROVA_HANDLER(Addc) {
+  uint32_t& rn = Rn(op, r);
+  uint32_t old = rn, t1 = old + Rm(op, r), result = t1 + CpuState.T;
   CpuState.T = (old > t1) || (t1 > result);
   rn = result;
   NextInstruction();
 }
 
-void Addv() {
-  uint32_t& rn = Rn();
-  uint32_t a = rn, b = Rm(), result = a + b;
+KESTROVA_HANDLER(Addv) {
+  uint32_t& rn = Rn(op, r);
+  uint32_t a = rn, b = Rm(op, r), result = a + b;
   CpuState.T = (SignBit(a) == SignBit(b)) && (SignBit(result) != SignBit(a));
   rn = result;
   NextInstruction();
 }
 
-void Sub() {
-  Rn() -= Rm();
+KESTROVA_HANDLER(Sub) {
+  Rn(op, r) -= Rm(op, r);
   NextInstruction();
 }
 
-void Subc() {
-  uint32_t& rn = Rn();
-  uint32_t old = rn, t1 = old - Rm(), result = t1 - CpuState.T;
+KESTROVA_HANDLER(Subc) {
+  uint32_t& rn = Rn(op, r);
+  uint32_t old = rn, t1 = old - Rm(op, r), result = t1 - CpuState.T;
   CpuState.T = (old < t1) || (t1 < result);
   rn = result;
   NextInstruction();
 }
 
-void Subv() {
-  uint32_t& rn = Rn();
-  uint32_t a = rn, b = Rm(), result = a - b;
+KESTROVA_HANDLER(Subv) {
+  uint32_t& rn = Rn(op, r);
+  uint32_t a = rn, b = Rm(op, r), result = a - b;
   CpuState.T = (SignBit(a) != SignBit(b)) && (SignBit(result) != SignBit(a));
   rn = result;
   NextInstruction();
 }
 
-void Neg() {
-  Rn() = 0u - Rm();
+KESTROVA_HANDLER(Neg) {
+  Rn(op, r) = 0u - Rm(op, r);
   NextInstruction();
 }
 
-void Negc() {
-  uint32_t t = 0u - Rm(), result = t - CpuState.T;
+KESTROVA_HANDLER(Negc) {
+  uint32_t t = 0u - Rm(op, r), result = t - CpuState.T;
   CpuState.T = (t > 0) || (t < result);
-  Rn() = result;
+  Rn(op, r) = result;
   NextInstruction();
 }
 
-void Dt() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Dt) {
+  uint32_t& rn = Rn(op, r);
   rn -= 1;
   CpuState.T = rn == 0;
   NextInstruction();
@@ -93,48 +93,48 @@ void Dt() {
 
 // ---- Compares --------------------------------------------------------------------
 
-void CmpEqImmediate() {
-  CpuState.T = R0() == OpSImm8();
+KESTROVA_HANDLER(CmpEqImmediate) {
+  CpuState.T = R0(r) == OpSImm8(op);
   NextInstruction();
 }
 
-void CmpEq() {
-  CpuState.T = Rn() == Rm();
+KESTROVA_HANDLER(CmpEq) {
+  CpuState.T = Rn(op, r) == Rm(op, r);
   NextInstruction();
 }
 
-void CmpHs() {
-  CpuState.T = Rn() >= Rm();
+KESTROVA_HANDLER(CmpHs) {
+  CpuState.T = Rn(op, r) >= Rm(op, r);
   NextInstruction();
 }
 
-void CmpGe() {
-  CpuState.T = Signed(Rn()) >= Signed(Rm());
+KESTROVA_HANDLER(CmpGe) {
+  CpuState.T = Signed(Rn(op, r)) >= Signed(Rm(op, r));
   NextInstruction();
 }
 
-void CmpHi() {
-  CpuState.T = Rn() > Rm();
+KESTROVA_HANDLER(CmpHi) {
+  CpuState.T = Rn(op, r) > Rm(op, r);
   NextInstruction();
 }
 
-void CmpGt() {
-  CpuState.T = Signed(Rn()) > Signed(Rm());
+KESTROVA_HANDLER(CmpGt) {
+  CpuState.T = Signed(Rn(op, r)) > Signed(Rm(op, r));
   NextInstruction();
 }
 
-void CmpPz() {
-  CpuState.T = Signed(Rn()) >= 0;
+KESTROVA_HANDLER(CmpPz) {
+  CpuState.T = Signed(Rn(op, r)) >= 0;
   NextInstruction();
 }
 
-void CmpPl() {
-  CpuState.T = Signed(Rn()) > 0;
+KESTROVA_HANDLER(CmpPl) {
+  CpuState.T = Signed(Rn(op, r)) > 0;
   NextInstruction();
 }
 
-void CmpStr() {
-  uint32_t x = Rn() ^ Rm();
+KESTROVA_HANDLER(CmpStr) {
+  uint32_t x = Rn(op, r) ^ Rm(op, r);
   CpuState.T = (x & 0xFF000000u) == 0 || (x & 0x00FF0000u) == 0 || (x & 0x0000FF00u) == 0 ||
                (x & 0x000000FFu) == 0;
   NextInstruction();
@@ -142,57 +142,57 @@ void CmpStr() {
 
 // ---- Extensions ------------------------------------------------------------------
 
-void ExtsByte() {
-  Rn() = SignExtend8(Rm());
+KESTROVA_HANDLER(ExtsByte) {
+  Rn(op, r) = SignExtend8(Rm(op, r));
   NextInstruction();
 }
 
-void ExtsWord() {
-  Rn() = SignExtend16(Rm());
+KESTROVA_HANDLER(ExtsWord) {
+  Rn(op, r) = SignExtend16(Rm(op, r));
   NextInstruction();
 }
 
-void ExtuByte() {
-  Rn() = Rm() & 0xFF;
+KESTROVA_HANDLER(ExtuByte) {
+  Rn(op, r) = Rm(op, r) & 0xFF;
   NextInstruction();
 }
 
-void ExtuWord() {
-  Rn() = Rm() & 0xFFFF;
+KESTROVA_HANDLER(ExtuWord) {
+  Rn(op, r) = Rm(op, r) & 0xFFFF;
   NextInstruction();
 }
 
 // ---- Multiplies ------------------------------------------------------------------
 
-void MulL() {
-  CpuState.MACL = Rn() * Rm();
+KESTROVA_HANDLER(MulL) {
+  CpuState.MACL = Rn(op, r) * Rm(op, r);
   NextInstruction();
 }
 
-void MulsW() {
-  CpuState.MACL = uint32_t(int32_t(int16_t(Rn())) * int32_t(int16_t(Rm())));
+KESTROVA_HANDLER(MulsW) {
+  CpuState.MACL = uint32_t(int32_t(int16_t(Rn(op, r))) * int32_t(int16_t(Rm(op, r))));
   NextInstruction();
 }
 
-void MuluW() {
-  CpuState.MACL = (Rn() & 0xFFFF) * (Rm() & 0xFFFF);
+KESTROVA_HANDLER(MuluW) {
+  CpuState.MACL = (Rn(op, r) & 0xFFFF) * (Rm(op, r) & 0xFFFF);
   NextInstruction();
 }
 
 // The exact 64-bit product; also right for 0x80000000 operands.
-void DmulsL() {
-  SetMac(uint64_t(int64_t(Signed(Rn())) * int64_t(Signed(Rm()))));
+KESTROVA_HANDLER(DmulsL) {
+  SetMac(uint64_t(int64_t(Signed(Rn(op, r))) * int64_t(Signed(Rm(op, r)))));
   NextInstruction();
 }
 
-void DmuluL() {
-  SetMac(uint64_t(Rn()) * uint64_t(Rm()));
+KESTROVA_HANDLER(DmuluL) {
+  SetMac(uint64_t(Rn(op, r)) * uint64_t(Rm(op, r)));
   NextInstruction();
 }
 
-void MacW() {
-  uint32_t& rn = Rn();
-  uint32_t& rm = Rm();  // the same word when m = n: it advances twice
+KESTROVA_HANDLER(MacW) {
+  uint32_t& rn = Rn(op, r);
+  uint32_t& rm = Rm(op, r);  // the same word when m = n: it advances twice
   uint32_t a = ReadWord(rn);
   rn += 2;
   uint32_t b = ReadWord(rm);
@@ -211,9 +211,9 @@ void MacW() {
   NextInstruction();
 }
 
-void MacL() {
-  uint32_t& rn = Rn();
-  uint32_t& rm = Rm();
+KESTROVA_HANDLER(MacL) {
+  uint32_t& rn = Rn(op, r);
+  uint32_t& rm = Rm(op, r);
   uint32_t a = ReadLongWord(rn);
   rn += 4;
   uint32_t b = ReadLongWord(rm);
@@ -237,24 +237,24 @@ void MacL() {
 
 // ---- Division step ---------------------------------------------------------------
 
-void Div0u() {
+KESTROVA_HANDLER(Div0u) {
   CpuState.M = CpuState.Q = CpuState.T = 0;
   NextInstruction();
 }
 
-void Div0s() {
-  CpuState.Q = SignBit(Rn());
-  CpuState.M = SignBit(Rm());
+KESTROVA_HANDLER(Div0s) {
+  CpuState.Q = SignBit(Rn(op, r));
+  CpuState.M = SignBit(Rm(op, r));
   CpuState.T = CpuState.M != CpuState.Q;
   NextInstruction();
 }
 
-void Div1() {
+KESTROVA_HANDLER(Div1) {
   CpuStateRecord& c = CpuState;
-  uint32_t& rn = Rn();
+  uint32_t& rn = Rn(op, r);
   uint32_t oldQ = c.Q;
   c.Q = SignBit(rn);
-  uint32_t d = Rm();  // before the shift, so m = n divides by the old value
+  uint32_t d = Rm(op, r);  // before the shift, so m = n divides by the old value
   uint32_t r0 = (rn << 1) | c.T;
   uint32_t carry;
   if (oldQ == c.M) {
@@ -271,78 +271,78 @@ void Div1() {
 
 // ---- Logic -----------------------------------------------------------------------
 
-void And() {
-  Rn() &= Rm();
+KESTROVA_HANDLER(And) {
+  Rn(op, r) &= Rm(op, r);
   NextInstruction();
 }
 
-void AndImmediate() {
-  R0() &= OpI8();
+KESTROVA_HANDLER(AndImmediate) {
+  R0(r) &= OpI8(op);
   NextInstruction();
 }
 
-void AndByteGbr() {
-  uint32_t address = GbrByteAddress();
-  WriteByte(address, ReadByte(address) & OpI8());
+KESTROVA_HANDLER(AndByteGbr) {
+  uint32_t address = GbrByteAddress(r);
+  WriteByte(address, ReadByte(address) & OpI8(op));
   NextInstruction();
 }
 
-void Or() {
-  Rn() |= Rm();
+KESTROVA_HANDLER(Or) {
+  Rn(op, r) |= Rm(op, r);
   NextInstruction();
 }
 
-void OrImmediate() {
-  R0() |= OpI8();
+KESTROVA_HANDLER(OrImmediate) {
+  R0(r) |= OpI8(op);
   NextInstruction();
 }
 
-void OrByteGbr() {
-  uint32_t address = GbrByteAddress();
-  WriteByte(address, ReadByte(address) | OpI8());
+KESTROVA_HANDLER(OrByteGbr) {
+  uint32_t address = GbrByteAddress(r);
+  WriteByte(address, ReadByte(address) | OpI8(op));
   NextInstruction();
 }
 
-void Xor() {
-  Rn() ^= Rm();
+KESTROVA_HANDLER(Xor) {
+  Rn(op, r) ^= Rm(op, r);
   NextInstruction();
 }
 
-void XorImmediate() {
-  R0() ^= OpI8();
+KESTROVA_HANDLER(XorImmediate) {
+  R0(r) ^= OpI8(op);
   NextInstruction();
 }
 
-void XorByteGbr() {
-  uint32_t address = GbrByteAddress();
-  WriteByte(address, ReadByte(address) ^ OpI8());
+KESTROVA_HANDLER(XorByteGbr) {
+  uint32_t address = GbrByteAddress(r);
+  WriteByte(address, ReadByte(address) ^ OpI8(op));
   NextInstruction();
 }
 
-void Not() {
-  Rn() = ~Rm();
+KESTROVA_HANDLER(Not) {
+  Rn(op, r) = ~Rm(op, r);
   NextInstruction();
 }
 
-void Tst() {
-  CpuState.T = (Rn() & Rm()) == 0;
+KESTROVA_HANDLER(Tst) {
+  CpuState.T = (Rn(op, r) & Rm(op, r)) == 0;
   NextInstruction();
 }
 
-void TstImmediate() {
-  CpuState.T = (R0() & OpI8()) == 0;
+KESTROVA_HANDLER(TstImmediate) {
+  CpuState.T = (R0(r) & OpI8(op)) == 0;
   NextInstruction();
 }
 
-void TstByteGbr() {
-  CpuState.T = (ReadByte(GbrByteAddress()) & OpI8()) == 0;
+KESTROVA_HANDLER(TstByteGbr) {
+  CpuState.T = (ReadByte(GbrByteAddress(r)) & OpI8(op)) == 0;
   NextInstruction();
 }
 
 // Two separate bus accesses: there is no bus lock to model.
-void TasByte() {
+KESTROVA_HANDLER(TasByte) {
   DebugPrint("*TAS.B instruction may give incorrect results");
-  uint32_t address = Rn();
+  uint32_t address = Rn(op, r);
   uint32_t value = ReadByte(address);
   CpuState.T = value == 0;
   WriteByte(address, value | 0x80);
@@ -351,83 +351,83 @@ void TasByte() {
 
 // ---- Shifts and rotates ----------------------------------------------------------
 
-void Shll() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Shll) {
+  uint32_t& rn = Rn(op, r);
   CpuState.T = SignBit(rn);
   rn <<= 1;
   NextInstruction();
 }
 
-void Shlr() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Shlr) {
+  uint32_t& rn = Rn(op, r);
   CpuState.T = rn & 1;
   rn >>= 1;
   NextInstruction();
 }
 
-void Shar() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Shar) {
+  uint32_t& rn = Rn(op, r);
   CpuState.T = rn & 1;
   rn = uint32_t(Signed(rn) >> 1);
   NextInstruction();
 }
 
-void Shll2() {
-  Rn() <<= 2;
+KESTROVA_HANDLER(Shll2) {
+  Rn(op, r) <<= 2;
   NextInstruction();
 }
 
-void Shll8() {
-  Rn() <<= 8;
+KESTROVA_HANDLER(Shll8) {
+  Rn(op, r) <<= 8;
   NextInstruction();
 }
 
-void Shll16() {
-  Rn() <<= 16;
+KESTROVA_HANDLER(Shll16) {
+  Rn(op, r) <<= 16;
   NextInstruction();
 }
 
-void Shlr2() {
-  Rn() >>= 2;
+KESTROVA_HANDLER(Shlr2) {
+  Rn(op, r) >>= 2;
   NextInstruction();
 }
 
-void Shlr8() {
-  Rn() >>= 8;
+KESTROVA_HANDLER(Shlr8) {
+  Rn(op, r) >>= 8;
   NextInstruction();
 }
 
-void Shlr16() {
-  Rn() >>= 16;
+KESTROVA_HANDLER(Shlr16) {
+  Rn(op, r) >>= 16;
   NextInstruction();
 }
 
-void Rotl() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Rotl) {
+  uint32_t& rn = Rn(op, r);
   uint32_t out = SignBit(rn);
   rn = (rn << 1) | out;
   CpuState.T = out;
   NextInstruction();
 }
 
-void Rotr() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Rotr) {
+  uint32_t& rn = Rn(op, r);
   uint32_t out = rn & 1;
   rn = (rn >> 1) | (out << 31);
   CpuState.T = out;
   NextInstruction();
 }
 
-void Rotcl() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Rotcl) {
+  uint32_t& rn = Rn(op, r);
   uint32_t out = SignBit(rn);
   rn = (rn << 1) | CpuState.T;
   CpuState.T = out;
   NextInstruction();
 }
 
-void Rotcr() {
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Rotcr) {
+  uint32_t& rn = Rn(op, r);
   uint32_t out = rn & 1;
   rn = (rn >> 1) | (CpuState.T << 31);
   CpuState.T = out;
@@ -435,9 +435,9 @@ void Rotcr() {
 }
 
 // Rm >= 0 shifts left by Rm & 31; a negative Rm shifts right by 1..32 places.
-void Shad() {
-  uint32_t count = Rm();
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Shad) {
+  uint32_t count = Rm(op, r);
+  uint32_t& rn = Rn(op, r);
   if (!SignBit(count))
     rn <<= count & 31;
   else if ((count & 31) == 0)
@@ -447,9 +447,9 @@ void Shad() {
   NextInstruction();
 }
 
-void Shld() {
-  uint32_t count = Rm();
-  uint32_t& rn = Rn();
+KESTROVA_HANDLER(Shld) {
+  uint32_t count = Rm(op, r);
+  uint32_t& rn = Rn(op, r);
   if (!SignBit(count))
     rn <<= count & 31;
   else if ((count & 31) == 0)

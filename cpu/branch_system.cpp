@@ -15,24 +15,24 @@
 namespace {
 
 // LDC, LDS, JMP, JSR, BRAF and BSRF name their source register in bits 11-8.
-inline uint32_t& SourceRegister() { return Reg(OpN()); }
+inline uint32_t& SourceRegister(const BlockOp* op, uint32_t* r) { return Reg(OpN(op)); }
 
 // Rk_BANK: register k of the bank that is not active.
-inline uint32_t& OtherBankRegister() { return CpuState.R[CpuState.RB ^ 1][OpBank()]; }
+inline uint32_t& OtherBankRegister(const BlockOp* op) { return CpuState.R[CpuState.RB ^ 1][OpBank(op)]; }
 
 inline uint32_t BranchTarget8(uint32_t address, uint32_t disp) { return address + 4 + disp * 2; }
 
 // STC.L / STS.L: Rn -= 4, then the value goes to the new Rn.
-inline void PushLong(uint32_t value) {
-  uint32_t& rn = Rn();
+inline void PushLong(const BlockOp* op, uint32_t* r, uint32_t value) {
+  uint32_t& rn = Rn(op, r);
   rn -= 4;
   WriteLongWord(rn, value);
   NextInstruction();
 }
 
 // LDC.L / LDS.L: the long word at Rm, then Rm += 4.
-inline uint32_t PopLong() {
-  uint32_t& rm = SourceRegister();
+inline uint32_t PopLong(const BlockOp* op, uint32_t* r) {
+  uint32_t& rm = SourceRegister(op, r);
   uint32_t value = ReadLongWord(rm);
   rm += 4;
   return value;
@@ -42,92 +42,92 @@ inline uint32_t PopLong() {
 
 // ---- Branches without delay slot -------------------------------------------------
 
-void Bt() {
+KESTROVA_HANDLER(Bt) {
   CpuStateRecord& c = CpuState;
-  c.PC = c.T ? BranchTarget8(c.PC, OpSDisp8()) : c.PC + 2;
+  c.PC = c.T ? BranchTarget8(c.PC, OpSDisp8(op)) : c.PC + 2;
 }
 
-void Bf() {
+KESTROVA_HANDLER(Bf) {
   CpuStateRecord& c = CpuState;
-  c.PC = c.T ? c.PC + 2 : BranchTarget8(c.PC, OpSDisp8());
+  c.PC = c.T ? c.PC + 2 : BranchTarget8(c.PC, OpSDisp8(op));
 }
 
 // ---- Delayed branches: capture, run the slot, then write PC and PR -------------
 
-void Bra() {
-  uint32_t address = CpuState.PC, disp = OpSDisp12();
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Bra) {
+  uint32_t address = CpuState.PC, disp = OpSDisp12(op);
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PC = address + 4 + disp * 2;
 }
 
-void Bsr() {
-  uint32_t address = CpuState.PC, disp = OpSDisp12();
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Bsr) {
+  uint32_t address = CpuState.PC, disp = OpSDisp12(op);
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PR = address + 4;
   CpuState.PC = address + 4 + disp * 2;
 }
 
-void Braf() {
-  uint32_t address = CpuState.PC, offset = SourceRegister();
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Braf) {
+  uint32_t address = CpuState.PC, offset = SourceRegister(op, r);
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PC = address + 4 + offset;
 }
 
-void Bsrf() {
-  uint32_t address = CpuState.PC, offset = SourceRegister();
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Bsrf) {
+  uint32_t address = CpuState.PC, offset = SourceRegister(op, r);
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PR = address + 4;
   CpuState.PC = address + 4 + offset;
 }
 
-void Jmp() {
-  uint32_t target = SourceRegister();
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Jmp) {
+  uint32_t target = SourceRegister(op, r);
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PC = target;
 }
 
-void Jsr() {
-  uint32_t address = CpuState.PC, target = SourceRegister();
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Jsr) {
+  uint32_t address = CpuState.PC, target = SourceRegister(op, r);
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PR = address + 4;
   CpuState.PC = target;
 }
 
-void Rts() {
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Rts) {
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PC = CpuState.PR;
 }
 
 // The new SR (bank included) takes effect at the start of the next step.
-void Rte() {
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(Rte) {
+  if (!ExecuteDelaySlot(op, r)) return;
   LoadStatusRegister(CpuState.SSR);
   CpuState.PC = CpuState.SPC;
 }
 
 // The condition is T as the branch finds it, before its slot runs: compilers put the
 // instruction that sets T for the next branch into this slot (CMP; BF/S; DT).
-void BtS() {
-  uint32_t address = CpuState.PC, disp = OpSDisp8(), taken = CpuState.T;
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(BtS) {
+  uint32_t address = CpuState.PC, disp = OpSDisp8(op), taken = CpuState.T;
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
 }
 
-void BfS() {
-  uint32_t address = CpuState.PC, disp = OpSDisp8(), taken = !CpuState.T;
-  if (!ExecuteDelaySlot()) return;
+KESTROVA_HANDLER(BfS) {
+  uint32_t address = CpuState.PC, disp = OpSDisp8(op), taken = !CpuState.T;
+  if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
 }
 
 // ---- TRAPA -----------------------------------------------------------------------
 
-void Trapa() {
+KESTROVA_HANDLER(Trapa) {
   CpuStateRecord& c = CpuState;
   if (c.BL && ConsoleHardware()) {
     StopOnBlockedException(ExceptionTrapa, c.PC);
     return;
   }
-  TRA.Set(OpI8() << 2);
+  TRA.Set(OpI8(op) << 2);
   c.SPC = c.PC + 2;
   ComposeStatusRegister();
   c.SSR = c.SrImage;
@@ -139,53 +139,53 @@ void Trapa() {
 
 // ---- LDC / LDS -------------------------------------------------------------------
 
-void LdcSr() {
-  LoadStatusRegister(SourceRegister());
+KESTROVA_HANDLER(LdcSr) {
+  LoadStatusRegister(SourceRegister(op, r));
   NextInstruction();
 }
 
-void LdcGbr() {
-  CpuState.GBR = SourceRegister();
+KESTROVA_HANDLER(LdcGbr) {
+  CpuState.GBR = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdcVbr() {
-  CpuState.VBR = SourceRegister();
+KESTROVA_HANDLER(LdcVbr) {
+  CpuState.VBR = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdcSsr() {
-  CpuState.SSR = SourceRegister();
+KESTROVA_HANDLER(LdcSsr) {
+  CpuState.SSR = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdcSpc() {
-  CpuState.SPC = SourceRegister();
+KESTROVA_HANDLER(LdcSpc) {
+  CpuState.SPC = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdcDbr() {
-  CpuState.DBR = SourceRegister();
+KESTROVA_HANDLER(LdcDbr) {
+  CpuState.DBR = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdcBank() {
-  OtherBankRegister() = SourceRegister();
+KESTROVA_HANDLER(LdcBank) {
+  OtherBankRegister(op) = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdsMach() {
-  CpuState.MACH = SourceRegister();
+KESTROVA_HANDLER(LdsMach) {
+  CpuState.MACH = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdsMacl() {
-  CpuState.MACL = SourceRegister();
+KESTROVA_HANDLER(LdsMacl) {
+  CpuState.MACL = SourceRegister(op, r);
   NextInstruction();
 }
 
-void LdsPr() {
-  CpuState.PR = SourceRegister();
+KESTROVA_HANDLER(LdsPr) {
+  CpuState.PR = SourceRegister(op, r);
   NextInstruction();
 }
 
@@ -193,9 +193,9 @@ void LdsPr() {
 // the instruction began. R8-R15 are a single set on the SH-4 and the next step's bank
 // sync copies them from that bank, so for m >= 8 the bank the loaded SR selects takes
 // the incremented address too: a popped stack pointer survives the bank change.
-void LdcLSr() {
+KESTROVA_HANDLER(LdcLSr) {
   CpuStateRecord& c = CpuState;
-  uint32_t m = OpN(), bank = c.RB;
+  uint32_t m = OpN(op), bank = c.RB;
   uint32_t address = c.R[bank][m];
   LoadStatusRegister(ReadLongWord(address));
   c.R[bank][m] = address + 4;
@@ -203,158 +203,158 @@ void LdcLSr() {
   NextInstruction();
 }
 
-void LdcLGbr() {
-  CpuState.GBR = PopLong();
+KESTROVA_HANDLER(LdcLGbr) {
+  CpuState.GBR = PopLong(op, r);
   NextInstruction();
 }
 
-void LdcLVbr() {
-  CpuState.VBR = PopLong();
+KESTROVA_HANDLER(LdcLVbr) {
+  CpuState.VBR = PopLong(op, r);
   NextInstruction();
 }
 
-void LdcLSsr() {
-  CpuState.SSR = PopLong();
+KESTROVA_HANDLER(LdcLSsr) {
+  CpuState.SSR = PopLong(op, r);
   NextInstruction();
 }
 
-void LdcLSpc() {
-  CpuState.SPC = PopLong();
+KESTROVA_HANDLER(LdcLSpc) {
+  CpuState.SPC = PopLong(op, r);
   NextInstruction();
 }
 
-void LdcLDbr() {
-  CpuState.DBR = PopLong();
+KESTROVA_HANDLER(LdcLDbr) {
+  CpuState.DBR = PopLong(op, r);
   NextInstruction();
 }
 
-void LdcLBank() {
-  uint32_t value = PopLong();
-  OtherBankRegister() = value;
+KESTROVA_HANDLER(LdcLBank) {
+  uint32_t value = PopLong(op, r);
+  OtherBankRegister(op) = value;
   NextInstruction();
 }
 
-void LdsLMach() {
-  CpuState.MACH = PopLong();
+KESTROVA_HANDLER(LdsLMach) {
+  CpuState.MACH = PopLong(op, r);
   NextInstruction();
 }
 
-void LdsLMacl() {
-  CpuState.MACL = PopLong();
+KESTROVA_HANDLER(LdsLMacl) {
+  CpuState.MACL = PopLong(op, r);
   NextInstruction();
 }
 
-void LdsLPr() {
-  CpuState.PR = PopLong();
+KESTROVA_HANDLER(LdsLPr) {
+  CpuState.PR = PopLong(op, r);
   NextInstruction();
 }
 
 // ---- STC / STS -------------------------------------------------------------------
 
 // SrImage is not composed every step; nothing earlier in this step changed SR.
-void StcSr() {
+KESTROVA_HANDLER(StcSr) {
   ComposeStatusRegister();
-  Rn() = CpuState.SrImage;
+  Rn(op, r) = CpuState.SrImage;
   NextInstruction();
 }
 
-void StcGbr() {
-  Rn() = CpuState.GBR;
+KESTROVA_HANDLER(StcGbr) {
+  Rn(op, r) = CpuState.GBR;
   NextInstruction();
 }
 
-void StcVbr() {
-  Rn() = CpuState.VBR;
+KESTROVA_HANDLER(StcVbr) {
+  Rn(op, r) = CpuState.VBR;
   NextInstruction();
 }
 
-void StcSsr() {
-  Rn() = CpuState.SSR;
+KESTROVA_HANDLER(StcSsr) {
+  Rn(op, r) = CpuState.SSR;
   NextInstruction();
 }
 
-void StcSpc() {
-  Rn() = CpuState.SPC;
+KESTROVA_HANDLER(StcSpc) {
+  Rn(op, r) = CpuState.SPC;
   NextInstruction();
 }
 
-void StcSgr() {
-  Rn() = CpuState.SGR;
+KESTROVA_HANDLER(StcSgr) {
+  Rn(op, r) = CpuState.SGR;
   NextInstruction();
 }
 
-void StcDbr() {
-  Rn() = CpuState.DBR;
+KESTROVA_HANDLER(StcDbr) {
+  Rn(op, r) = CpuState.DBR;
   NextInstruction();
 }
 
-void StcBank() {
-  Rn() = OtherBankRegister();
+KESTROVA_HANDLER(StcBank) {
+  Rn(op, r) = OtherBankRegister(op);
   NextInstruction();
 }
 
-void StsMach() {
-  Rn() = CpuState.MACH;
+KESTROVA_HANDLER(StsMach) {
+  Rn(op, r) = CpuState.MACH;
   NextInstruction();
 }
 
-void StsMacl() {
-  Rn() = CpuState.MACL;
+KESTROVA_HANDLER(StsMacl) {
+  Rn(op, r) = CpuState.MACL;
   NextInstruction();
 }
 
-void StsPr() {
-  Rn() = CpuState.PR;
+KESTROVA_HANDLER(StsPr) {
+  Rn(op, r) = CpuState.PR;
   NextInstruction();
 }
 
-void StcLSr() {
+KESTROVA_HANDLER(StcLSr) {
   ComposeStatusRegister();
-  PushLong(CpuState.SrImage);
+  PushLong(op, r, CpuState.SrImage);
 }
 
-void StcLGbr() { PushLong(CpuState.GBR); }
-void StcLVbr() { PushLong(CpuState.VBR); }
-void StcLSsr() { PushLong(CpuState.SSR); }
-void StcLSpc() { PushLong(CpuState.SPC); }
-void StcLSgr() { PushLong(CpuState.SGR); }
-void StcLDbr() { PushLong(CpuState.DBR); }
-void StcLBank() { PushLong(OtherBankRegister()); }
-void StsLMach() { PushLong(CpuState.MACH); }
-void StsLMacl() { PushLong(CpuState.MACL); }
-void StsLPr() { PushLong(CpuState.PR); }
+KESTROVA_HANDLER(StcLGbr) { PushLong(op, r, CpuState.GBR); }
+KESTROVA_HANDLER(StcLVbr) { PushLong(op, r, CpuState.VBR); }
+KESTROVA_HANDLER(StcLSsr) { PushLong(op, r, CpuState.SSR); }
+KESTROVA_HANDLER(StcLSpc) { PushLong(op, r, CpuState.SPC); }
+KESTROVA_HANDLER(StcLSgr) { PushLong(op, r, CpuState.SGR); }
+KESTROVA_HANDLER(StcLDbr) { PushLong(op, r, CpuState.DBR); }
+KESTROVA_HANDLER(StcLBank) { PushLong(op, r, OtherBankRegister(op)); }
+KESTROVA_HANDLER(StsLMach) { PushLong(op, r, CpuState.MACH); }
+KESTROVA_HANDLER(StsLMacl) { PushLong(op, r, CpuState.MACL); }
+KESTROVA_HANDLER(StsLPr) { PushLong(op, r, CpuState.PR); }
 
 // ---- Flags and miscellaneous -----------------------------------------------------
 
-void Clrt() {
+KESTROVA_HANDLER(Clrt) {
   CpuState.T = 0;
   NextInstruction();
 }
 
-void Sett() {
+KESTROVA_HANDLER(Sett) {
   CpuState.T = 1;
   NextInstruction();
 }
 
-void Clrs() {
+KESTROVA_HANDLER(Clrs) {
   CpuState.S = 0;
   NextInstruction();
 }
 
-void Sets() {
+KESTROVA_HANDLER(Sets) {
   CpuState.S = 1;
   NextInstruction();
 }
 
-void Clrmac() {
+KESTROVA_HANDLER(Clrmac) {
   CpuState.MACH = CpuState.MACL = 0;
   NextInstruction();
 }
 
-void Nop() { NextInstruction(); }
+KESTROVA_HANDLER(Nop) { NextInstruction(); }
 
 // The console model waits for the next interrupt; SPC will be the next instruction.
-void Sleep() {
+KESTROVA_HANDLER(Sleep) {
   if (ConsoleHardware()) {
     NextInstruction();
     EnterSleep();
@@ -364,39 +364,39 @@ void Sleep() {
   NextInstruction();
 }
 
-void Ldtlb() {
+KESTROVA_HANDLER(Ldtlb) {
   DebugPrint("TLB not implemented");
   NextInstruction();
 }
 
 // ---- Cache instructions: no cache is modelled; the console has store queues ------
 
-void Pref() {
+KESTROVA_HANDLER(Pref) {
   // On the console PREF to the store-queue area writes a queue out.
-  if (ConsoleHardware() && StoreQueueAddress(Rn()))
-    FlushStoreQueue(Rn());
+  if (ConsoleHardware() && StoreQueueAddress(Rn(op, r)))
+    FlushStoreQueue(Rn(op, r));
   else
     DebugPrint("@Cache instruction PREF called");
   NextInstruction();
 }
 
-void Ocbi() {
+KESTROVA_HANDLER(Ocbi) {
   DebugPrint("@Cache instruction OCBI called");
   NextInstruction();
 }
 
-void Ocbp() {
+KESTROVA_HANDLER(Ocbp) {
   DebugPrint("@Cache instruction OCBP called");
   NextInstruction();
 }
 
-void Ocbwb() {
+KESTROVA_HANDLER(Ocbwb) {
   DebugPrint("@Cache instruction OCBWB called");
   NextInstruction();
 }
 
-void MovcaL() {
-  WriteLongWord(Rn(), R0());
+KESTROVA_HANDLER(MovcaL) {
+  WriteLongWord(Rn(op, r), R0(r));
   DebugPrint("@Cache instruction MOVCA.L called");
   NextInstruction();
 }

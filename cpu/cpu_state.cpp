@@ -36,10 +36,11 @@ void ResetCpuState() {
   c.SrImage = 0x700000F0;
 }
 
-void UnhandledInstruction() {
+KESTROVA_HANDLER(UnhandledInstruction) {
+  CpuState.CurrentOpcode = op->Opcode;
   if (ConsoleHardware()) {
     // In a delay slot PC still holds the branch, whose word is not the one decoded.
-    bool slot = ReadWord(CpuState.PC) != uint16_t(CpuState.CurrentOpcode);
+    bool slot = ReadWord(CpuState.PC) != uint16_t(op->Opcode);
     RaiseCpuException(slot ? ExceptionSlotIllegal : ExceptionGeneralIllegal);
     return;
   }

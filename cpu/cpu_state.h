@@ -48,9 +48,6 @@ void LoadStatusRegister(uint32_t value);
 // The CPU part of a reset (PC 0xA0000000, SR 0x700000F0, FPSCR 0x00040001 ...).
 void ResetCpuState();
 
-// The handler of every word the decoder does not assign: reports the word and stops the
-// run (or steps over it with AdvancePCOnUnhandled).
-void UnhandledInstruction();
 
 // A slot-illegal word met in the delay slot of the branch at `branchAddress`; the word is
 // not executed. Reported like an unhandled word. Returns true when the branch goes on with

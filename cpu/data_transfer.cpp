@@ -7,106 +7,106 @@
 namespace {
 
 // Long PC-relative forms and MOVA count from the long word holding the instruction.
-inline uint32_t PcRelativeLongAddress() { return (CpuState.PC & ~3u) + 4 + OpD8() * 4; }
+inline uint32_t PcRelativeLongAddress(const BlockOp* op) { return (CpuState.PC & ~3u) + 4 + OpD8(op) * 4; }
 
 }  // namespace
 
-void MovImmediate() {
-  Rn() = OpSImm8();
+KESTROVA_HANDLER(MovImmediate) {
+  Rn(op, r) = OpSImm8(op);
   NextInstruction();
 }
 
-void MovWordLoadPcRelative() {
-  uint32_t value = SignExtend16(ReadWord(CpuState.PC + 4 + OpD8() * 2));
-  Rn() = value;
+KESTROVA_HANDLER(MovWordLoadPcRelative) {
+  uint32_t value = SignExtend16(ReadWord(CpuState.PC + 4 + OpD8(op) * 2));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovLongLoadPcRelative() {
-  uint32_t value = ReadLongWord(PcRelativeLongAddress());
-  Rn() = value;
+KESTROVA_HANDLER(MovLongLoadPcRelative) {
+  uint32_t value = ReadLongWord(PcRelativeLongAddress(op));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovRegister() {
-  Rn() = Rm();
+KESTROVA_HANDLER(MovRegister) {
+  Rn(op, r) = Rm(op, r);
   NextInstruction();
 }
 
-void MovByteStore() {
-  WriteByte(Rn(), Rm());
+KESTROVA_HANDLER(MovByteStore) {
+  WriteByte(Rn(op, r), Rm(op, r));
   NextInstruction();
 }
 
-void MovWordStore() {
-  WriteWord(Rn(), Rm());
+KESTROVA_HANDLER(MovWordStore) {
+  WriteWord(Rn(op, r), Rm(op, r));
   NextInstruction();
 }
 
-void MovLongStore() {
-  WriteLongWord(Rn(), Rm());
+KESTROVA_HANDLER(MovLongStore) {
+  WriteLongWord(Rn(op, r), Rm(op, r));
   NextInstruction();
 }
 
-void MovByteLoad() {
-  uint32_t value = SignExtend8(ReadByte(Rm()));
-  Rn() = value;
+KESTROVA_HANDLER(MovByteLoad) {
+  uint32_t value = SignExtend8(ReadByte(Rm(op, r)));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovWordLoad() {
-  uint32_t value = SignExtend16(ReadWord(Rm()));
-  Rn() = value;
+KESTROVA_HANDLER(MovWordLoad) {
+  uint32_t value = SignExtend16(ReadWord(Rm(op, r)));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovLongLoad() {
-  uint32_t value = ReadLongWord(Rm());
-  Rn() = value;
+KESTROVA_HANDLER(MovLongLoad) {
+  uint32_t value = ReadLongWord(Rm(op, r));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
 // @-Rn: the source is read before Rn moves, so with m = n the old Rn is stored.
-void MovByteStorePreDecrement() {
-  uint32_t& rn = Rn();
-  WriteByte(rn - 1, Rm());
+KESTROVA_HANDLER(MovByteStorePreDecrement) {
+  uint32_t& rn = Rn(op, r);
+  WriteByte(rn - 1, Rm(op, r));
   rn -= 1;
   NextInstruction();
 }
 
-void MovWordStorePreDecrement() {
-  uint32_t& rn = Rn();
-  WriteWord(rn - 2, Rm());
+KESTROVA_HANDLER(MovWordStorePreDecrement) {
+  uint32_t& rn = Rn(op, r);
+  WriteWord(rn - 2, Rm(op, r));
   rn -= 2;
   NextInstruction();
 }
 
-void MovLongStorePreDecrement() {
-  uint32_t& rn = Rn();
-  WriteLongWord(rn - 4, Rm());
+KESTROVA_HANDLER(MovLongStorePreDecrement) {
+  uint32_t& rn = Rn(op, r);
+  WriteLongWord(rn - 4, Rm(op, r));
   rn -= 4;
   NextInstruction();
 }
 
 // @Rm+: with m = n the loaded value wins and there is no increment.
-void MovByteLoadPostIncrement() {
-  uint32_t m = OpM(), n = OpN();
+KESTROVA_HANDLER(MovByteLoadPostIncrement) {
+  uint32_t m = OpM(op), n = OpN(op);
   uint32_t value = SignExtend8(ReadByte(Reg(m)));
   Reg(n) = value;
   if (m != n) Reg(m) += 1;
   NextInstruction();
 }
 
-void MovWordLoadPostIncrement() {
-  uint32_t m = OpM(), n = OpN();
+KESTROVA_HANDLER(MovWordLoadPostIncrement) {
+  uint32_t m = OpM(op), n = OpN(op);
   uint32_t value = SignExtend16(ReadWord(Reg(m)));
   Reg(n) = value;
   if (m != n) Reg(m) += 2;
   NextInstruction();
 }
 
-void MovLongLoadPostIncrement() {
-  uint32_t m = OpM(), n = OpN();
+KESTROVA_HANDLER(MovLongLoadPostIncrement) {
+  uint32_t m = OpM(op), n = OpN(op);
   uint32_t value = ReadLongWord(Reg(m));
   Reg(n) = value;
   if (m != n) Reg(m) += 4;
@@ -114,129 +114,129 @@ void MovLongLoadPostIncrement() {
 }
 
 // The .B and .W forms with R0 take their base register from bits 7-4.
-void MovByteStoreDisplacement() {
-  WriteByte(Rm() + OpD4(), R0());
+KESTROVA_HANDLER(MovByteStoreDisplacement) {
+  WriteByte(Rm(op, r) + OpD4(op), R0(r));
   NextInstruction();
 }
 
-void MovWordStoreDisplacement() {
-  WriteWord(Rm() + OpD4() * 2, R0());
+KESTROVA_HANDLER(MovWordStoreDisplacement) {
+  WriteWord(Rm(op, r) + OpD4(op) * 2, R0(r));
   NextInstruction();
 }
 
-void MovLongStoreDisplacement() {
-  WriteLongWord(Rn() + OpD4() * 4, Rm());
+KESTROVA_HANDLER(MovLongStoreDisplacement) {
+  WriteLongWord(Rn(op, r) + OpD4(op) * 4, Rm(op, r));
   NextInstruction();
 }
 
-void MovByteLoadDisplacement() {
-  uint32_t value = SignExtend8(ReadByte(Rm() + OpD4()));
-  R0() = value;
+KESTROVA_HANDLER(MovByteLoadDisplacement) {
+  uint32_t value = SignExtend8(ReadByte(Rm(op, r) + OpD4(op)));
+  R0(r) = value;
   NextInstruction();
 }
 
-void MovWordLoadDisplacement() {
-  uint32_t value = SignExtend16(ReadWord(Rm() + OpD4() * 2));
-  R0() = value;
+KESTROVA_HANDLER(MovWordLoadDisplacement) {
+  uint32_t value = SignExtend16(ReadWord(Rm(op, r) + OpD4(op) * 2));
+  R0(r) = value;
   NextInstruction();
 }
 
-void MovLongLoadDisplacement() {
-  uint32_t value = ReadLongWord(Rm() + OpD4() * 4);
-  Rn() = value;
+KESTROVA_HANDLER(MovLongLoadDisplacement) {
+  uint32_t value = ReadLongWord(Rm(op, r) + OpD4(op) * 4);
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovByteStoreIndexed() {
-  WriteByte(Rn() + R0(), Rm());
+KESTROVA_HANDLER(MovByteStoreIndexed) {
+  WriteByte(Rn(op, r) + R0(r), Rm(op, r));
   NextInstruction();
 }
 
-void MovWordStoreIndexed() {
-  WriteWord(Rn() + R0(), Rm());
+KESTROVA_HANDLER(MovWordStoreIndexed) {
+  WriteWord(Rn(op, r) + R0(r), Rm(op, r));
   NextInstruction();
 }
 
-void MovLongStoreIndexed() {
-  WriteLongWord(Rn() + R0(), Rm());
+KESTROVA_HANDLER(MovLongStoreIndexed) {
+  WriteLongWord(Rn(op, r) + R0(r), Rm(op, r));
   NextInstruction();
 }
 
-void MovByteLoadIndexed() {
-  uint32_t value = SignExtend8(ReadByte(Rm() + R0()));
-  Rn() = value;
+KESTROVA_HANDLER(MovByteLoadIndexed) {
+  uint32_t value = SignExtend8(ReadByte(Rm(op, r) + R0(r)));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovWordLoadIndexed() {
-  uint32_t value = SignExtend16(ReadWord(Rm() + R0()));
-  Rn() = value;
+KESTROVA_HANDLER(MovWordLoadIndexed) {
+  uint32_t value = SignExtend16(ReadWord(Rm(op, r) + R0(r)));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovLongLoadIndexed() {
-  uint32_t value = ReadLongWord(Rm() + R0());
-  Rn() = value;
+KESTROVA_HANDLER(MovLongLoadIndexed) {
+  uint32_t value = ReadLongWord(Rm(op, r) + R0(r));
+  Rn(op, r) = value;
   NextInstruction();
 }
 
-void MovByteStoreGbr() {
-  WriteByte(CpuState.GBR + OpD8(), R0());
+KESTROVA_HANDLER(MovByteStoreGbr) {
+  WriteByte(CpuState.GBR + OpD8(op), R0(r));
   NextInstruction();
 }
 
-void MovWordStoreGbr() {
-  WriteWord(CpuState.GBR + OpD8() * 2, R0());
+KESTROVA_HANDLER(MovWordStoreGbr) {
+  WriteWord(CpuState.GBR + OpD8(op) * 2, R0(r));
   NextInstruction();
 }
 
-void MovLongStoreGbr() {
-  WriteLongWord(CpuState.GBR + OpD8() * 4, R0());
+KESTROVA_HANDLER(MovLongStoreGbr) {
+  WriteLongWord(CpuState.GBR + OpD8(op) * 4, R0(r));
   NextInstruction();
 }
 
-void MovByteLoadGbr() {
-  uint32_t value = SignExtend8(ReadByte(CpuState.GBR + OpD8()));
-  R0() = value;
+KESTROVA_HANDLER(MovByteLoadGbr) {
+  uint32_t value = SignExtend8(ReadByte(CpuState.GBR + OpD8(op)));
+  R0(r) = value;
   NextInstruction();
 }
 
-void MovWordLoadGbr() {
-  uint32_t value = SignExtend16(ReadWord(CpuState.GBR + OpD8() * 2));
-  R0() = value;
+KESTROVA_HANDLER(MovWordLoadGbr) {
+  uint32_t value = SignExtend16(ReadWord(CpuState.GBR + OpD8(op) * 2));
+  R0(r) = value;
   NextInstruction();
 }
 
-void MovLongLoadGbr() {
-  uint32_t value = ReadLongWord(CpuState.GBR + OpD8() * 4);
-  R0() = value;
+KESTROVA_HANDLER(MovLongLoadGbr) {
+  uint32_t value = ReadLongWord(CpuState.GBR + OpD8(op) * 4);
+  R0(r) = value;
   NextInstruction();
 }
 
-void Mova() {
-  R0() = PcRelativeLongAddress();
+KESTROVA_HANDLER(Mova) {
+  R0(r) = PcRelativeLongAddress(op);
   NextInstruction();
 }
 
-void Movt() {
-  Rn() = CpuState.T;
+KESTROVA_HANDLER(Movt) {
+  Rn(op, r) = CpuState.T;
   NextInstruction();
 }
 
-void SwapByte() {
-  uint32_t m = Rm();
-  Rn() = (m & 0xFFFF0000u) | ((m & 0xFF) << 8) | ((m >> 8) & 0xFF);
+KESTROVA_HANDLER(SwapByte) {
+  uint32_t m = Rm(op, r);
+  Rn(op, r) = (m & 0xFFFF0000u) | ((m & 0xFF) << 8) | ((m >> 8) & 0xFF);
   NextInstruction();
 }
 
-void SwapWord() {
-  uint32_t m = Rm();
-  Rn() = (m << 16) | (m >> 16);
+KESTROVA_HANDLER(SwapWord) {
+  uint32_t m = Rm(op, r);
+  Rn(op, r) = (m << 16) | (m >> 16);
   NextInstruction();
 }
 
-void Xtrct() {
-  uint32_t& rn = Rn();
-  rn = (rn >> 16) | (Rm() << 16);
+KESTROVA_HANDLER(Xtrct) {
+  uint32_t& rn = Rn(op, r);
+  rn = (rn >> 16) | (Rm(op, r) << 16);
   NextInstruction();
 }

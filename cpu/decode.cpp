@@ -40,16 +40,16 @@ const Pattern kInstructions[] = {
 const OpcodeHandler kSlotIllegalHandlers[] = {Jmp, Jsr, Bra, Braf, Bsr,   Bsrf,  Rts,   Rte,
                                               Bt,  Bf,  BtS, BfS,  Trapa, LdcSr, LdcLSr};
 
-void DispatchGroup0() { Group0Table[CpuState.CurrentOpcode & 0xFF](); }
-void DispatchGroup2() { Group2Table[CpuState.CurrentOpcode & 0xF](); }
-void DispatchGroup3() { Group3Table[CpuState.CurrentOpcode & 0xF](); }
-void DispatchGroup4() { Group4Table[CpuState.CurrentOpcode & 0xFF](); }
-void DispatchGroup6() { Group6Table[CpuState.CurrentOpcode & 0xF](); }
-void DispatchGroup8() { Group8Table[(CpuState.CurrentOpcode >> 8) & 0xF](); }
-void DispatchGroupC() { GroupCTable[(CpuState.CurrentOpcode >> 8) & 0xF](); }
-void DispatchGroupF() { GroupFTable[CpuState.CurrentOpcode & 0xF](); }
-void DispatchFpuGroupD() { FpuGroupDTable[(CpuState.CurrentOpcode >> 4) & 0xF](); }
-void DispatchFpuGroupFD() { FpuGroupFDTable[(CpuState.CurrentOpcode >> 8) & 0xF](); }
+KESTROVA_HANDLER(DispatchGroup0) { Group0Table[op->Opcode & 0xFF](op, r); }
+KESTROVA_HANDLER(DispatchGroup2) { Group2Table[op->Opcode & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchGroup3) { Group3Table[op->Opcode & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchGroup4) { Group4Table[op->Opcode & 0xFF](op, r); }
+KESTROVA_HANDLER(DispatchGroup6) { Group6Table[op->Opcode & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchGroup8) { Group8Table[(op->Opcode >> 8) & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchGroupC) { GroupCTable[(op->Opcode >> 8) & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchGroupF) { GroupFTable[op->Opcode & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchFpuGroupD) { FpuGroupDTable[(op->Opcode >> 4) & 0xF](op, r); }
+KESTROVA_HANDLER(DispatchFpuGroupFD) { FpuGroupFDTable[(op->Opcode >> 8) & 0xF](op, r); }
 
 // A table of the tree: the fixed bits of the words that reach it (Route), and the bits
 // that index it (IndexMask << IndexShift).

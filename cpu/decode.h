@@ -6,7 +6,31 @@
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
 
-using OpcodeHandler = void (*)();
+struct BlockOp;
+// Every handler executes the instruction `op` with `r` the active bank's R0-R15.
+using OpcodeHandler = void (*)(const BlockOp* op, uint32_t* r);
+
+// One decoded instruction: the word, its register fields (bits 11-8 and 7-4), and in a
+// decoded block the handler that runs it and goes on to the next (machine/block_cache.h).
+struct BlockOp {
+  OpcodeHandler Handler;
+  uint32_t Opcode;
+  uint8_t N, M;
+  // A delayed branch whose slot is decoded too: the next op, with the slot table's
+  // handler, which the branch runs itself.
+  uint8_t SlotFollows;
+};
+
+inline BlockOp DecodedOp(OpcodeHandler handler, uint32_t opcode) {
+  return {handler, opcode, uint8_t((opcode >> 8) & 15), uint8_t((opcode >> 4) & 15), 0};
+}
+
+// Declares or defines the handler `name`.
+#define KESTROVA_HANDLER(name) \
+  void name([[maybe_unused]] const BlockOp* op, [[maybe_unused]] uint32_t* r)
+
+// The active bank's R0-R15, as handlers take them.
+inline uint32_t* ActiveBank() { return CpuState.R[CpuState.RB]; }
 
 // The tree: the primary table by bits 15-12, its group tables below.
 extern OpcodeHandler PrimaryOpcodeTable[16];
@@ -36,20 +60,30 @@ void BuildDecodeTables();
 OpcodeHandler DecodeThroughTree(uint16_t opcode);
 
 inline void ExecuteCurrentInstruction() {
-  CpuState.CurrentOpcode = FetchWord(CpuState.PC);
-  FlatOpcodeTable[CpuState.CurrentOpcode]();
+  uint32_t opcode = FetchWord(CpuState.PC);
+  CpuState.CurrentOpcode = opcode;
+  const BlockOp op = DecodedOp(nullptr, opcode);
+  FlatOpcodeTable[opcode](&op, ActiveBank());
 }
 
-// Runs the instruction at PC + 2 while PC still holds the branch's address. A branch in
-// the slot would run itself again from there, so slot-illegal words go to
-// SlotIllegalInstruction instead; its result is returned (true: go on with the branch).
-inline bool ExecuteDelaySlot() {
+// Runs the instruction at PC + 2 while PC still holds the branch's address, for the
+// branch `op` (r: its bank). A branch in the slot would run itself again from there, so
+// slot-illegal words go to SlotIllegalInstruction instead; its result is returned (true:
+// go on with the branch).
+inline bool ExecuteDelaySlot(const BlockOp* op, uint32_t* r) {
+  if (op->SlotFollows) {
+    const BlockOp* slot = op + 1;
+    CpuState.CurrentOpcode = slot->Opcode;
+    slot->Handler(slot, r);
+    return true;
+  }
   uint32_t branch = CpuState.PC;
   uint32_t opcode = FetchWord(branch + 2);
   OpcodeHandler handler = SlotOpcodeTable[opcode];
   if (!handler) [[unlikely]]
     return SlotIllegalInstruction(branch, uint16_t(opcode));
   CpuState.CurrentOpcode = opcode;
-  handler();
+  const BlockOp slot = DecodedOp(nullptr, opcode);
+  handler(&slot, r);
   return true;
 }

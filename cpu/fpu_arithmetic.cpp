@@ -199,12 +199,12 @@ void SignalInvalid(uint32_t* destination, bool pair) {
 
 // PR = 0: FRn; PR = 1: DR2p with p in bits 11-9 (destination) or 7-5 (source).
 inline bool PairMode() { return CpuState.FPSCR & FpscrPr; }
-inline uint32_t* RegisterN(bool pair) {
-  uint32_t n = OpN();
+inline uint32_t* RegisterN(const BlockOp* op, bool pair) {
+  uint32_t n = OpN(op);
   return FpuBank() + (pair ? (n & 14) : n);
 }
-inline uint32_t* RegisterM(bool pair) {
-  uint32_t m = OpM();
+inline uint32_t* RegisterM(const BlockOp* op, bool pair) {
+  uint32_t m = OpM(op);
   return FpuBank() + (pair ? (m & 14) : m);
 }
 
@@ -514,13 +514,13 @@ inline bool FastDouble(uint32_t* dst, const uint32_t* src) {
 // The shared body of FADD, FSUB, FMUL, FDIV: normal operands go to the fast path or
 // straight to the computation, everything else through the tables.
 template <int Op>
-inline void BinaryInstruction() {
+inline void BinaryInstruction(const BlockOp* op) {
   BeginFpuInstruction();
   bool fast = !(CpuState.FPSCR & FpuFastPathBlockers);
   if (!PairMode()) {
     uint32_t* bank = FpuBank();
-    uint32_t& dst = bank[OpN()];
-    uint32_t& src = bank[OpM()];
+    uint32_t& dst = bank[OpN(op)];
+    uint32_t& src = bank[OpM(op)];
     if (IsNormalSingle(dst) && IsNormalSingle(src)) {
       if (fast && FastSingle<Op>(dst, src)) return;
       if constexpr (Op == 0) SingleAdd(dst, src);
@@ -531,8 +531,8 @@ inline void BinaryInstruction() {
     }
     return BinarySpecialCase(Op, &dst, &src, false);
   }
-  uint32_t* dst = RegisterN(true);
-  uint32_t* src = RegisterM(true);
+  uint32_t* dst = RegisterN(op, true);
+  uint32_t* src = RegisterM(op, true);
   if (IsNormalDouble(dst[0]) && IsNormalDouble(src[0])) {
     if (fast && FastDouble<Op>(dst, src)) return;
     return ComputeBinary(Op, dst, src, true);
@@ -723,18 +723,18 @@ void InnerProductToRegister(const uint32_t* x, const uint32_t* y, uint32_t& dest
   CheckSingleResult(destination, RoundedSumOfProducts(p));
 }
 
-void Fadd() { BinaryInstruction<0>(); }
-void Fsub() { BinaryInstruction<1>(); }
-void Fmul() { BinaryInstruction<2>(); }
-void Fdiv() { BinaryInstruction<3>(); }
+KESTROVA_HANDLER(Fadd) { BinaryInstruction<0>(op); }
+KESTROVA_HANDLER(Fsub) { BinaryInstruction<1>(op); }
+KESTROVA_HANDLER(Fmul) { BinaryInstruction<2>(op); }
+KESTROVA_HANDLER(Fdiv) { BinaryInstruction<3>(op); }
 
 // FR0 x FRm + FRn, rounded once. With PR = 1 it only clears the cause field.
-void Fmac() {
+KESTROVA_HANDLER(Fmac) {
   BeginFpuInstruction();
   if (PairMode()) return;
   uint32_t* bank = FpuBank();
-  uint32_t f0 = bank[0], fm = bank[OpM()];
-  uint32_t& fn = bank[OpN()];
+  uint32_t f0 = bank[0], fm = bank[OpM(op)];
+  uint32_t& fn = bank[OpN(op)];
   if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn)) {
     if (!(CpuState.FPSCR & FpuFastPathBlockers) &&
         FastSingleMultiplyAdd(SingleValue(f0), SingleValue(fm), fn))
@@ -746,30 +746,30 @@ void Fmac() {
 
 // r = the square root rounded to nearest; r * r against the operand gives the inexact
 // flag and, toward zero, whether r must step down. Enable I alone withholds the result.
-void Fsqrt() {
+KESTROVA_HANDLER(Fsqrt) {
   BeginFpuInstruction();
   bool pair = PairMode();
-  uint32_t* r = RegisterN(pair);
-  FpuClass c = Classify(r, pair);
-  bool negative = r[0] >> 31;
+  uint32_t* fr = RegisterN(op, pair);
+  FpuClass c = Classify(fr, pair);
+  bool negative = fr[0] >> 31;
   switch (c) {
     case ClassPlusZero:
-    case ClassMinusZero: return Store(r, pair, Value(r, pair));  // a flushed denormal: its zero
+    case ClassMinusZero: return Store(fr, pair, Value(fr, pair));  // a flushed denormal: its zero
     case ClassPlusInfinity: return;
-    case ClassQuietNan: return Store(r, pair, QuietNan(pair));
+    case ClassQuietNan: return Store(fr, pair, QuietNan(pair));
     case ClassSignallingNan:
-    case ClassMinusInfinity: return SignalInvalid(r, pair);
+    case ClassMinusInfinity: return SignalInvalid(fr, pair);
     case ClassDenormal:
-      if (negative) return SignalInvalid(r, pair);
+      if (negative) return SignalInvalid(fr, pair);
       Fpscr() |= FpuError;
       return;
     case ClassNormal:
-      if (negative) return SignalInvalid(r, pair);
+      if (negative) return SignalInvalid(fr, pair);
       break;
   }
   uint64_t result;
   if (!pair) {
-    double a = SingleValue(r[0]);
+    double a = SingleValue(fr[0]);
     float root = float(std::sqrt(a));
     result = std::bit_cast<uint32_t>(root);
     double square = double(root) * root;
@@ -778,7 +778,7 @@ void Fsqrt() {
       if (RoundTowardZero() && a < square) result -= 1;
     }
   } else {
-    uint64_t a = ReadPair(r, 0);
+    uint64_t a = ReadPair(fr, 0);
     result = std::bit_cast<uint64_t>(std::sqrt(DoubleValue(a)));
     // root^2 = mr^2 * 2^(2 er) against ma * 2^ea, compared exactly.
     u128 square = u128(Significand(result)) * Significand(result);
@@ -795,18 +795,18 @@ void Fsqrt() {
     }
   }
   if (Fpscr() & FpscrEnableI) return;
-  Store(r, pair, result);
+  Store(fr, pair, result);
 }
 
 namespace {
 
 // The shared start of FCMP/EQ and FCMP/GT: 1 when both operands are numbers, with the
 // NaN rules applied otherwise. `quietIsInvalid` for FCMP/GT.
-bool CompareOperands(bool quietIsInvalid, double& x, double& y) {
+bool CompareOperands(const BlockOp* op, bool quietIsInvalid, double& x, double& y) {
   BeginFpuInstruction();
   bool pair = PairMode();
-  uint32_t* n = RegisterN(pair);
-  uint32_t* m = RegisterM(pair);
+  uint32_t* n = RegisterN(op, pair);
+  uint32_t* m = RegisterM(op, pair);
   FpuClass cn = Classify(n, pair), cm = Classify(m, pair);
   bool signalling = cn == ClassSignallingNan || cm == ClassSignallingNan;
   bool quiet = cn == ClassQuietNan || cm == ClassQuietNan;
@@ -826,38 +826,38 @@ bool CompareOperands(bool quietIsInvalid, double& x, double& y) {
 
 }  // namespace
 
-void FcmpEq() {
+KESTROVA_HANDLER(FcmpEq) {
   double x, y;
-  if (CompareOperands(false, x, y)) CpuState.T = x == y;
+  if (CompareOperands(op, false, x, y)) CpuState.T = x == y;
 }
 
-void FcmpGt() {
+KESTROVA_HANDLER(FcmpGt) {
   double x, y;
-  if (CompareOperands(true, x, y)) CpuState.T = x > y;
+  if (CompareOperands(op, true, x, y)) CpuState.T = x > y;
 }
 
-void Float() {
+KESTROVA_HANDLER(Float) {
   BeginFpuInstruction();
   int32_t value = int32_t(CpuState.FPUL);
   if (PairMode()) {
-    WritePair(RegisterN(true), 0, std::bit_cast<uint64_t>(double(value)));
+    WritePair(RegisterN(op, true), 0, std::bit_cast<uint64_t>(double(value)));
   } else {
-    *RegisterN(false) = std::bit_cast<uint32_t>(float(value));
+    *RegisterN(op, false) = std::bit_cast<uint32_t>(float(value));
   }
 }
 
 // Toward zero to a signed 32-bit integer; NaN and out-of-range values are invalid.
-void Ftrc() {
+KESTROVA_HANDLER(Ftrc) {
   BeginFpuInstruction();
   bool pair = PairMode();
-  uint32_t* r = RegisterN(pair);
-  FpuClass c = Classify(r, pair);
+  uint32_t* fr = RegisterN(op, pair);
+  FpuClass c = Classify(fr, pair);
   uint32_t result;
   bool invalid = true;
   if (IsNan(c)) {
     result = 0x80000000;
   } else {
-    double v = pair ? DoubleValue(Value(r, true)) : SingleValue(uint32_t(Value(r, false)));
+    double v = pair ? DoubleValue(Value(fr, true)) : SingleValue(uint32_t(Value(fr, false)));
     if (v >= 0x1p31) {
       result = 0x7FFFFFFF;
     } else if (v < -0x1p31) {
@@ -875,9 +875,9 @@ void Ftrc() {
 }
 
 // FPUL (a single) widened into DR2p, p = bits 11-9; FPUL keeps its bits.
-void Fcnvsd() {
+KESTROVA_HANDLER(Fcnvsd) {
   BeginFpuInstruction();
-  uint32_t* dst = RegisterN(true);
+  uint32_t* dst = RegisterN(op, true);
   uint32_t word = CpuState.FPUL;
   switch (ClassifyOperand(word)) {
     case ClassDenormal: Fpscr() |= FpuError; return;
@@ -890,9 +890,9 @@ void Fcnvsd() {
 }
 
 // DR2p, p = bits 11-9, narrowed into FPUL by RM.
-void Fcnvds() {
+KESTROVA_HANDLER(Fcnvds) {
   BeginFpuInstruction();
-  uint32_t* src = RegisterN(true);
+  uint32_t* src = RegisterN(op, true);
   switch (ClassifyOperand(src[0], src[1])) {
     case ClassPlusZero:
     case ClassMinusZero:
@@ -908,14 +908,14 @@ void Fcnvds() {
 }
 
 // FR[4n+3] = FVm . FVn (n = bits 11-10, m = bits 9-8). Undefined with PR = 1: no change.
-void Fipr() {
+KESTROVA_HANDLER(Fipr) {
   CpuStateRecord& c = CpuState;
   c.PC += 2;
   if (c.FPSCR & FpscrPr) return;
   c.FPSCR &= ~FpscrCauseMask;
   uint32_t* bank = FpuBank();
-  uint32_t* vn = bank + ((c.CurrentOpcode >> 8) & 12);
-  const uint32_t* vm = bank + ((c.CurrentOpcode >> 6) & 12);
+  uint32_t* vn = bank + ((op->Opcode >> 8) & 12);
+  const uint32_t* vm = bank + ((op->Opcode >> 6) & 12);
   uint32_t x[4], y[4];
   for (int i = 0; i < 4; ++i) {
     x[i] = OperandValue(vm[i]);
@@ -956,8 +956,8 @@ inline double Negated(double v) { return v == 0 ? 0 : -v; }
 // quarter turns give 0 and 1 exactly and both results are the series rounded once to
 // single (to nearest; inexact unless the angle is a multiple of a quarter turn). Undefined
 // with PR = 1: reported as an unhandled word.
-void Fsca() {
-  if (PairMode()) return UnhandledInstruction();
+KESTROVA_HANDLER(Fsca) {
+  if (PairMode()) return UnhandledInstruction(op, r);
   BeginFpuInstruction();
   uint32_t angle = CpuState.FPUL & 0xFFFF;
   uint32_t quadrant = angle >> 14, offset = angle & 0x3FFF;
@@ -976,7 +976,7 @@ void Fsca() {
     Fpscr() |= FpuInexact;
     if (Fpscr() & FpscrEnableI) return;
   }
-  uint32_t* pair = RegisterN(true);
+  uint32_t* pair = RegisterN(op, true);
   pair[0] = std::bit_cast<uint32_t>(float(sine));
   pair[1] = std::bit_cast<uint32_t>(float(cosine));
 }
@@ -985,34 +985,34 @@ void Fsca() {
 // to single (to nearest; within one unit in the last place). Exact only for powers of
 // four. Zeros divide by zero, negative numbers are invalid, +inf gives +0. Undefined with
 // PR = 1: reported as an unhandled word.
-void Fsrra() {
-  if (PairMode()) return UnhandledInstruction();
+KESTROVA_HANDLER(Fsrra) {
+  if (PairMode()) return UnhandledInstruction(op, r);
   BeginFpuInstruction();
-  uint32_t& r = FpuBank()[OpN()];
-  bool negative = r >> 31;
-  switch (ClassifyOperand(r)) {
+  uint32_t& fr = FpuBank()[OpN(op)];
+  bool negative = fr >> 31;
+  switch (ClassifyOperand(fr)) {
     case ClassPlusZero:
     case ClassMinusZero:
       Fpscr() |= FpuDivideByZero;
-      if (!(Fpscr() & FpscrEnableZ)) r = (r & SingleSign) | SingleInfinity;
+      if (!(Fpscr() & FpscrEnableZ)) fr = (fr & SingleSign) | SingleInfinity;
       return;
-    case ClassPlusInfinity: r = 0; return;
-    case ClassQuietNan: r = SingleQuietNan; return;
+    case ClassPlusInfinity: fr = 0; return;
+    case ClassQuietNan: fr = SingleQuietNan; return;
     case ClassMinusInfinity:
-    case ClassSignallingNan: return SignalInvalid(&r, false);
+    case ClassSignallingNan: return SignalInvalid(&fr, false);
     case ClassDenormal:
-      if (negative) return SignalInvalid(&r, false);
+      if (negative) return SignalInvalid(&fr, false);
       Fpscr() |= FpuError;
       return;
     case ClassNormal:
-      if (negative) return SignalInvalid(&r, false);
+      if (negative) return SignalInvalid(&fr, false);
       break;
   }
-  uint32_t result = std::bit_cast<uint32_t>(float(1.0 / std::sqrt(double(SingleValue(r)))));
-  bool powerOfFour = (r & 0x7FFFFF) == 0 && ((r >> 23) & 1);  // even exponent: odd biased
+  uint32_t result = std::bit_cast<uint32_t>(float(1.0 / std::sqrt(double(SingleValue(fr)))));
+  bool powerOfFour = (fr & 0x7FFFFF) == 0 && ((fr >> 23) & 1);  // even exponent: odd biased
   if (!powerOfFour) {
     Fpscr() |= FpuInexact;
     if (Fpscr() & FpscrEnableI) return;
   }
-  r = result;
+  fr = result;
 }

@@ -33,9 +33,9 @@ void StorePair(uint32_t field, uint32_t address) {
 
 }  // namespace
 
-void FmovRegister() {
+KESTROVA_HANDLER(FmovRegister) {
   if (PairMoves()) {
-    uint32_t n = OpN(), m = OpM();
+    uint32_t n = OpN(op), m = OpM(op);
     const uint32_t* from = PairBank(m);
     uint32_t* to = PairBank(n);
     uint32_t high = from[m & 14], low = from[(m & 14) + 1];
@@ -43,112 +43,112 @@ void FmovRegister() {
     to[(n & 14) + 1] = low;
   } else {
     uint32_t* bank = FpuBank();
-    bank[OpN()] = bank[OpM()];
+    bank[OpN(op)] = bank[OpM(op)];
   }
   NextInstruction();
 }
 
-void FmovLoad() {
+KESTROVA_HANDLER(FmovLoad) {
   if (PairMoves()) {
-    LoadPair(OpN(), Rm());
+    LoadPair(OpN(op), Rm(op, r));
   } else {
-    FpuBank()[OpN()] = ReadLongWord(Rm());
+    FpuBank()[OpN(op)] = ReadLongWord(Rm(op, r));
   }
   NextInstruction();
 }
 
-void FmovLoadIndexed() {
-  uint32_t address = R0() + Rm();
+KESTROVA_HANDLER(FmovLoadIndexed) {
+  uint32_t address = R0(r) + Rm(op, r);
   if (PairMoves()) {
-    LoadPair(OpN(), address);
+    LoadPair(OpN(op), address);
   } else {
-    FpuBank()[OpN()] = ReadLongWord(address);
+    FpuBank()[OpN(op)] = ReadLongWord(address);
   }
   NextInstruction();
 }
 
-void FmovLoadPostIncrement() {
-  uint32_t& base = Rm();
+KESTROVA_HANDLER(FmovLoadPostIncrement) {
+  uint32_t& base = Rm(op, r);
   if (PairMoves()) {
-    LoadPair(OpN(), base);
+    LoadPair(OpN(op), base);
     base += 8;
   } else {
-    FpuBank()[OpN()] = ReadLongWord(base);
+    FpuBank()[OpN(op)] = ReadLongWord(base);
     base += 4;
   }
   NextInstruction();
 }
 
-void FmovStore() {
+KESTROVA_HANDLER(FmovStore) {
   if (PairMoves()) {
-    StorePair(OpM(), Rn());
+    StorePair(OpM(op), Rn(op, r));
   } else {
-    WriteLongWord(Rn(), FpuBank()[OpM()]);
+    WriteLongWord(Rn(op, r), FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }
 
-void FmovStoreIndexed() {
-  uint32_t address = R0() + Rn();
+KESTROVA_HANDLER(FmovStoreIndexed) {
+  uint32_t address = R0(r) + Rn(op, r);
   if (PairMoves()) {
-    StorePair(OpM(), address);
+    StorePair(OpM(op), address);
   } else {
-    WriteLongWord(address, FpuBank()[OpM()]);
+    WriteLongWord(address, FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }
 
-void FmovStorePreDecrement() {
-  uint32_t& base = Rn();
+KESTROVA_HANDLER(FmovStorePreDecrement) {
+  uint32_t& base = Rn(op, r);
   if (PairMoves()) {
     base -= 8;
-    StorePair(OpM(), base);
+    StorePair(OpM(op), base);
   } else {
     base -= 4;
-    WriteLongWord(base, FpuBank()[OpM()]);
+    WriteLongWord(base, FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }
 
-void Fsts() {
-  FpuBank()[OpN()] = CpuState.FPUL;
+KESTROVA_HANDLER(Fsts) {
+  FpuBank()[OpN(op)] = CpuState.FPUL;
   NextInstruction();
 }
 
-void Flds() {
-  CpuState.FPUL = FpuBank()[OpN()];
+KESTROVA_HANDLER(Flds) {
+  CpuState.FPUL = FpuBank()[OpN(op)];
   NextInstruction();
 }
 
-void Fldi0() {
-  FpuBank()[OpN()] = 0x00000000;
+KESTROVA_HANDLER(Fldi0) {
+  FpuBank()[OpN(op)] = 0x00000000;
   NextInstruction();
 }
 
-void Fldi1() {
-  FpuBank()[OpN()] = 0x3F800000;
+KESTROVA_HANDLER(Fldi1) {
+  FpuBank()[OpN(op)] = 0x3F800000;
   NextInstruction();
 }
 
 // FRn as bits 11-8 name it, whatever PR holds: GCC's -m4 code keeps singles in odd
 // registers while PR = 1, and for an even n this is the sign of DRn.
-void Fabs() {
-  FpuBank()[OpN()] &= 0x7FFFFFFF;
+KESTROVA_HANDLER(Fabs) {
+  FpuBank()[OpN(op)] &= 0x7FFFFFFF;
   NextInstruction();
 }
 
-void Fneg() {
-  FpuBank()[OpN()] ^= 0x80000000;
+KESTROVA_HANDLER(Fneg) {
+  FpuBank()[OpN(op)] ^= 0x80000000;
   NextInstruction();
 }
 
 // FRCHG and FSCHG are undefined with PR = 1 and then change nothing.
-void Frchg() {
+KESTROVA_HANDLER(Frchg) {
   if (!(CpuState.FPSCR & FpscrPr)) CpuState.FPSCR ^= FpscrFr;
   NextInstruction();
 }
 
-void Fschg() {
+KESTROVA_HANDLER(Fschg) {
   if (!(CpuState.FPSCR & FpscrPr)) CpuState.FPSCR ^= FpscrSz;
   NextInstruction();
 }
@@ -157,12 +157,12 @@ void Fschg() {
 // inner product of a matrix row and the vector, computed and checked as FIPR does, its
 // underflow test seeing only its own inexact cause; the cause field ends as the union.
 // All inputs are read before any element is written. Undefined with PR = 1: no change.
-void Ftrv() {
+KESTROVA_HANDLER(Ftrv) {
   CpuStateRecord& c = CpuState;
   c.PC += 2;
   if (c.FPSCR & FpscrPr) return;
   c.FPSCR &= ~FpscrCauseMask;
-  uint32_t* vector = FpuBank() + ((c.CurrentOpcode >> 8) & 12);
+  uint32_t* vector = FpuBank() + ((op->Opcode >> 8) & 12);
   const uint32_t* matrix = FpuOtherBank();
   uint32_t m[16], v[4];
   for (int i = 0; i < 16; ++i) m[i] = OperandValue(matrix[i]);
@@ -176,49 +176,49 @@ void Ftrv() {
   }
 }
 
-void LdsFpul() {
-  CpuState.FPUL = Rn();
+KESTROVA_HANDLER(LdsFpul) {
+  CpuState.FPUL = Rn(op, r);
   NextInstruction();
 }
 
-void LdsFpscr() {
-  CpuState.FPSCR = Rn() & FpscrStoredMask;
+KESTROVA_HANDLER(LdsFpscr) {
+  CpuState.FPSCR = Rn(op, r) & FpscrStoredMask;
   NextInstruction();
 }
 
-void LdsLFpul() {
-  uint32_t& base = Rn();
+KESTROVA_HANDLER(LdsLFpul) {
+  uint32_t& base = Rn(op, r);
   CpuState.FPUL = ReadLongWord(base);
   base += 4;
   NextInstruction();
 }
 
-void LdsLFpscr() {
-  uint32_t& base = Rn();
+KESTROVA_HANDLER(LdsLFpscr) {
+  uint32_t& base = Rn(op, r);
   CpuState.FPSCR = ReadLongWord(base) & FpscrStoredMask;
   base += 4;
   NextInstruction();
 }
 
-void StsFpul() {
-  Rn() = CpuState.FPUL;
+KESTROVA_HANDLER(StsFpul) {
+  Rn(op, r) = CpuState.FPUL;
   NextInstruction();
 }
 
-void StsFpscr() {
-  Rn() = CpuState.FPSCR & FpscrStoredMask;
+KESTROVA_HANDLER(StsFpscr) {
+  Rn(op, r) = CpuState.FPSCR & FpscrStoredMask;
   NextInstruction();
 }
 
-void StsLFpul() {
-  uint32_t& base = Rn();
+KESTROVA_HANDLER(StsLFpul) {
+  uint32_t& base = Rn(op, r);
   base -= 4;
   WriteLongWord(base, CpuState.FPUL);
   NextInstruction();
 }
 
-void StsLFpscr() {
-  uint32_t& base = Rn();
+KESTROVA_HANDLER(StsLFpscr) {
+  uint32_t& base = Rn(op, r);
   base -= 4;
   WriteLongWord(base, CpuState.FPSCR & FpscrStoredMask);
   NextInstruction();

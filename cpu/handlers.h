@@ -1,221 +1,227 @@
-// Every instruction handler, by family. Each executes CpuState.CurrentOpcode and
-// leaves PC at the next instruction.
+// Every instruction handler, by family. Each executes the decoded instruction `op` with
+// `r` the active bank's R0-R15, and leaves PC at the next instruction.
 #pragma once
 
+#include "cpu/decode.h"
+
 // Data transfer (data_transfer.cpp)
-void MovImmediate();                // MOV #imm,Rn
-void MovWordLoadPcRelative();       // MOV.W @(disp,PC),Rn
-void MovLongLoadPcRelative();       // MOV.L @(disp,PC),Rn
-void MovRegister();                 // MOV Rm,Rn
-void MovByteStore();                // MOV.B Rm,@Rn
-void MovWordStore();                // MOV.W Rm,@Rn
-void MovLongStore();                // MOV.L Rm,@Rn
-void MovByteLoad();                 // MOV.B @Rm,Rn
-void MovWordLoad();                 // MOV.W @Rm,Rn
-void MovLongLoad();                 // MOV.L @Rm,Rn
-void MovByteStorePreDecrement();    // MOV.B Rm,@-Rn
-void MovWordStorePreDecrement();    // MOV.W Rm,@-Rn
-void MovLongStorePreDecrement();    // MOV.L Rm,@-Rn
-void MovByteLoadPostIncrement();    // MOV.B @Rm+,Rn
-void MovWordLoadPostIncrement();    // MOV.W @Rm+,Rn
-void MovLongLoadPostIncrement();    // MOV.L @Rm+,Rn
-void MovByteStoreDisplacement();    // MOV.B R0,@(disp,Rn)
-void MovWordStoreDisplacement();    // MOV.W R0,@(disp,Rn)
-void MovLongStoreDisplacement();    // MOV.L Rm,@(disp,Rn)
-void MovByteLoadDisplacement();     // MOV.B @(disp,Rm),R0
-void MovWordLoadDisplacement();     // MOV.W @(disp,Rm),R0
-void MovLongLoadDisplacement();     // MOV.L @(disp,Rm),Rn
-void MovByteStoreIndexed();         // MOV.B Rm,@(R0,Rn)
-void MovWordStoreIndexed();         // MOV.W Rm,@(R0,Rn)
-void MovLongStoreIndexed();         // MOV.L Rm,@(R0,Rn)
-void MovByteLoadIndexed();          // MOV.B @(R0,Rm),Rn
-void MovWordLoadIndexed();          // MOV.W @(R0,Rm),Rn
-void MovLongLoadIndexed();          // MOV.L @(R0,Rm),Rn
-void MovByteStoreGbr();             // MOV.B R0,@(disp,GBR)
-void MovWordStoreGbr();             // MOV.W R0,@(disp,GBR)
-void MovLongStoreGbr();             // MOV.L R0,@(disp,GBR)
-void MovByteLoadGbr();              // MOV.B @(disp,GBR),R0
-void MovWordLoadGbr();              // MOV.W @(disp,GBR),R0
-void MovLongLoadGbr();              // MOV.L @(disp,GBR),R0
-void Mova();                        // MOVA @(disp,PC),R0
-void Movt();                        // MOVT Rn
-void SwapByte();                    // SWAP.B Rm,Rn
-void SwapWord();                    // SWAP.W Rm,Rn
-void Xtrct();                       // XTRCT Rm,Rn
+KESTROVA_HANDLER(MovImmediate);                // MOV #imm,Rn
+KESTROVA_HANDLER(MovWordLoadPcRelative);       // MOV.W @(disp,PC),Rn
+KESTROVA_HANDLER(MovLongLoadPcRelative);       // MOV.L @(disp,PC),Rn
+KESTROVA_HANDLER(MovRegister);                 // MOV Rm,Rn
+KESTROVA_HANDLER(MovByteStore);                // MOV.B Rm,@Rn
+KESTROVA_HANDLER(MovWordStore);                // MOV.W Rm,@Rn
+KESTROVA_HANDLER(MovLongStore);                // MOV.L Rm,@Rn
+KESTROVA_HANDLER(MovByteLoad);                 // MOV.B @Rm,Rn
+KESTROVA_HANDLER(MovWordLoad);                 // MOV.W @Rm,Rn
+KESTROVA_HANDLER(MovLongLoad);                 // MOV.L @Rm,Rn
+KESTROVA_HANDLER(MovByteStorePreDecrement);    // MOV.B Rm,@-Rn
+KESTROVA_HANDLER(MovWordStorePreDecrement);    // MOV.W Rm,@-Rn
+KESTROVA_HANDLER(MovLongStorePreDecrement);    // MOV.L Rm,@-Rn
+KESTROVA_HANDLER(MovByteLoadPostIncrement);    // MOV.B @Rm+,Rn
+KESTROVA_HANDLER(MovWordLoadPostIncrement);    // MOV.W @Rm+,Rn
+KESTROVA_HANDLER(MovLongLoadPostIncrement);    // MOV.L @Rm+,Rn
+KESTROVA_HANDLER(MovByteStoreDisplacement);    // MOV.B R0,@(disp,Rn)
+KESTROVA_HANDLER(MovWordStoreDisplacement);    // MOV.W R0,@(disp,Rn)
+KESTROVA_HANDLER(MovLongStoreDisplacement);    // MOV.L Rm,@(disp,Rn)
+KESTROVA_HANDLER(MovByteLoadDisplacement);     // MOV.B @(disp,Rm),R0
+KESTROVA_HANDLER(MovWordLoadDisplacement);     // MOV.W @(disp,Rm),R0
+KESTROVA_HANDLER(MovLongLoadDisplacement);     // MOV.L @(disp,Rm),Rn
+KESTROVA_HANDLER(MovByteStoreIndexed);         // MOV.B Rm,@(R0,Rn)
+KESTROVA_HANDLER(MovWordStoreIndexed);         // MOV.W Rm,@(R0,Rn)
+KESTROVA_HANDLER(MovLongStoreIndexed);         // MOV.L Rm,@(R0,Rn)
+KESTROVA_HANDLER(MovByteLoadIndexed);          // MOV.B @(R0,Rm),Rn
+KESTROVA_HANDLER(MovWordLoadIndexed);          // MOV.W @(R0,Rm),Rn
+KESTROVA_HANDLER(MovLongLoadIndexed);          // MOV.L @(R0,Rm),Rn
+KESTROVA_HANDLER(MovByteStoreGbr);             // MOV.B R0,@(disp,GBR)
+KESTROVA_HANDLER(MovWordStoreGbr);             // MOV.W R0,@(disp,GBR)
+KESTROVA_HANDLER(MovLongStoreGbr);             // MOV.L R0,@(disp,GBR)
+KESTROVA_HANDLER(MovByteLoadGbr);              // MOV.B @(disp,GBR),R0
+KESTROVA_HANDLER(MovWordLoadGbr);              // MOV.W @(disp,GBR),R0
+KESTROVA_HANDLER(MovLongLoadGbr);              // MOV.L @(disp,GBR),R0
+KESTROVA_HANDLER(Mova);                        // MOVA @(disp,PC),R0
+KESTROVA_HANDLER(Movt);                        // MOVT Rn
+KESTROVA_HANDLER(SwapByte);                    // SWAP.B Rm,Rn
+KESTROVA_HANDLER(SwapWord);                    // SWAP.W Rm,Rn
+KESTROVA_HANDLER(Xtrct);                       // XTRCT Rm,Rn
 
 // Arithmetic, logic and shifts (arithmetic_logic.cpp)
-void Add();
-void AddImmediate();
-void Addc();
-void Addv();
-void Sub();
-void Subc();
-void Subv();
-void Neg();
-void Negc();
-void Dt();
-void CmpEqImmediate();
-void CmpEq();
-void CmpHs();
-void CmpGe();
-void CmpHi();
-void CmpGt();
-void CmpPz();
-void CmpPl();
-void CmpStr();
-void ExtsByte();
-void ExtsWord();
-void ExtuByte();
-void ExtuWord();
-void MulL();
-void MulsW();
-void MuluW();
-void DmulsL();
-void DmuluL();
-void MacW();
-void MacL();
-void Div0u();
-void Div0s();
-void Div1();
-void And();
-void AndImmediate();
-void AndByteGbr();
-void Or();
-void OrImmediate();
-void OrByteGbr();
-void Xor();
-void XorImmediate();
-void XorByteGbr();
-void Not();
-void Tst();
-void TstImmediate();
-void TstByteGbr();
-void TasByte();
-void Shll();  // SHLL and SHAL
-void Shlr();
-void Shar();
-void Shll2();
-void Shll8();
-void Shll16();
-void Shlr2();
-void Shlr8();
-void Shlr16();
-void Rotl();
-void Rotr();
-void Rotcl();
-void Rotcr();
-void Shad();
-void Shld();
+KESTROVA_HANDLER(Add);
+KESTROVA_HANDLER(AddImmediate);
+KESTROVA_HANDLER(Addc);
+KESTROVA_HANDLER(Addv);
+KESTROVA_HANDLER(Sub);
+KESTROVA_HANDLER(Subc);
+KESTROVA_HANDLER(Subv);
+KESTROVA_HANDLER(Neg);
+KESTROVA_HANDLER(Negc);
+KESTROVA_HANDLER(Dt);
+KESTROVA_HANDLER(CmpEqImmediate);
+KESTROVA_HANDLER(CmpEq);
+KESTROVA_HANDLER(CmpHs);
+KESTROVA_HANDLER(CmpGe);
+KESTROVA_HANDLER(CmpHi);
+KESTROVA_HANDLER(CmpGt);
+KESTROVA_HANDLER(CmpPz);
+KESTROVA_HANDLER(CmpPl);
+KESTROVA_HANDLER(CmpStr);
+KESTROVA_HANDLER(ExtsByte);
+KESTROVA_HANDLER(ExtsWord);
+KESTROVA_HANDLER(ExtuByte);
+KESTROVA_HANDLER(ExtuWord);
+KESTROVA_HANDLER(MulL);
+KESTROVA_HANDLER(MulsW);
+KESTROVA_HANDLER(MuluW);
+KESTROVA_HANDLER(DmulsL);
+KESTROVA_HANDLER(DmuluL);
+KESTROVA_HANDLER(MacW);
+KESTROVA_HANDLER(MacL);
+KESTROVA_HANDLER(Div0u);
+KESTROVA_HANDLER(Div0s);
+KESTROVA_HANDLER(Div1);
+KESTROVA_HANDLER(And);
+KESTROVA_HANDLER(AndImmediate);
+KESTROVA_HANDLER(AndByteGbr);
+KESTROVA_HANDLER(Or);
+KESTROVA_HANDLER(OrImmediate);
+KESTROVA_HANDLER(OrByteGbr);
+KESTROVA_HANDLER(Xor);
+KESTROVA_HANDLER(XorImmediate);
+KESTROVA_HANDLER(XorByteGbr);
+KESTROVA_HANDLER(Not);
+KESTROVA_HANDLER(Tst);
+KESTROVA_HANDLER(TstImmediate);
+KESTROVA_HANDLER(TstByteGbr);
+KESTROVA_HANDLER(TasByte);
+KESTROVA_HANDLER(Shll);  // SHLL and SHAL
+KESTROVA_HANDLER(Shlr);
+KESTROVA_HANDLER(Shar);
+KESTROVA_HANDLER(Shll2);
+KESTROVA_HANDLER(Shll8);
+KESTROVA_HANDLER(Shll16);
+KESTROVA_HANDLER(Shlr2);
+KESTROVA_HANDLER(Shlr8);
+KESTROVA_HANDLER(Shlr16);
+KESTROVA_HANDLER(Rotl);
+KESTROVA_HANDLER(Rotr);
+KESTROVA_HANDLER(Rotcl);
+KESTROVA_HANDLER(Rotcr);
+KESTROVA_HANDLER(Shad);
+KESTROVA_HANDLER(Shld);
 
 // Branches, exceptions and system control (branch_system.cpp)
-void Bt();
-void Bf();
-void Bra();
-void Bsr();
-void Braf();
-void Bsrf();
-void Jmp();
-void Jsr();
-void Rts();
-void Rte();
-void BtS();
-void BfS();
-void Trapa();
-void LdcSr();
-void LdcGbr();
-void LdcVbr();
-void LdcSsr();
-void LdcSpc();
-void LdcDbr();
-void LdcBank();
-void LdsMach();
-void LdsMacl();
-void LdsPr();
-void LdcLSr();
-void LdcLGbr();
-void LdcLVbr();
-void LdcLSsr();
-void LdcLSpc();
-void LdcLDbr();
-void LdcLBank();
-void LdsLMach();
-void LdsLMacl();
-void LdsLPr();
-void StcSr();
-void StcGbr();
-void StcVbr();
-void StcSsr();
-void StcSpc();
-void StcSgr();
-void StcDbr();
-void StcBank();
-void StsMach();
-void StsMacl();
-void StsPr();
-void StcLSr();
-void StcLGbr();
-void StcLVbr();
-void StcLSsr();
-void StcLSpc();
-void StcLSgr();
-void StcLDbr();
-void StcLBank();
-void StsLMach();
-void StsLMacl();
-void StsLPr();
-void Clrt();
-void Sett();
-void Clrs();
-void Sets();
-void Clrmac();
-void Nop();
-void Sleep();
-void Ldtlb();
-void Pref();
-void Ocbi();
-void Ocbp();
-void Ocbwb();
-void MovcaL();
+KESTROVA_HANDLER(Bt);
+KESTROVA_HANDLER(Bf);
+KESTROVA_HANDLER(Bra);
+KESTROVA_HANDLER(Bsr);
+KESTROVA_HANDLER(Braf);
+KESTROVA_HANDLER(Bsrf);
+KESTROVA_HANDLER(Jmp);
+KESTROVA_HANDLER(Jsr);
+KESTROVA_HANDLER(Rts);
+KESTROVA_HANDLER(Rte);
+KESTROVA_HANDLER(BtS);
+KESTROVA_HANDLER(BfS);
+KESTROVA_HANDLER(Trapa);
+KESTROVA_HANDLER(LdcSr);
+KESTROVA_HANDLER(LdcGbr);
+KESTROVA_HANDLER(LdcVbr);
+KESTROVA_HANDLER(LdcSsr);
+KESTROVA_HANDLER(LdcSpc);
+KESTROVA_HANDLER(LdcDbr);
+KESTROVA_HANDLER(LdcBank);
+KESTROVA_HANDLER(LdsMach);
+KESTROVA_HANDLER(LdsMacl);
+KESTROVA_HANDLER(LdsPr);
+KESTROVA_HANDLER(LdcLSr);
+KESTROVA_HANDLER(LdcLGbr);
+KESTROVA_HANDLER(LdcLVbr);
+KESTROVA_HANDLER(LdcLSsr);
+KESTROVA_HANDLER(LdcLSpc);
+KESTROVA_HANDLER(LdcLDbr);
+KESTROVA_HANDLER(LdcLBank);
+KESTROVA_HANDLER(LdsLMach);
+KESTROVA_HANDLER(LdsLMacl);
+KESTROVA_HANDLER(LdsLPr);
+KESTROVA_HANDLER(StcSr);
+KESTROVA_HANDLER(StcGbr);
+KESTROVA_HANDLER(StcVbr);
+KESTROVA_HANDLER(StcSsr);
+KESTROVA_HANDLER(StcSpc);
+KESTROVA_HANDLER(StcSgr);
+KESTROVA_HANDLER(StcDbr);
+KESTROVA_HANDLER(StcBank);
+KESTROVA_HANDLER(StsMach);
+KESTROVA_HANDLER(StsMacl);
+KESTROVA_HANDLER(StsPr);
+KESTROVA_HANDLER(StcLSr);
+KESTROVA_HANDLER(StcLGbr);
+KESTROVA_HANDLER(StcLVbr);
+KESTROVA_HANDLER(StcLSsr);
+KESTROVA_HANDLER(StcLSpc);
+KESTROVA_HANDLER(StcLSgr);
+KESTROVA_HANDLER(StcLDbr);
+KESTROVA_HANDLER(StcLBank);
+KESTROVA_HANDLER(StsLMach);
+KESTROVA_HANDLER(StsLMacl);
+KESTROVA_HANDLER(StsLPr);
+KESTROVA_HANDLER(Clrt);
+KESTROVA_HANDLER(Sett);
+KESTROVA_HANDLER(Clrs);
+KESTROVA_HANDLER(Sets);
+KESTROVA_HANDLER(Clrmac);
+KESTROVA_HANDLER(Nop);
+KESTROVA_HANDLER(Sleep);
+KESTROVA_HANDLER(Ldtlb);
+KESTROVA_HANDLER(Pref);
+KESTROVA_HANDLER(Ocbi);
+KESTROVA_HANDLER(Ocbp);
+KESTROVA_HANDLER(Ocbwb);
+KESTROVA_HANDLER(MovcaL);
 
 // FPU registers, transfers and control (fpu_transfer.cpp)
-void FmovRegister();          // FMOV FRm,FRn (and the pair forms with SZ = 1)
-void FmovLoad();              // FMOV.S @Rm,FRn
-void FmovLoadIndexed();       // FMOV.S @(R0,Rm),FRn
-void FmovLoadPostIncrement(); // FMOV.S @Rm+,FRn
-void FmovStore();             // FMOV.S FRm,@Rn
-void FmovStoreIndexed();      // FMOV.S FRm,@(R0,Rn)
-void FmovStorePreDecrement(); // FMOV.S FRm,@-Rn
-void Fsts();
-void Flds();
-void Fldi0();
-void Fldi1();
-void Fabs();
-void Fneg();
-void Frchg();
-void Fschg();
-void Ftrv();
-void LdsFpul();
-void LdsFpscr();
-void LdsLFpul();
-void LdsLFpscr();
-void StsFpul();
-void StsFpscr();
-void StsLFpul();
-void StsLFpscr();
+KESTROVA_HANDLER(FmovRegister);          // FMOV FRm,FRn (and the pair forms with SZ = 1)
+KESTROVA_HANDLER(FmovLoad);              // FMOV.S @Rm,FRn
+KESTROVA_HANDLER(FmovLoadIndexed);       // FMOV.S @(R0,Rm),FRn
+KESTROVA_HANDLER(FmovLoadPostIncrement); // FMOV.S @Rm+,FRn
+KESTROVA_HANDLER(FmovStore);             // FMOV.S FRm,@Rn
+KESTROVA_HANDLER(FmovStoreIndexed);      // FMOV.S FRm,@(R0,Rn)
+KESTROVA_HANDLER(FmovStorePreDecrement); // FMOV.S FRm,@-Rn
+KESTROVA_HANDLER(Fsts);
+KESTROVA_HANDLER(Flds);
+KESTROVA_HANDLER(Fldi0);
+KESTROVA_HANDLER(Fldi1);
+KESTROVA_HANDLER(Fabs);
+KESTROVA_HANDLER(Fneg);
+KESTROVA_HANDLER(Frchg);
+KESTROVA_HANDLER(Fschg);
+KESTROVA_HANDLER(Ftrv);
+KESTROVA_HANDLER(LdsFpul);
+KESTROVA_HANDLER(LdsFpscr);
+KESTROVA_HANDLER(LdsLFpul);
+KESTROVA_HANDLER(LdsLFpscr);
+KESTROVA_HANDLER(StsFpul);
+KESTROVA_HANDLER(StsFpscr);
+KESTROVA_HANDLER(StsLFpul);
+KESTROVA_HANDLER(StsLFpscr);
 
 // FPU arithmetic, comparison and conversion (fpu_arithmetic.cpp)
-void Fadd();
-void Fsub();
-void Fmul();
-void Fdiv();
-void Fmac();
-void Fsqrt();
-void FcmpEq();
-void FcmpGt();
-void Float();
-void Ftrc();
-void Fcnvsd();
-void Fcnvds();
-void Fipr();
-void Fsca();   // FSCA FPUL,DRn
-void Fsrra();  // FSRRA FRn
+KESTROVA_HANDLER(Fadd);
+KESTROVA_HANDLER(Fsub);
+KESTROVA_HANDLER(Fmul);
+KESTROVA_HANDLER(Fdiv);
+KESTROVA_HANDLER(Fmac);
+KESTROVA_HANDLER(Fsqrt);
+KESTROVA_HANDLER(FcmpEq);
+KESTROVA_HANDLER(FcmpGt);
+KESTROVA_HANDLER(Float);
+KESTROVA_HANDLER(Ftrc);
+KESTROVA_HANDLER(Fcnvsd);
+KESTROVA_HANDLER(Fcnvds);
+KESTROVA_HANDLER(Fipr);
+KESTROVA_HANDLER(Fsca);   // FSCA FPUL,DRn
+KESTROVA_HANDLER(Fsrra);  // FSRRA FRn
+
+// The handler of every word the decoder does not assign: reports the word and stops the
+// run (or steps over it with AdvancePCOnUnhandled).
+KESTROVA_HANDLER(UnhandledInstruction);

@@ -11,6 +11,63 @@ uint32_t CodeLineGeneration[CodeLineCount + 1];
 
 namespace {
 
+// The handler of an op in a block: the instruction, then, unless it needs the loop's
+// attention, the step is counted and the next op runs (a tail call; without one, a chain
+// is at most kMaxBlockLength calls deep).
+template <OpcodeHandler kHandler>
+void Threaded(const BlockOp* op, uint32_t* r) {
+  kHandler(op, r);
+  if (StepAttention) [[unlikely]] {
+    CpuState.CurrentOpcode = op->Opcode;
+    return;
+  }
+  ++LoopSteps;
+  return op[1].Handler(op + 1, r);
+}
+
+// The last op of a block that ends with a branch or an SR change. CurrentOpcode is set
+// as the per-step path sets it: the word, then the slot's when the slot runs.
+template <OpcodeHandler kHandler>
+void ThreadedLast(const BlockOp* op, uint32_t* r) {
+  CpuState.CurrentOpcode = op->Opcode;
+  kHandler(op, r);
+  if (StepAttention) [[unlikely]]
+    return;
+  ++LoopSteps;
+  return op[1 + op->SlotFollows].Handler(op + 1 + op->SlotFollows, r);
+}
+
+struct ThreadedHandler {
+  OpcodeHandler Handler, Threaded, Last;
+};
+const ThreadedHandler kThreadedHandlers[] = {
+#define INSTRUCTION(bits, handler, ...) {handler, Threaded<handler>, ThreadedLast<handler>},
+#include "cpu/instruction_list.h"
+#undef INSTRUCTION
+    {UnhandledInstruction, Threaded<UnhandledInstruction>, ThreadedLast<UnhandledInstruction>},
+};
+
+// The threaded handlers of each word, found when the word is first decoded.
+OpcodeHandler s_threadedByOpcode[2][65536];
+
+OpcodeHandler ThreadedHandlerOf(uint32_t opcode, bool last) {
+  OpcodeHandler& t = s_threadedByOpcode[last][opcode];
+  if (!t) {
+    OpcodeHandler h = FlatOpcodeTable[opcode];
+    for (const ThreadedHandler& e : kThreadedHandlers)
+      if (e.Handler == h) t = last ? e.Last : e.Threaded;
+  }
+  return t;
+}
+
+// The handlers whose instruction has a delay slot.
+bool HasDelaySlot(OpcodeHandler h) {
+  static const OpcodeHandler kDelayed[] = {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS};
+  for (OpcodeHandler d : kDelayed)
+    if (h == d) return true;
+  return false;
+}
+
 // The empty table entry: its line is the spare one whose generation stays 0, so it
 // matches no PC and the lookup needs no null test.
 DecodedBlock s_noBlock{1, 1, CodeLineCount, 0, nullptr};
@@ -37,6 +94,8 @@ bool EndsBlock(OpcodeHandler h) {
 }  // namespace
 
 DecodedBlock* BlockTable[kBlockTableSize];
+
+void EndOfBlock(const BlockOp* op, uint32_t*) { CpuState.CurrentOpcode = op[-1].Opcode; }
 
 void FlushDecodedBlocks() {
   for (DecodedBlock*& b : BlockTable) b = &s_noBlock;
@@ -74,7 +133,7 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
   if (offset >= SystemRamSize || (pc & 1) || pc == BiosCallAddress || pc == ProgramExitAddress ||
       (breakpointSet && BreakpointSetContains(pc)))
     return nullptr;
-  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength > kOpPoolSize)
+  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 2 > kOpPoolSize)
     FlushDecodedBlocks();
   const uint32_t line = offset >> CodeLineShift;
   BlockOp* ops = s_opPool + s_opsUsed;
@@ -84,15 +143,31 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
     uint16_t opcode;
     std::memcpy(&opcode, MachineMemory.SystemRam + at, 2);
     OpcodeHandler handler = FlatOpcodeTable[opcode];
-    ops[count] = {handler, opcode};
+    bool last = EndsBlock(handler);
+    ops[count] = DecodedOp(ThreadedHandlerOf(opcode, last), opcode);
     ++count;
-    if (EndsBlock(handler) || count == kMaxBlockLength) break;
+    if (last) {
+      // The slot goes with its branch while it lies in the same code line (a store there
+      // drops both) and may stand in a slot.
+      if (HasDelaySlot(handler) && ((at + 2) >> CodeLineShift) == line) {
+        uint16_t slotWord;
+        std::memcpy(&slotWord, MachineMemory.SystemRam + at + 2, 2);
+        if (SlotOpcodeTable[slotWord]) {
+          ops[count - 1].SlotFollows = 1;
+          ops[count] = DecodedOp(SlotOpcodeTable[slotWord], slotWord);
+          ++s_opsUsed;  // beyond the count of steps
+        }
+      }
+      break;
+    }
+    if (count == kMaxBlockLength) break;
     uint32_t next = pc + 2 * count;
     if (((at + 2) >> CodeLineShift) != line || next == BiosCallAddress ||
         next == ProgramExitAddress || (breakpointSet && BreakpointSetContains(next)))
       break;
   }
-  s_opsUsed += count;
+  ops[count + ops[count - 1].SlotFollows] = DecodedOp(EndOfBlock, 0);
+  s_opsUsed += count + 1;
   DecodedBlock* b = &s_blockPool[s_blocksUsed++];
   *b = {pc, CodeLineGeneration[line], line, count, ops};
   CodeLineMarks[line] = 1;

@@ -11,16 +11,14 @@
 #include "cpu/decode.h"
 #include "machine/memory.h"
 
-struct BlockOp {
-  OpcodeHandler Handler;
-  uint32_t Opcode;
-};
-
 struct DecodedBlock {
   uint32_t Pc;
   uint32_t Generation;  // of its code line when it was decoded
   uint32_t Line;        // code line (system RAM offset >> CodeLineShift)
   uint32_t Count;       // instructions, 1..kMaxBlockLength
+  // Count instructions and an end marker. Each op's handler runs its instruction and,
+  // unless it left StepAttention set, counts the step in LoopSteps and goes on to the next
+  // op by a tail call; the end marker returns to the loop.
   const BlockOp* Ops;
 };
 
@@ -31,6 +29,9 @@ extern DecodedBlock* BlockTable[kBlockTableSize];
 // Set by SystemRamWritten on another thread while the loop runs: the loop drops every
 // block before its next one.
 extern std::atomic<bool> BlockFlushRequested;
+
+// The end marker of a run of ops: returns to the loop.
+void EndOfBlock(const BlockOp* op, uint32_t* r);
 
 // Drops every decoded block (a thread starts, or memory changed behind the CPU's back).
 void FlushDecodedBlocks();

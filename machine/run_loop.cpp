@@ -31,6 +31,7 @@ uint32_t LastScreenLook = 0;
 uint32_t FrameStartTime = 0;
 std::atomic<StopReason> LastStopReason{StopReason::None};
 std::atomic<uint64_t> ExecutedSteps{0};
+uint64_t LoopSteps = 0;
 uint64_t StepLimit = 0;
 std::atomic<bool> RealTimeLimit{false};
 bool BlockDispatchEnabled = true;
@@ -43,14 +44,13 @@ std::atomic<bool> s_stopRequested{false};
 std::atomic<uint32_t> s_pcSnapshot{0};
 thread_local bool s_isEmulationThread = false;
 
-// While the loop runs it counts steps in s_loopSteps and derives FrameStepCounter and
+// While the loop runs it counts steps in LoopSteps and derives FrameStepCounter and
 // WrapCounter from it; they are written back when the loop ends.
 std::atomic<bool> s_loopActive{false};
-uint64_t s_loopSteps = 0;
 uint32_t s_wrapAtStart = 0;
-uint64_t s_frameOrigin = 0;  // s_loopSteps at which FrameStepCounter was 0
+uint64_t s_frameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
 
-// Console model: while the loop runs the cycle count is s_cycleOffset + s_loopSteps (SLEEP
+// Console model: while the loop runs the cycle count is s_cycleOffset + LoopSteps (SLEEP
 // moves s_cycleOffset on); s_storedCycle holds it between runs.
 uint64_t s_cycleOffset = 0;
 uint64_t s_storedCycle = 0;
@@ -66,7 +66,7 @@ constexpr auto kRateInterval = std::chrono::milliseconds(500);
 constexpr auto kMostBehind = std::chrono::milliseconds(250);  // not caught up beyond this
 
 // The loop looks at the slow conditions (stop request, step limit, frame block, the
-// console model's events) only at s_loopSteps == s_nextEventStep.
+// console model's events) only at LoopSteps == s_nextEventStep.
 constexpr uint64_t kStopPollInterval = 4096;
 uint64_t s_nextEventStep = 0;
 
@@ -110,7 +110,7 @@ void ScheduleNextEvent(uint64_t from) {
 
 void FrameBlock() {
   FollowScreenLook();
-  s_frameOrigin = s_loopSteps;
+  s_frameOrigin = LoopSteps;
   uint32_t now = PlatformMilliseconds();
   uint32_t elapsed = now - FrameStartTime;
   if (elapsed == 0) {
@@ -139,14 +139,14 @@ EventOutcome HandleEvents() {
     LastStopReason = StopReason::Requested;
     return EventOutcome::End;
   }
-  if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + s_loopSteps >= StepLimit) {
+  if (StepLimit && ExecutedSteps.load(std::memory_order_relaxed) + LoopSteps >= StepLimit) {
     LastStopReason = StopReason::StepLimit;
     return EventOutcome::End;
   }
   if (SerialOutputWaiting()) ServiceSerialPort();  // the host end was full
   if (ConsoleHardware() != kConsole) return EventOutcome::SwitchModel;  // reset meanwhile
   if constexpr (kConsole) {
-    uint64_t now = s_cycleOffset + s_loopSteps;
+    uint64_t now = s_cycleOffset + LoopSteps;
     if (CpuSleeping) {
       uint64_t due = NextConsoleEventCycle();
       if (due != kNoCycle && due > now) {
@@ -155,16 +155,16 @@ EventOutcome HandleEvents() {
       }
     }
     bool accepted = ServiceConsoleEvents(now);
-    ScheduleNextEvent<true>(s_loopSteps + 1);
+    ScheduleNextEvent<true>(LoopSteps + 1);
     if (accepted) return EventOutcome::Restart;
     if (CpuSleeping) {
-      s_nextEventStep = s_loopSteps + 1;
+      s_nextEventStep = LoopSteps + 1;
       return EventOutcome::Sleep;
     }
   } else {
-    uint32_t frame = uint32_t(s_loopSteps - s_frameOrigin);
+    uint32_t frame = uint32_t(LoopSteps - s_frameOrigin);
     if ((frame & FrameStepBits) == FrameStepBits && (DisplayModeConfigCell() & 1)) FrameBlock();
-    ScheduleNextEvent<false>(s_loopSteps + 1);
+    ScheduleNextEvent<false>(LoopSteps + 1);
   }
   return EventOutcome::Step;
 }
@@ -221,11 +221,11 @@ void PaceAndShowSpeed(uint64_t cycle) {
 void EndLoop() {
   ComposeStatusRegister();
   EndLazyTimer();
-  s_storedCycle = s_cycleOffset + s_loopSteps;
-  FrameStepCounter = uint32_t(s_loopSteps - s_frameOrigin);
-  MachineMemory.WrapCounter = uint32_t((s_wrapAtStart + s_loopSteps) & 1023);
-  ExecutedSteps.fetch_add(s_loopSteps, std::memory_order_relaxed);
-  s_loopSteps = 0;
+  s_storedCycle = s_cycleOffset + LoopSteps;
+  FrameStepCounter = uint32_t(LoopSteps - s_frameOrigin);
+  MachineMemory.WrapCounter = uint32_t((s_wrapAtStart + LoopSteps) & 1023);
+  ExecutedSteps.fetch_add(LoopSteps, std::memory_order_relaxed);
+  LoopSteps = 0;
   s_loopActive.store(false, std::memory_order_release);
 }
 
@@ -251,7 +251,7 @@ inline void ExecuteStep() {
 }  // namespace
 
 uint64_t CurrentCycle() {
-  if (s_loopActive.load(std::memory_order_acquire)) return s_cycleOffset + s_loopSteps;
+  if (s_loopActive.load(std::memory_order_acquire)) return s_cycleOffset + LoopSteps;
   return s_storedCycle;
 }
 
@@ -266,7 +266,7 @@ void SkipToCycle(uint64_t cycle) {
 
 void ResetCycleCount() {
   s_storedCycle = 0;
-  s_cycleOffset = uint64_t(0) - s_loopSteps;
+  s_cycleOffset = uint64_t(0) - LoopSteps;
 }
 
 void ConsoleVerticalBlank() {
@@ -277,11 +277,11 @@ void ConsoleVerticalBlank() {
   if (s_isEmulationThread) PaceAndShowSpeed(CurrentCycle());
 }
 
-uint64_t LoopStepsNow() { return s_loopSteps; }
+uint64_t LoopStepsNow() { return LoopSteps; }
 
 uint32_t CurrentWrapCounter() {
   if (s_loopActive.load(std::memory_order_acquire))
-    return uint32_t((s_wrapAtStart + s_loopSteps) & 1023);
+    return uint32_t((s_wrapAtStart + LoopSteps) & 1023);
   return MachineMemory.WrapCounter;
 }
 
@@ -413,7 +413,7 @@ inline AfterStep ServiceStepAttention() {
   if (StepAttention & AttentionWatchpoint) {
     // The access has completed: the step is finished, then the loop stops.
     StepAttention &= ~AttentionWatchpoint;
-    ++s_loopSteps;
+    ++LoopSteps;
     ReportWatchHit();
     LastStopReason = StopReason::Watchpoint;
     ReportStopped();
@@ -422,17 +422,17 @@ inline AfterStep ServiceStepAttention() {
   if constexpr (kConsole) {
     if (StepAttention & AttentionEvents) {
       StepAttention &= ~AttentionEvents;
-      s_nextEventStep = s_loopSteps + 1;
+      s_nextEventStep = LoopSteps + 1;
     }
   }
   if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
   StepAttention &= ~AttentionCode;
-  ++s_loopSteps;
+  ++LoopSteps;
   return AfterStep::Counted;
 }
 
 // A step that left no attention.
-inline void StepDone() { ++s_loopSteps; }
+inline void StepDone() { ++LoopSteps; }
 
 // The steps until the loop ends, for one model (the simple model's has no console work
 // in it at all), with or without a breakpoint set, and by blocks or step by step. The set
@@ -443,21 +443,23 @@ inline void StepDone() { ++s_loopSteps; }
 // (decoding ends before those), it is cut before the single breakpoint and before the
 // step at which the slow conditions are due, and it ends after any instruction that
 // leaves StepAttention set (an exception, a stop, a watch hit, a store into code ...).
-// Runs the first `count` instructions of `block`; false when the loop must end.
+// Runs the ops from `ops` to their end marker; false when the loop must end.
 template <bool kConsole>
-inline bool RunBlock(const DecodedBlock* block, uint32_t count) {
-  CpuStateRecord& cpu = CpuState;
-  const BlockOp* op = block->Ops;
-  const BlockOp* end = op + count;
-  do {
-    cpu.CurrentOpcode = op->Opcode;
-    op->Handler();
-    ++op;
-    if (StepAttention) [[unlikely]]
-      return ServiceStepAttention<kConsole>() == AfterStep::Counted;
-    StepDone();
-  } while (op != end);
+inline bool RunOps(const BlockOp* ops) {
+  ops->Handler(ops, ActiveBank());
+  if (StepAttention) [[unlikely]]
+    return ServiceStepAttention<kConsole>() == AfterStep::Counted;
   return true;
+}
+
+// Runs the first `count` instructions of `block` only: a copy with the end marker there.
+template <bool kConsole>
+[[gnu::noinline]] bool RunBlockPart(const DecodedBlock* block, uint32_t count) {
+  BlockOp ops[kMaxBlockLength + 2];
+  count += block->Ops[count - 1].SlotFollows;
+  std::memcpy(ops, block->Ops, count * sizeof(BlockOp));
+  ops[count] = DecodedOp(EndOfBlock, 0);
+  return RunOps<kConsole>(ops);
 }
 
 template <bool kConsole, bool kBreakpointSet, bool kBlocks>
@@ -470,12 +472,12 @@ EventOutcome RunSteps() {
       // never start at the exit address or an address of the set, and the block's
       // range holds neither the breakpoint nor the step at which events are due.
       const DecodedBlock* block = FindBlock(cpu.PC, kBreakpointSet);
-      if (block && s_nextEventStep - s_loopSteps >= block->Count &&
+      if (block && s_nextEventStep - LoopSteps >= block->Count &&
 #ifndef KESTROVA_RELEASE
           BreakpointAddress.load(std::memory_order_relaxed) - cpu.PC >= 2 * block->Count &&
 #endif
           !BlockFlushRequested.load(std::memory_order_relaxed)) [[likely]] {
-        if (RunBlock<kConsole>(block, block->Count)) continue;
+        if (RunOps<kConsole>(block->Ops)) continue;
         return EventOutcome::End;
       }
     }
@@ -488,7 +490,7 @@ EventOutcome RunSteps() {
       return EventOutcome::End;
     }
     // A thread started at a set address executes it: that is how it goes on from there.
-    if (kBreakpointSet && BreakpointSetMayContain(cpu.PC) && s_loopSteps != 0 &&
+    if (kBreakpointSet && BreakpointSetMayContain(cpu.PC) && LoopSteps != 0 &&
         BreakpointSetContains(cpu.PC)) {
       DebugPrint("Breakpoint hit at 0x%08X", cpu.PC);
       LastStopReason = StopReason::BreakpointSet;
@@ -503,13 +505,13 @@ EventOutcome RunSteps() {
       return EventOutcome::End;
     }
 #endif
-    if (s_loopSteps == s_nextEventStep) {
+    if (LoopSteps == s_nextEventStep) {
       EventOutcome outcome = HandleEvents<kConsole>();
       if (outcome == EventOutcome::End || outcome == EventOutcome::SwitchModel) return outcome;
       if constexpr (kConsole) {
         if (outcome == EventOutcome::Restart) continue;
         if (outcome == EventOutcome::Sleep) {
-          ++s_loopSteps;
+          ++LoopSteps;
           continue;
         }
       }
@@ -521,14 +523,14 @@ EventOutcome RunSteps() {
       }
       const DecodedBlock* block = FindBlock(cpu.PC, kBreakpointSet);
       uint32_t count = block ? block->Count : 0;
-      uint64_t room = s_nextEventStep - s_loopSteps;
+      uint64_t room = s_nextEventStep - LoopSteps;
       if (room < count) count = uint32_t(room);
 #ifndef KESTROVA_RELEASE
       uint32_t toBreakpoint = BreakpointAddress.load(std::memory_order_relaxed) - cpu.PC;
       if (toBreakpoint < 2 * count) count = toBreakpoint / 2;
 #endif
       if (count != 0) {
-        if (RunBlock<kConsole>(block, count)) continue;
+        if (RunBlockPart<kConsole>(block, count)) continue;
         return EventOutcome::End;
       }
     }
@@ -564,10 +566,10 @@ void EmulationThread() {
   FrameStartTime = PlatformMilliseconds();
 
   for (;;) {
-    s_loopSteps = 0;
+    LoopSteps = 0;
     s_wrapAtStart = MachineMemory.WrapCounter;
     s_frameOrigin =
-        uint64_t(0) - FrameStepCounter;  // s_loopSteps - s_frameOrigin == FrameStepCounter
+        uint64_t(0) - FrameStepCounter;  // LoopSteps - s_frameOrigin == FrameStepCounter
     s_cycleOffset = s_storedCycle;
     StartPacing(s_storedCycle);
     StepAttention = AttentionPeripheral;  // memory may have changed while stopped

@@ -32,6 +32,8 @@ extern std::atomic<StopReason> LastStopReason;
 
 // Steps executed by emulation threads since program start (kept by the loop).
 extern std::atomic<uint64_t> ExecutedSteps;
+// Steps the running loop has counted so far; exact during every instruction.
+extern uint64_t LoopSteps;
 // When non-zero, the thread stops by itself once ExecutedSteps reaches it (kestrova-run).
 extern uint64_t StepLimit;
 // Console model: at each vertical blank the thread waits until the host has caught up
