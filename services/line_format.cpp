@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Writes into [At, End) and drops what does not fit; End leaves room for the NUL.
@@ -156,16 +160,62 @@ bool ReadNumber(const char*& p, int& value) {
   return true;
 }
 
+#if defined(__SSE2__)
+// The first '%' or NUL at or after `p`. The loads are aligned 16-byte blocks, which never
+// cross a page, so reading the block past the end of the text is safe.
+__attribute__((no_sanitize_address)) const char* FindPercentOrEnd(const char* p) {
+  const __m128i percent = _mm_set1_epi8('%'), zero = _mm_setzero_si128();
+  uintptr_t skip = uintptr_t(p) & 15;
+  const char* block = p - skip;
+  __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+  unsigned stops = unsigned(_mm_movemask_epi8(
+                       _mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, zero)))) >>
+                   skip;
+  if (stops) return p + __builtin_ctz(stops);
+  for (;;) {
+    block += 16;
+    v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    stops = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, zero))));
+    if (stops) return block + __builtin_ctz(stops);
+  }
+}
+#else
+const char* FindPercentOrEnd(const char* p) {
+  while (*p && *p != '%') ++p;
+  return p;
+}
+#endif
+
+// Copies [text, text + n) to the output when 64 bytes are free there, with loads and
+// stores that overlap instead of a call; false when the room is short.
+inline bool PutShort(Output& out, const char* text, size_t n) {
+  if (n > 64 || out.Room() < 64) return false;
+  char* at = out.At;
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(at + i, text + i, 16);
+    std::memcpy(at + n - 16, text + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(at, text, 8);
+    std::memcpy(at + n - 8, text + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(at, text, 4);
+    std::memcpy(at + n - 4, text + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) at[i] = text[i];
+  }
+  out.At = at + n;
+  return true;
+}
+
 // Formats everything up to the first conversion it does not handle; false there.
 bool FormatHere(Output& out, const char* format, va_list& args) {
   const char* p = format;
   for (;;) {
-    const char* percent = std::strchr(p, '%');
-    if (!percent) {
-      out.Put(p, std::strlen(p));
-      return true;
-    }
-    out.Put(p, size_t(percent - p));
+    const char* stop = FindPercentOrEnd(p);
+    if (!PutShort(out, p, size_t(stop - p))) out.Put(p, size_t(stop - p));
+    if (!*stop) return true;
+    const char* percent = stop;
     p = percent + 1;
     if (*p == '%') {
       out.Put("%", 1);
