@@ -46,16 +46,27 @@ constexpr char kDecimalPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two hexadecimal digits of each byte value, the first in the low byte, in upper
+// and in lower case.
+struct HexPairTable {
+  uint16_t Pairs[2][256];
+};
+constexpr HexPairTable MakeHexPairs() {
+  HexPairTable t{};
+  const char* digits[2] = {"0123456789ABCDEF", "0123456789abcdef"};
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 256; ++i)
+      t.Pairs[c][i] = uint16_t(uint8_t(digits[c][i >> 4]) | uint8_t(digits[c][i & 15]) << 8);
+  return t;
+}
+constexpr HexPairTable kHexPairs = MakeHexPairs();
+
 // The eight hexadecimal digits of a 32-bit value as bytes, the first digit in the low
-// byte: the nibbles spread into bytes, then '0' or 'A' - 10 ('a' - 10) added to each.
+// byte, so that shifting right drops leading digits: a pair of digits a byte.
 inline uint64_t HexBytes(uint32_t value, bool upper) {
-  uint64_t x = value;
-  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
-  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
-  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
-  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-  x += 0x3030303030303030ull + letters * (upper ? 7 : 39);
-  return __builtin_bswap64(x);
+  const uint16_t* pairs = kHexPairs.Pairs[upper ? 0 : 1];
+  return uint64_t(pairs[value >> 24]) | uint64_t(pairs[(value >> 16) & 0xFF]) << 16 |
+         uint64_t(pairs[(value >> 8) & 0xFF]) << 32 | uint64_t(pairs[value & 0xFF]) << 48;
 }
 
 // Writes the `count` last digits of `value` to [begin, begin + count).
