@@ -1,5 +1,6 @@
 #include "cpu/decode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -131,26 +132,99 @@ void FillTree() {
     const unsigned indexValue = (value >> table.IndexShift) & table.IndexMask;
     if (mask & ~(table.RouteMask | table.IndexMask << table.IndexShift))
       DecodeTableFault(table.Name, 0, p.Bits);  // fixed bits the table cannot tell apart
-    for (unsigned index = 0; index <= table.IndexMask; ++index) {
-      if ((index & indexMask) != indexValue) continue;
+    // The indexes with the fixed bits, in ascending order: the free bits count up.
+    const unsigned free = table.IndexMask & ~indexMask;
+    for (unsigned sub = 0;;) {
+      const unsigned index = indexValue | sub;
       if (assigned[leaf][index]) DecodeTableFault(table.Name, index, p.Bits);  // overlap
       assigned[leaf][index] = true;
       table.Slots[index] = p.Handler;
+      sub = (sub - free) & free;
+      if (sub == 0) break;
     }
   }
 }
+
+// The handler a delay slot runs for a word whose flat handler is `h`.
+OpcodeHandler SlotHandler(OpcodeHandler h) {
+  for (OpcodeHandler illegal : kSlotIllegalHandlers)
+    if (h == illegal) return nullptr;
+  return h;
+}
+
+bool IsLink(OpcodeHandler h) {
+  for (const TreeLink& link : kLinks)
+    if (h == link.Dispatch) return true;
+  return false;
+}
+
+// A group table with every handler but the links passed through `leaf`.
+template <size_t N>
+void MapTable(const OpcodeHandler (&table)[N], OpcodeHandler (*leaf)(OpcodeHandler),
+              OpcodeHandler (&out)[N]) {
+  for (size_t i = 0; i < N; ++i) out[i] = IsLink(table[i]) ? table[i] : leaf(table[i]);
+}
+
+// Repeats out[0, period) up to out[0, count); both are powers of two.
+void Repeat(OpcodeHandler* out, size_t period, size_t count) {
+  for (size_t done = period; done < count; done *= 2) std::memcpy(out + done, out, done * sizeof *out);
+}
+
+// Fills `flat` with what DecodeThroughTree gives for every word, each handler passed
+// through `leaf`, a primary slot (4,096 words) at a time: a group indexed by the low
+// bits repeats its table, one indexed by bits 11-8 is sixteen runs of one handler.
+void Flatten(OpcodeHandler (*leaf)(OpcodeHandler), OpcodeHandler* flat) {
+  constexpr size_t kGroupWords = 4096, kRun = 256;
+  for (unsigned top = 0; top < 16; ++top) {
+    OpcodeHandler* out = flat + top * kGroupWords;
+    OpcodeHandler h = PrimaryOpcodeTable[top];
+    if (h == DispatchGroup0 || h == DispatchGroup4) {
+      auto& group = h == DispatchGroup0 ? Group0Table : Group4Table;
+      for (size_t i = 0; i < 256; ++i) out[i] = leaf(group[i]);
+      Repeat(out, 256, kGroupWords);
+    } else if (h == DispatchGroup2 || h == DispatchGroup3 || h == DispatchGroup6) {
+      auto& group = h == DispatchGroup2 ? Group2Table : h == DispatchGroup3 ? Group3Table : Group6Table;
+      for (size_t i = 0; i < 16; ++i) out[i] = leaf(group[i]);
+      Repeat(out, 16, kGroupWords);
+    } else if (h == DispatchGroup8 || h == DispatchGroupC) {
+      auto& group = h == DispatchGroup8 ? Group8Table : GroupCTable;
+      for (size_t r = 0; r < 16; ++r) {
+        OpcodeHandler* run = out + r * kRun;
+        run[0] = leaf(group[r]);
+        Repeat(run, 1, kRun);
+      }
+    } else if (h == DispatchGroupF) {
+      // Bits 7-0 choose the handler, but for the words that reach FpuGroupFD by them,
+      // where bits 11-8 do.
+      OpcodeHandler groupF[16], fpuD[16];
+      MapTable(GroupFTable, leaf, groupF);
+      MapTable(FpuGroupDTable, leaf, fpuD);
+      bool toFD[256];
+      for (size_t b = 0; b < 256; ++b) {
+        OpcodeHandler f = groupF[b & 0xF];
+        if (f == DispatchFpuGroupD) f = fpuD[b >> 4];
+        toFD[b] = f == DispatchFpuGroupFD;
+        out[b] = f;
+      }
+      Repeat(out, 256, kGroupWords);
+      for (size_t b = 0; b < 256; ++b)
+        if (toFD[b])
+          for (size_t r = 0; r < 16; ++r) out[r * kRun + b] = leaf(FpuGroupFDTable[r]);
+    } else {
+      out[0] = leaf(h);
+      Repeat(out, 1, kGroupWords);
+    }
+  }
+}
+
+OpcodeHandler SameHandler(OpcodeHandler h) { return h; }
 
 }  // namespace
 
 void BuildDecodeTables() {
   FillTree();
-  for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
-    OpcodeHandler h = DecodeThroughTree(uint16_t(opcode));
-    FlatOpcodeTable[opcode] = h;
-    for (OpcodeHandler illegal : kSlotIllegalHandlers)
-      if (h == illegal) h = nullptr;
-    SlotOpcodeTable[opcode] = h;
-  }
+  Flatten(SameHandler, FlatOpcodeTable);
+  Flatten(SlotHandler, SlotOpcodeTable);
 }
 
 OpcodeHandler DecodeThroughTree(uint16_t opcode) {

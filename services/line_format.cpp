@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Writes into [At, End) and drops what does not fit; End leaves room for the NUL.
@@ -42,16 +46,27 @@ constexpr char kDecimalPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The two hexadecimal digits of each byte value, the first in the low byte, in upper
+// and in lower case.
+struct HexPairTable {
+  uint16_t Pairs[2][256];
+};
+constexpr HexPairTable MakeHexPairs() {
+  HexPairTable t{};
+  const char* digits[2] = {"0123456789ABCDEF", "0123456789abcdef"};
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 256; ++i)
+      t.Pairs[c][i] = uint16_t(uint8_t(digits[c][i >> 4]) | uint8_t(digits[c][i & 15]) << 8);
+  return t;
+}
+constexpr HexPairTable kHexPairs = MakeHexPairs();
+
 // The eight hexadecimal digits of a 32-bit value as bytes, the first digit in the low
-// byte: the nibbles spread into bytes, then '0' or 'A' - 10 ('a' - 10) added to each.
+// byte, so that shifting right drops leading digits: a pair of digits a byte.
 inline uint64_t HexBytes(uint32_t value, bool upper) {
-  uint64_t x = value;
-  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
-  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
-  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);
-  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-  x += 0x3030303030303030ull + letters * (upper ? 7 : 39);
-  return __builtin_bswap64(x);
+  const uint16_t* pairs = kHexPairs.Pairs[upper ? 0 : 1];
+  return uint64_t(pairs[value >> 24]) | uint64_t(pairs[(value >> 16) & 0xFF]) << 16 |
+         uint64_t(pairs[(value >> 8) & 0xFF]) << 32 | uint64_t(pairs[value & 0xFF]) << 48;
 }
 
 // Writes the `count` last digits of `value` to [begin, begin + count).
@@ -156,16 +171,62 @@ bool ReadNumber(const char*& p, int& value) {
   return true;
 }
 
+#if defined(__SSE2__)
+// The first '%' or NUL at or after `p`. The loads are aligned 16-byte blocks, which never
+// cross a page, so reading the block past the end of the text is safe.
+__attribute__((no_sanitize_address)) const char* FindPercentOrEnd(const char* p) {
+  const __m128i percent = _mm_set1_epi8('%'), zero = _mm_setzero_si128();
+  uintptr_t skip = uintptr_t(p) & 15;
+  const char* block = p - skip;
+  __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+  unsigned stops = unsigned(_mm_movemask_epi8(
+                       _mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, zero)))) >>
+                   skip;
+  if (stops) return p + __builtin_ctz(stops);
+  for (;;) {
+    block += 16;
+    v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    stops = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(v, zero))));
+    if (stops) return block + __builtin_ctz(stops);
+  }
+}
+#else
+const char* FindPercentOrEnd(const char* p) {
+  while (*p && *p != '%') ++p;
+  return p;
+}
+#endif
+
+// Copies [text, text + n) to the output when 64 bytes are free there, with loads and
+// stores that overlap instead of a call; false when the room is short.
+inline bool PutShort(Output& out, const char* text, size_t n) {
+  if (n > 64 || out.Room() < 64) return false;
+  char* at = out.At;
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(at + i, text + i, 16);
+    std::memcpy(at + n - 16, text + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(at, text, 8);
+    std::memcpy(at + n - 8, text + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(at, text, 4);
+    std::memcpy(at + n - 4, text + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) at[i] = text[i];
+  }
+  out.At = at + n;
+  return true;
+}
+
 // Formats everything up to the first conversion it does not handle; false there.
 bool FormatHere(Output& out, const char* format, va_list& args) {
   const char* p = format;
   for (;;) {
-    const char* percent = std::strchr(p, '%');
-    if (!percent) {
-      out.Put(p, std::strlen(p));
-      return true;
-    }
-    out.Put(p, size_t(percent - p));
+    const char* stop = FindPercentOrEnd(p);
+    if (!PutShort(out, p, size_t(stop - p))) out.Put(p, size_t(stop - p));
+    if (!*stop) return true;
+    const char* percent = stop;
     p = percent + 1;
     if (*p == '%') {
       out.Put("%", 1);

@@ -1,6 +1,7 @@
 // The three reporting routines: debug output list, status bar and message boxes.
 #include "services/message_output.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
@@ -18,9 +19,25 @@ void FormatMessage(char (&text)[MessageTextSize], const char* format, va_list ar
 }
 
 #ifndef KESTROVA_RELEASE
+// A lock that costs one atomic exchange each way when no other thread wants it (a
+// flood of lines from one thread); a waiter sleeps on the state.
+struct LineLock {
+  std::atomic<int> State{0};  // 0 free, 1 held, 2 held and waited for
+  void lock() {
+    int expected = 0;
+    if (State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) [[likely]]
+      return;
+    while (State.exchange(2, std::memory_order_acquire) != 0) State.wait(2, std::memory_order_relaxed);
+  }
+  void unlock() {
+    if (State.exchange(0, std::memory_order_release) == 2) [[unlikely]]
+      State.notify_one();
+  }
+};
+
 // Held around the limit test, the dump, the clear, the append and the count, so
 // that lines from two threads keep the count and the list in step.
-std::mutex s_debugOutputMutex;
+LineLock s_debugOutputMutex;
 int32_t s_linesAdded = 0;
 
 DebugDumpBudgetRecord s_dumpBudget = DefaultDebugDumpBudget;

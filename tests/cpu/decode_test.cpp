@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "cpu/handlers.h"
 #include "tests/cpu/cpu_test_fixture.h"
 
@@ -16,6 +19,25 @@ TEST_F(DecodeTest, FlatTableAgreesWithTheTreeForEveryWord) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The slot table is the flat table with the branches, TRAPA and the SR loads taken out.
+TEST_F(DecodeTest, SlotTableIsTheFlatTableWithoutTheSlotIllegalWords) {
+  const OpcodeHandler illegal[] = {Jmp, Jsr, Bra, Braf, Bsr,   Bsrf,  Rts,   Rte,
+                                   Bt,  Bf,  BtS, BfS,  Trapa, LdcSr, LdcLSr};
+  int mismatches = 0, nulls = 0;
+  for (uint32_t word = 0; word < 65536; ++word) {
+    OpcodeHandler flat = FlatOpcodeTable[word];
+    bool slotIllegal = std::find(std::begin(illegal), std::end(illegal), flat) != std::end(illegal);
+    nulls += slotIllegal;
+    if (SlotOpcodeTable[word] != (slotIllegal ? nullptr : flat)) {
+      if (++mismatches <= 10) ADD_FAILURE() << std::hex << "word 0x" << word;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  // JMP JSR BRAF BSRF RTS RTE LDC LDC.L: 16 words each (RTS and RTE ignore bits
+  // 11-8); BT BF BT/S BF/S TRAPA: 256 each; BRA BSR: 4,096 each.
+  EXPECT_EQ(nulls, 8 * 16 + 5 * 256 + 2 * 4096);
 }
 
 TEST_F(DecodeTest, TreeSpotChecks) {

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -303,6 +304,60 @@ void EchoDebugLine(const char* text, size_t size) {
     std::fwrite(text, 1, size, s_debugStream);
 }
 
+// Standard output that is a file or a pipe, which stdio would buffer fully too: the lines
+// collect here, under the debug list's lock as well, and go out by one write(2) per
+// buffer. On a terminal the lines go through stdio, line by line.
+constexpr size_t kLineBufferSize = size_t(1) << 16;
+char s_lineBuffer[kLineBufferSize];
+size_t s_lineBufferUsed = 0;
+
+void WriteOut(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // as stdio does, the lines are dropped
+    data += n;
+    size -= size_t(n);
+  }
+}
+
+void FlushLineBuffer() {
+  WriteOut(s_lineBuffer, s_lineBufferUsed);
+  s_lineBufferUsed = 0;
+}
+
+void BufferDebugLine(const char* text, size_t size) {
+  if (size > kLineBufferSize - s_lineBufferUsed) {
+    FlushLineBuffer();
+    if (size > kLineBufferSize) return WriteOut(text, size);
+  }
+  std::memcpy(s_lineBuffer + s_lineBufferUsed, text, size);
+  s_lineBufferUsed += size;
+}
+
+// The lines that come later go through stdio; those buffered go out first. The echo is
+// replaced under the list's lock, so no line is being buffered meanwhile.
+bool s_lineBufferStopped = false;
+
+void StopBufferingDebugLines() {
+  if (s_lineBufferStopped) return;
+  s_lineBufferStopped = true;
+  PlatformDebugListSetEcho(EchoDebugLine);
+  FlushLineBuffer();
+}
+
+void StartDebugEcho() {
+  if (s_debugStream != stdout || isatty(STDOUT_FILENO)) {
+    PlatformDebugListSetEcho(EchoDebugLine);
+    return;
+  }
+  std::fflush(stdout);
+  PlatformDebugListSetEcho(BufferDebugLine);
+  // Also on an exit before the end of main; static destructors that print come later
+  // and find stdio.
+  std::atexit(StopBufferingDebugLines);
+}
+
 // The serial port's host end: the files named, standard streams, or a
 // pseudo-terminal for both directions (a file named as well takes its direction).
 struct SerialEnds {
@@ -496,7 +551,7 @@ int main(int argc, char** argv) {
 
   PlatformMarkGuiThread();
   HeadlessSetMessageBoxEcho(EchoMessageBox);
-  if (!options.Quiet) PlatformDebugListSetEcho(EchoDebugLine);
+  if (!options.Quiet) StartDebugEcho();
   PlatformDebugListSetOpen(true);
 
   SetProgramDirectory();
@@ -550,6 +605,7 @@ int main(int argc, char** argv) {
     WaitForEmulationEnd();
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!options.Quiet) StopBufferingDebugLines();
   std::fflush(stdout);
   CloseSerialEnds(serialEnds);
 
