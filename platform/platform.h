@@ -78,6 +78,8 @@ KESTROVA_EXPORT std::vector<int> PlatformStatusBarPaneEdges();
 KESTROVA_EXPORT void PlatformDebugListSetOpen(bool open);  // console window open?
 KESTROVA_EXPORT bool PlatformDebugListIsOpen();
 KESTROVA_EXPORT void PlatformDebugListAppend(const char* line, bool select);
+// The same for `length` bytes at `line`, none of them a NUL.
+KESTROVA_EXPORT void PlatformDebugListAppendText(const char* line, size_t length, bool select);
 KESTROVA_EXPORT void PlatformDebugListClear();
 KESTROVA_EXPORT int PlatformDebugListCount();
 KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLines();

@@ -17,6 +17,7 @@ namespace {
 struct Output {
   char* At;
   char* End;
+  char* Nul = nullptr;  // the first NUL a conversion wrote
   size_t Room() const { return size_t(End - At); }
   void Put(const char* text, size_t n) {
     if (n > Room()) n = Room();
@@ -326,6 +327,7 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
         if (conversion.Zero || length != Length::Int) return false;
         char c = char(va_arg(args, int));
         if (!conversion.Left) out.Fill(' ', conversion.Width - 1);
+        if (c == 0 && !out.Nul && out.Room() > 0) out.Nul = out.At;
         out.Put(&c, 1);
         if (conversion.Left) out.Fill(' ', conversion.Width - 1);
         break;
@@ -349,21 +351,36 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
 
 }  // namespace
 
-int FormatLine(char* out, int size, const char* format, va_list args) {
+namespace {
+
+// Formats into `out`; returns the length of the whole text, or with `toNul` the length
+// up to its first NUL.
+inline int Format(char* out, int size, const char* format, va_list args, bool toNul) {
   if (size <= 0) return -1;
   va_list copy;
   va_copy(copy, args);
   Output o{out, out + size - 1};
   int length;
-  if (FormatHere(o, format, copy)) {
+  if (FormatHere(o, format, copy)) [[likely]] {
     *o.At = 0;
-    length = int(o.At - out);
+    length = int((toNul && o.Nul ? o.Nul : o.At) - out);
   } else {
     va_end(copy);
     va_copy(copy, args);
     length = vsnprintf(out, size_t(size), format, copy);
     if (length >= size) length = size - 1;
+    if (toNul && length > 0) length = int(std::strlen(out));
   }
   va_end(copy);
   return length;
+}
+
+}  // namespace
+
+int FormatLine(char* out, int size, const char* format, va_list args) {
+  return Format(out, size, format, args, false);
+}
+
+int FormatLineText(char* out, int size, const char* format, va_list args) {
+  return Format(out, size, format, args, true);
 }

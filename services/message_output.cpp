@@ -14,8 +14,14 @@
 
 namespace {
 
-void FormatMessage(char (&text)[MessageTextSize], const char* format, va_list args) {
-  if (!format || FormatLine(text, sizeof text, format, args) < 0) text[0] = 0;
+// Returns the length of the text, up to its first NUL.
+size_t FormatMessage(char (&text)[MessageTextSize], const char* format, va_list args) {
+  int length = format ? FormatLineText(text, sizeof text, format, args) : -1;
+  if (length < 0) {
+    text[0] = 0;
+    return 0;
+  }
+  return size_t(length);
 }
 
 #ifndef KESTROVA_RELEASE
@@ -112,7 +118,7 @@ void DebugPrintLine(const char* format, ...) {
   char text[MessageTextSize];
   va_list args;
   va_start(args, format);
-  FormatMessage(text, format, args);
+  size_t length = FormatMessage(text, format, args);
   va_end(args);
 
   std::lock_guard lock(s_debugOutputMutex);
@@ -121,11 +127,11 @@ void DebugPrintLine(const char* format, ...) {
     PlatformDebugListClear();
     s_linesAdded = 0;
     if (!notice.empty()) {
-      PlatformDebugListAppend(notice.c_str(), Settings.AutoScrollDebugOutput != 0);
+      PlatformDebugListAppendText(notice.data(), notice.size(), Settings.AutoScrollDebugOutput != 0);
       ++s_linesAdded;
     }
   }
-  PlatformDebugListAppend(text, Settings.AutoScrollDebugOutput != 0);
+  PlatformDebugListAppendText(text, length, Settings.AutoScrollDebugOutput != 0);
   ++s_linesAdded;
 }
 
