@@ -1,6 +1,7 @@
 #include "machine/memory.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "cpu/cpu_state.h"
 #include "machine/console.h"
@@ -508,40 +509,55 @@ constexpr uint32_t PageMask = (1u << PageShift) - 1;
 // [0] the simple model, [1] the console model.
 uint8_t s_pageKinds[2][PageCount];
 
-PageKind SimplePageKind(uint32_t address) {
-  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
-  if (address - VideoRamBase < VideoRamSize) return PageVideoRam;
-  if (address - SoundRamBase < SoundRamSize) return PageSoundRam;
-  return PageDecoded;
+// Marks the pages whose first address lies in [first, first + size).
+void FillPages(uint8_t* map, uint64_t first, uint64_t size, PageKind kind) {
+  uint64_t page = (first + PageMask) >> PageShift, end = (first + size + PageMask) >> PageShift;
+  if (end > PageCount) end = PageCount;
+  if (page < end) std::memset(map + page, kind, size_t(end - page));
 }
 
-// Beyond the simple map: system RAM repeated over its 64 MB area and the 32-bit video
-// RAM view, under any top bits below the store queues. The pages of the interrupt
-// controller's and the timers' windows (low 28 bits) inside the repeats are decoded:
-// the console's clocked registers see those accesses first. Sound RAM is not the
-// console model's, so its long-word writes reach the simple map.
-PageKind ConsolePageKind(uint32_t address) {
-  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
-  uint32_t low = address & 0x0FFF0000;
-  if (low == (IntcWindow & 0x0FFF0000) || low == (TmuWindow & 0x0FFF0000)) return PageDecoded;
-  if (address < 0xE0000000) {
-    uint32_t physical = address & 0x1FFFFFFF;
-    if (physical - 0x0C000000 < 0x04000000) return PageSystemRam;
-    if (physical - 0x05000000 < VideoRamSize) return PageVideoRamAll;
-  }
-  if (address - SoundRamBase < SoundRamSize) return PageSoundRam;
-  return PageDecoded;
-}
-
+// A page's kind comes from its first address; later rules below override earlier ones,
+// the order of precedence reversed.
+//
+// The simple model: system RAM under every top nibble (matched on the low 28 bits),
+// before video RAM and sound RAM at their whole addresses.
+//
+// The console model, beyond that: system RAM repeated over its 64 MB area and the
+// 32-bit video RAM view, under any top bits below the store queues. The pages of the
+// interrupt controller's and the timers' windows (low 28 bits) inside the repeats are
+// decoded: the console's clocked registers see those accesses first. Sound RAM is not
+// the console model's, so its long-word writes reach the simple map.
 void BuildBusMap() {
   static bool built = false;
   if (built) return;
-  for (uint32_t page = 0; page < PageCount; ++page) {
-    s_pageKinds[0][page] = SimplePageKind(page << PageShift);
-    s_pageKinds[1][page] = ConsolePageKind(page << PageShift);
+  uint8_t* simple = s_pageKinds[0];
+  uint8_t* console = s_pageKinds[1];
+  std::memset(simple, PageDecoded, PageCount);
+  std::memset(console, PageDecoded, PageCount);
+  FillPages(simple, SoundRamBase, SoundRamSize, PageSoundRam);
+  FillPages(simple, VideoRamBase, VideoRamSize, PageVideoRam);
+  FillPages(console, SoundRamBase, SoundRamSize, PageSoundRam);
+  for (uint64_t top = 0; top < 0xE0000000u; top += 0x20000000) {
+    FillPages(console, top + 0x05000000, VideoRamSize, PageVideoRamAll);
+    FillPages(console, top + 0x0C000000, 0x04000000, PageSystemRam);
+  }
+  for (uint64_t top = 0; top < (uint64_t(1) << 32); top += 0x10000000) {
+    FillPages(console, top + (IntcWindow & 0x0FFF0000), PageMask + 1, PageDecoded);
+    FillPages(console, top + (TmuWindow & 0x0FFF0000), PageMask + 1, PageDecoded);
+    FillPages(simple, top + SystemRamBase, SystemRamSize, PageSystemRam);
+    FillPages(console, top + SystemRamBase, SystemRamSize, PageSystemRam);
   }
   built = true;
 }
+
+}  // namespace
+
+uint8_t BusMapPageKind(bool console, uint32_t page) {
+  BuildBusMap();
+  return s_pageKinds[console][page & (PageCount - 1)];
+}
+
+namespace {
 
 // The host byte of a direct access of `width` bytes, or null.
 template <uint8_t Kind, uint32_t Width>

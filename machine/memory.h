@@ -199,6 +199,10 @@ extern BusFastLimitRecord BusFastLimit;
 // The slow paths find plain RAM pages in a page map before they decode an address;
 // false decodes every access (the exactness tests compare both).
 extern bool BusMapEnabled;
+// The page map's entry for 64 KB page `page` of the simple or the console model: which
+// buffer serves which direct accesses there (0: every access decoded, 1 system RAM,
+// 2 video RAM by word and long word, 3 video RAM, 4 sound RAM long-word writes).
+uint8_t BusMapPageKind(bool console, uint32_t page);
 
 // The bus as an instruction fetch sees it: never watched.
 uint16_t FetchWordSlow(uint32_t address);
