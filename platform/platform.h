@@ -88,6 +88,15 @@ KESTROVA_EXPORT void PlatformDebugListSelect(int index);
 // Every line appended is also passed to this routine (kestrova-run prints them), as
 // `size` bytes: the line and a newline, so that one write puts it out. It is called
 // under the list's lock, so echoed order is list order; it must not use the list.
+// The list's lock, for a caller that makes several changes as one (the debug output's
+// limit test, clear and append): between the two calls only the ...Locked routines
+// below may touch the list on this thread. The view is told of the changes at the
+// unlock.
+KESTROVA_EXPORT void PlatformDebugListLock();
+KESTROVA_EXPORT void PlatformDebugListUnlock();
+KESTROVA_EXPORT void PlatformDebugListAppendLocked(const char* line, size_t length, bool select);
+KESTROVA_EXPORT void PlatformDebugListClearLocked();
+KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLinesLocked();
 KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* text, size_t size));
 
 // What a view takes from the list in one batch: the lines from index `first` on (at most

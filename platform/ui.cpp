@@ -504,13 +504,31 @@ void PlatformDebugListAppend(const char* line, bool select) {
   PlatformDebugListAppendText(line, std::strlen(line), select);
 }
 
+namespace {
+
+// Called with the list's lock held.
+void AppendLine(const char* line, size_t length, bool select) {
+  const char* stored = s_listLines.Add(line, length);
+  if (select) s_listSelection = static_cast<int>(s_listLines.Size()) - 1;
+  if (s_listEcho) s_listEcho(stored, length + 1);
+}
+
+void ClearLines() {
+  s_listLines.Clear();
+  s_listSelection = -1;
+  ++s_listClearCount;
+}
+
+// Set by the calls made under PlatformDebugListLock, for the notice at the unlock.
+bool s_listChangedWhileLocked = false;
+
+}  // namespace
+
 void PlatformDebugListAppendText(const char* line, size_t length, bool select) {
   {
     std::lock_guard lock(s_listMutex);
     if (!s_listOpen) return;
-    const char* stored = s_listLines.Add(line, length);
-    if (select) s_listSelection = static_cast<int>(s_listLines.Size()) - 1;
-    if (s_listEcho) s_listEcho(stored, length + 1);
+    AppendLine(line, length, select);
   }
   NotifyListChanged();
 }
@@ -518,11 +536,37 @@ void PlatformDebugListAppendText(const char* line, size_t length, bool select) {
 void PlatformDebugListClear() {
   {
     std::lock_guard lock(s_listMutex);
-    s_listLines.Clear();
-    s_listSelection = -1;
-    ++s_listClearCount;
+    ClearLines();
   }
   NotifyListChanged();
+}
+
+void PlatformDebugListLock() { s_listMutex.lock(); }
+
+void PlatformDebugListUnlock() {
+  bool changed = s_listChangedWhileLocked;
+  s_listChangedWhileLocked = false;
+  s_listMutex.unlock();
+  if (changed) NotifyListChanged();
+}
+
+void PlatformDebugListAppendLocked(const char* line, size_t length, bool select) {
+  if (!s_listOpen) return;
+  AppendLine(line, length, select);
+  s_listChangedWhileLocked = true;
+}
+
+void PlatformDebugListClearLocked() {
+  ClearLines();
+  s_listChangedWhileLocked = true;
+}
+
+std::vector<std::string> PlatformDebugListLinesLocked() {
+  s_listChangePending.store(false);
+  std::vector<std::string> lines;
+  lines.reserve(s_listLines.Size());
+  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
+  return lines;
 }
 
 int PlatformDebugListCount() {
@@ -532,11 +576,7 @@ int PlatformDebugListCount() {
 
 std::vector<std::string> PlatformDebugListLines() {
   std::lock_guard lock(s_listMutex);
-  s_listChangePending.store(false);
-  std::vector<std::string> lines;
-  lines.reserve(s_listLines.Size());
-  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
-  return lines;
+  return PlatformDebugListLinesLocked();
 }
 
 void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out) {
