@@ -263,6 +263,13 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       }
       if (*q == 'X' || *q == 'x') {
         uint32_t v = va_arg(args, unsigned);
+        if (width == 8) {  // all eight digits, the most common form
+          uint64_t bytes = HexBytes(v, *q == 'X');
+          std::memcpy(out.At, &bytes, 8);
+          out.At += 8;
+          p = q + 1;
+          continue;
+        }
         int digits = (32 - __builtin_clz(v | 1) + 3) / 4;
         int zeros = width > digits ? width - digits : 0;
         std::memcpy(out.At, "00000000", 8);
