@@ -1,6 +1,7 @@
 #include "machine/block_cache.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "cpu/handlers.h"
 #include "machine/debug_points.h"
@@ -47,25 +48,35 @@ const ThreadedHandler kThreadedHandlers[] = {
     {UnhandledInstruction, Threaded<UnhandledInstruction>, ThreadedLast<UnhandledInstruction>},
 };
 
-// The threaded handlers of each word, found when the word is first decoded.
-OpcodeHandler s_threadedByOpcode[2][65536];
+// What the decoder needs of a word: its threaded handlers, whether it ends a block, and
+// whether it has a delay slot. Found when the word is first decoded.
+struct WordInfo {
+  OpcodeHandler Threaded, Last;
+  bool EndsBlock, HasDelaySlot;
+};
+WordInfo s_wordInfo[65536];
 
-OpcodeHandler ThreadedHandlerOf(uint32_t opcode, bool last) {
-  OpcodeHandler& t = s_threadedByOpcode[last][opcode];
-  if (!t) {
-    OpcodeHandler h = FlatOpcodeTable[opcode];
-    for (const ThreadedHandler& e : kThreadedHandlers)
-      if (e.Handler == h) t = last ? e.Last : e.Threaded;
-  }
-  return t;
+bool AnyOf(OpcodeHandler h, std::initializer_list<OpcodeHandler> list) {
+  for (OpcodeHandler e : list)
+    if (h == e) return true;
+  return false;
 }
 
-// The handlers whose instruction has a delay slot.
-bool HasDelaySlot(OpcodeHandler h) {
-  static const OpcodeHandler kDelayed[] = {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS};
-  for (OpcodeHandler d : kDelayed)
-    if (h == d) return true;
-  return false;
+const WordInfo& InfoOfWord(uint32_t opcode) {
+  WordInfo& info = s_wordInfo[opcode];
+  if (info.Threaded) return info;
+  OpcodeHandler h = FlatOpcodeTable[opcode];
+  for (const ThreadedHandler& e : kThreadedHandlers) {
+    if (e.Handler != h) continue;
+    // Branches set PC themselves; the SR writers change the bank, which the loop syncs
+    // between steps.
+    info = {e.Threaded, e.Last,
+            AnyOf(h, {Bt, Bf, Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS, Trapa, LdcSr,
+                      LdcLSr, Sleep, UnhandledInstruction}),
+            AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS})};
+    break;
+  }
+  return info;
 }
 
 // The empty table entry: its line is the spare one whose generation stays 0, so it
@@ -79,17 +90,6 @@ BlockOp s_opPool[kOpPoolSize];
 uint32_t s_blocksUsed = 0;
 uint32_t s_opsUsed = 0;
 bool s_tableReady = false;
-
-// The handlers after which a block ends: they set PC themselves, or change SR (and with
-// it the register bank, which the loop syncs between steps).
-bool EndsBlock(OpcodeHandler h) {
-  static const OpcodeHandler kEnders[] = {Bt,  Bf,  Bra, Bsr,   Braf,  Bsrf,  Jmp,    Jsr,
-                                          Rts, Rte, BtS, BfS,   Trapa, LdcSr, LdcLSr, Sleep,
-                                          UnhandledInstruction};
-  for (OpcodeHandler e : kEnders)
-    if (h == e) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -142,14 +142,13 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
     uint32_t at = offset + 2 * count;
     uint16_t opcode;
     std::memcpy(&opcode, MachineMemory.SystemRam + at, 2);
-    OpcodeHandler handler = FlatOpcodeTable[opcode];
-    bool last = EndsBlock(handler);
-    ops[count] = DecodedOp(ThreadedHandlerOf(opcode, last), opcode);
+    const WordInfo& info = InfoOfWord(opcode);
+    ops[count] = DecodedOp(info.EndsBlock ? info.Last : info.Threaded, opcode);
     ++count;
-    if (last) {
+    if (info.EndsBlock) {
       // The slot goes with its branch while it lies in the same code line (a store there
       // drops both) and may stand in a slot.
-      if (HasDelaySlot(handler) && ((at + 2) >> CodeLineShift) == line) {
+      if (info.HasDelaySlot && ((at + 2) >> CodeLineShift) == line) {
         uint16_t slotWord;
         std::memcpy(&slotWord, MachineMemory.SystemRam + at + 2, 2);
         if (SlotOpcodeTable[slotWord]) {
