@@ -344,7 +344,8 @@ std::vector<uint32_t> FirstWords(std::vector<uint32_t> words, size_t count) {
 
 // The program's stores into its own code: the results, on both paths, and stops inside
 // the rewritten straight lines (breakpoints on the rewritten words, single steps over the
-// stores, runs that end between a store and the word it rewrote).
+// stores, runs that end between a store and the word it rewrote, write watches on the
+// rewritten words).
 TEST(BlockDispatch, SelfModifyingCodeRunsTheRewrittenInstructions) {
   const std::string path = std::string(SH4_PROGRAM_DIR) + "/sh4_self_modifying.bin";
   const std::vector<uint32_t> expected = SelfModifyingExpected();
@@ -358,22 +359,32 @@ TEST(BlockDispatch, SelfModifyingCodeRunsTheRewrittenInstructions) {
     uint32_t places[4];
     std::memcpy(places, RegionPointer(ProgramResultAddress + 64, sizeof places), sizeof places);
     ExpectSameStops(std::string("self_modifying (") + ModelName(model) + ")", [&](Trace& t) {
+      // Each part from a fresh load, so that it meets all eight rounds.
       LoadProgramImage(path, model);
       // The delay slot is never where a step begins: only the set holds the branch.
-      for (int i = 0; i < 3; ++i) {
-        for (int round = 0; round < 3; ++round) {
+      for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i) {
           BreakpointAddress = places[i];
           t.Run(kLongRun, "to a rewritten word");
           t.Step(1, "the rewritten word");
           t.Run(3, "after it");
         }
       }
+      LoadProgramImage(path, model);
       for (uint32_t place : places) AddBreakpoint(place - 2);
       for (int i = 0; i < 12; ++i) {
         t.Run(kLongRun, "to the word before a rewritten one");
         t.Run(i % 3 + 1, "over the store");
       }
       ClearBreakpointSet();
+      // Write watches on the rewritten words: the run stops right after each store.
+      LoadProgramImage(path, model);
+      AddWatchpoint(places[0], places[3] + 2 - places[0], WatchWrite);
+      AddWatchpoint(places[2] - 2, 8, WatchWrite);
+      for (int i = 0; i < 12; ++i) t.Run(kLongRun, "to a store into code");
+      t.Step(4, "watched");
+      ClearWatchpointSet();
+      LoadProgramImage(path, model);
       for (int i = 0; i < 40; ++i) t.Run(i % 2 ? 1 : 5, "through the rounds");
       t.Run(kToTheEnd, "to the end");
     });
