@@ -15,7 +15,7 @@
 namespace {
 
 // LDC, LDS, JMP, JSR, BRAF and BSRF name their source register in bits 11-8.
-inline uint32_t& SourceRegister(const BlockOp* op, uint32_t* r) { return Reg(OpN(op)); }
+inline uint32_t& SourceRegister(const BlockOp* op, uint32_t* r) { return r[op->N]; }
 
 // Rk_BANK: register k of the bank that is not active.
 inline uint32_t& OtherBankRegister(const BlockOp* op) { return CpuState.R[CpuState.RB ^ 1][OpBank(op)]; }
