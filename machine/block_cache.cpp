@@ -26,16 +26,13 @@ void Threaded(const BlockOp* op, uint32_t* r) {
   return op[1].Handler(op + 1, r);
 }
 
-// The last op of a block that ends with a branch or an SR change. CurrentOpcode is set
-// as the per-step path sets it: the word, then the slot's when the slot runs.
+// The last op of a run: the instruction, and back to the loop, which counts its step.
+// CurrentOpcode is set as the per-step path sets it: the word, then the slot's when a
+// branch runs its slot.
 template <OpcodeHandler kHandler>
 void ThreadedLast(const BlockOp* op, uint32_t* r) {
   CpuState.CurrentOpcode = op->Opcode;
   kHandler(op, r);
-  if (StepAttention) [[unlikely]]
-    return;
-  ++LoopSteps;
-  return op[1 + op->SlotFollows].Handler(op + 1 + op->SlotFollows, r);
 }
 
 struct ThreadedHandler {
@@ -95,7 +92,7 @@ bool s_tableReady = false;
 
 DecodedBlock* BlockTable[kBlockTableSize];
 
-void EndOfBlock(const BlockOp* op, uint32_t*) { CpuState.CurrentOpcode = op[-1].Opcode; }
+OpcodeHandler LastHandlerOf(uint32_t opcode) { return InfoOfWord(opcode).Last; }
 
 void FlushDecodedBlocks() {
   for (DecodedBlock*& b : BlockTable) b = &s_noBlock;
@@ -133,7 +130,7 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
   if (offset >= SystemRamSize || (pc & 1) || pc == BiosCallAddress || pc == ProgramExitAddress ||
       (breakpointSet && BreakpointSetContains(pc)))
     return nullptr;
-  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 2 > kOpPoolSize)
+  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 1 > kOpPoolSize)
     FlushDecodedBlocks();
   const uint32_t line = offset >> CodeLineShift;
   BlockOp* ops = s_opPool + s_opsUsed;
@@ -143,7 +140,7 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
     uint16_t opcode;
     std::memcpy(&opcode, MachineMemory.SystemRam + at, 2);
     const WordInfo& info = InfoOfWord(opcode);
-    ops[count] = DecodedOp(info.EndsBlock ? info.Last : info.Threaded, opcode);
+    ops[count] = DecodedOp(info.Threaded, opcode);
     ++count;
     if (info.EndsBlock) {
       // The slot goes with its branch while it lies in the same code line (a store there
@@ -165,8 +162,8 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
         next == ProgramExitAddress || (breakpointSet && BreakpointSetContains(next)))
       break;
   }
-  ops[count + ops[count - 1].SlotFollows] = DecodedOp(EndOfBlock, 0);
-  s_opsUsed += count + 1;
+  ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
+  s_opsUsed += count;
   DecodedBlock* b = &s_blockPool[s_blocksUsed++];
   *b = {pc, CodeLineGeneration[line], line, count, ops};
   CodeLineMarks[line] = 1;
