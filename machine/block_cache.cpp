@@ -1,6 +1,10 @@
 #include "machine/block_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <vector>
 #include <initializer_list>
 
 #include "cpu/handlers.h"
@@ -8,6 +12,7 @@
 #include "machine/run_loop.h"
 
 uint8_t CodeLineMarks[CodeLineCount];
+uint8_t CodeChunkMarks[CodeChunkCount];
 uint32_t CodeLineGeneration[CodeLineCount + 1];
 
 namespace {
@@ -62,17 +67,26 @@ bool AnyOf(OpcodeHandler h, std::initializer_list<OpcodeHandler> list) {
 const WordInfo& InfoOfWord(uint32_t opcode) {
   WordInfo& info = s_wordInfo[opcode];
   if (info.Threaded) return info;
+  // The list sorted by handler once, then searched by halves.
+  static const std::vector<ThreadedHandler> sorted = [] {
+    std::vector<ThreadedHandler> v(std::begin(kThreadedHandlers), std::end(kThreadedHandlers));
+    std::sort(v.begin(), v.end(), [](const ThreadedHandler& a, const ThreadedHandler& b) {
+      return std::less<OpcodeHandler>()(a.Handler, b.Handler);
+    });
+    return v;
+  }();
   OpcodeHandler h = FlatOpcodeTable[opcode];
-  for (const ThreadedHandler& e : kThreadedHandlers) {
-    if (e.Handler != h) continue;
-    // Branches set PC themselves; the SR writers change the bank, which the loop syncs
-    // between steps.
-    info = {e.Threaded, e.Last,
-            AnyOf(h, {Bt, Bf, Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS, Trapa, LdcSr,
-                      LdcLSr, Sleep, UnhandledInstruction}),
-            AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS})};
-    break;
-  }
+  auto e = std::lower_bound(sorted.begin(), sorted.end(), h,
+                            [](const ThreadedHandler& a, OpcodeHandler b) {
+                              return std::less<OpcodeHandler>()(a.Handler, b);
+                            });
+  if (e == sorted.end() || e->Handler != h) return info;  // not in the list: no block
+  // Branches set PC themselves; the SR writers change the bank, which the loop syncs
+  // between steps.
+  info = {e->Threaded, e->Last,
+          AnyOf(h, {Bt, Bf, Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS, Trapa, LdcSr, LdcLSr,
+                    Sleep, UnhandledInstruction}),
+          AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS})};
   return info;
 }
 
@@ -96,9 +110,12 @@ OpcodeHandler LastHandlerOf(uint32_t opcode) { return InfoOfWord(opcode).Last; }
 
 void FlushDecodedBlocks() {
   for (DecodedBlock*& b : BlockTable) b = &s_noBlock;
+  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
   for (uint32_t line = 0; line < CodeLineCount; ++line) {
-    if (CodeLineMarks[line]) ++CodeLineGeneration[line];
+    if (!CodeLineMarks[line]) continue;
     CodeLineMarks[line] = 0;
+    std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
+    ++CodeLineGeneration[line];
   }
   s_blocksUsed = s_opsUsed = 0;
   s_tableReady = true;
@@ -120,6 +137,8 @@ void SystemRamWritten(uint32_t offset, uint32_t size) {
 
 void CodeLineWritten(uint32_t line) {
   CodeLineMarks[line] = 0;
+  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
+  std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
   ++CodeLineGeneration[line];
   StepAttention |= AttentionCode;  // the running block may hold the old words
 }
@@ -140,6 +159,10 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
     uint16_t opcode;
     std::memcpy(&opcode, MachineMemory.SystemRam + at, 2);
     const WordInfo& info = InfoOfWord(opcode);
+    if (!info.Threaded) {  // a handler outside the list: the per-step path runs it
+      if (count == 0) return nullptr;
+      break;
+    }
     ops[count] = DecodedOp(info.Threaded, opcode);
     ++count;
     if (info.EndsBlock) {
@@ -167,6 +190,9 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
   DecodedBlock* b = &s_blockPool[s_blocksUsed++];
   *b = {pc, CodeLineGeneration[line], line, count, ops};
   CodeLineMarks[line] = 1;
+  uint32_t end = offset + 2 * (count + ops[count - 1].SlotFollows) - 1;
+  for (uint32_t chunk = offset >> CodeChunkShift; chunk <= end >> CodeChunkShift; ++chunk)
+    CodeChunkMarks[chunk] = 1;
   BlockTable[(pc >> 1) & (kBlockTableSize - 1)] = b;
   return b;
 }
