@@ -15,7 +15,7 @@
 namespace {
 
 // LDC, LDS, JMP, JSR, BRAF and BSRF name their source register in bits 11-8.
-inline uint32_t& SourceRegister(const BlockOp* op, uint32_t* r) { return Reg(OpN(op)); }
+inline uint32_t& SourceRegister(const BlockOp* op, uint32_t* r) { return r[op->N]; }
 
 // Rk_BANK: register k of the bank that is not active.
 inline uint32_t& OtherBankRegister(const BlockOp* op) { return CpuState.R[CpuState.RB ^ 1][OpBank(op)]; }
@@ -53,31 +53,32 @@ KESTROVA_HANDLER(Bf) {
 }
 
 // ---- Delayed branches: capture, run the slot, then write PC and PR -------------
+// The target is worked out before the slot runs, so that only it lives across the slot.
 
 KESTROVA_HANDLER(Bra) {
-  uint32_t address = CpuState.PC, disp = OpSDisp12(op);
+  uint32_t target = CpuState.PC + 4 + OpSDisp12(op) * 2;
   if (!ExecuteDelaySlot(op, r)) return;
-  CpuState.PC = address + 4 + disp * 2;
+  CpuState.PC = target;
 }
 
 KESTROVA_HANDLER(Bsr) {
-  uint32_t address = CpuState.PC, disp = OpSDisp12(op);
+  uint32_t address = CpuState.PC, target = address + 4 + OpSDisp12(op) * 2;
   if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PR = address + 4;
-  CpuState.PC = address + 4 + disp * 2;
+  CpuState.PC = target;
 }
 
 KESTROVA_HANDLER(Braf) {
-  uint32_t address = CpuState.PC, offset = SourceRegister(op, r);
+  uint32_t target = CpuState.PC + 4 + SourceRegister(op, r);
   if (!ExecuteDelaySlot(op, r)) return;
-  CpuState.PC = address + 4 + offset;
+  CpuState.PC = target;
 }
 
 KESTROVA_HANDLER(Bsrf) {
-  uint32_t address = CpuState.PC, offset = SourceRegister(op, r);
+  uint32_t address = CpuState.PC, target = address + 4 + SourceRegister(op, r);
   if (!ExecuteDelaySlot(op, r)) return;
   CpuState.PR = address + 4;
-  CpuState.PC = address + 4 + offset;
+  CpuState.PC = target;
 }
 
 KESTROVA_HANDLER(Jmp) {
@@ -108,15 +109,17 @@ KESTROVA_HANDLER(Rte) {
 // The condition is T as the branch finds it, before its slot runs: compilers put the
 // instruction that sets T for the next branch into this slot (CMP; BF/S; DT).
 KESTROVA_HANDLER(BtS) {
-  uint32_t address = CpuState.PC, disp = OpSDisp8(op), taken = CpuState.T;
+  uint32_t address = CpuState.PC;
+  uint32_t next = CpuState.T ? BranchTarget8(address, OpSDisp8(op)) : address + 4;
   if (!ExecuteDelaySlot(op, r)) return;
-  CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
+  CpuState.PC = next;
 }
 
 KESTROVA_HANDLER(BfS) {
-  uint32_t address = CpuState.PC, disp = OpSDisp8(op), taken = !CpuState.T;
+  uint32_t address = CpuState.PC;
+  uint32_t next = CpuState.T ? address + 4 : BranchTarget8(address, OpSDisp8(op));
   if (!ExecuteDelaySlot(op, r)) return;
-  CpuState.PC = taken ? BranchTarget8(address, disp) : address + 4;
+  CpuState.PC = next;
 }
 
 // ---- TRAPA -----------------------------------------------------------------------

@@ -91,25 +91,25 @@ KESTROVA_HANDLER(MovLongStorePreDecrement) {
 // @Rm+: with m = n the loaded value wins and there is no increment.
 KESTROVA_HANDLER(MovByteLoadPostIncrement) {
   uint32_t m = OpM(op), n = OpN(op);
-  uint32_t value = SignExtend8(ReadByte(Reg(m)));
-  Reg(n) = value;
-  if (m != n) Reg(m) += 1;
+  uint32_t value = SignExtend8(ReadByte(r[m]));
+  r[n] = value;
+  if (m != n) r[m] += 1;
   NextInstruction();
 }
 
 KESTROVA_HANDLER(MovWordLoadPostIncrement) {
   uint32_t m = OpM(op), n = OpN(op);
-  uint32_t value = SignExtend16(ReadWord(Reg(m)));
-  Reg(n) = value;
-  if (m != n) Reg(m) += 2;
+  uint32_t value = SignExtend16(ReadWord(r[m]));
+  r[n] = value;
+  if (m != n) r[m] += 2;
   NextInstruction();
 }
 
 KESTROVA_HANDLER(MovLongLoadPostIncrement) {
   uint32_t m = OpM(op), n = OpN(op);
-  uint32_t value = ReadLongWord(Reg(m));
-  Reg(n) = value;
-  if (m != n) Reg(m) += 4;
+  uint32_t value = ReadLongWord(r[m]);
+  r[n] = value;
+  if (m != n) r[m] += 4;
   NextInstruction();
 }
 

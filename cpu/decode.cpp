@@ -245,3 +245,15 @@ OpcodeHandler DecodeThroughTree(uint16_t opcode) {
   }
   return h;
 }
+
+bool ExecuteFetchedDelaySlot(uint32_t* r) {
+  uint32_t branch = CpuState.PC;
+  uint32_t opcode = FetchWord(branch + 2);
+  OpcodeHandler handler = SlotOpcodeTable[opcode];
+  if (!handler) [[unlikely]]
+    return SlotIllegalInstruction(branch, uint16_t(opcode));
+  CpuState.CurrentOpcode = opcode;
+  const BlockOp slot = DecodedOp(nullptr, opcode);
+  handler(&slot, r);
+  return true;
+}

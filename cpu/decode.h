@@ -66,24 +66,17 @@ inline void ExecuteCurrentInstruction() {
   FlatOpcodeTable[opcode](&op, ActiveBank());
 }
 
+// The slot of a branch run step by step: fetched, slot-illegal words refused.
+[[gnu::noinline]] bool ExecuteFetchedDelaySlot(uint32_t* r);
+
 // Runs the instruction at PC + 2 while PC still holds the branch's address, for the
 // branch `op` (r: its bank). A branch in the slot would run itself again from there, so
 // slot-illegal words go to SlotIllegalInstruction instead; its result is returned (true:
 // go on with the branch).
 inline bool ExecuteDelaySlot(const BlockOp* op, uint32_t* r) {
-  if (op->SlotFollows) {
-    const BlockOp* slot = op + 1;
-    CpuState.CurrentOpcode = slot->Opcode;
-    slot->Handler(slot, r);
-    return true;
-  }
-  uint32_t branch = CpuState.PC;
-  uint32_t opcode = FetchWord(branch + 2);
-  OpcodeHandler handler = SlotOpcodeTable[opcode];
-  if (!handler) [[unlikely]]
-    return SlotIllegalInstruction(branch, uint16_t(opcode));
-  CpuState.CurrentOpcode = opcode;
-  const BlockOp slot = DecodedOp(nullptr, opcode);
-  handler(&slot, r);
+  if (!op->SlotFollows) return ExecuteFetchedDelaySlot(r);
+  const BlockOp* slot = op + 1;
+  CpuState.CurrentOpcode = slot->Opcode;
+  slot->Handler(slot, r);
   return true;
 }

@@ -741,6 +741,12 @@ KESTROVA_HANDLER(Fmac) {
       return;
     return SingleMultiplyAdd(f0, fm, fn, fn);
   }
+  // A zero to add to a product of normals (a sum started at zero): the sum is the
+  // product, rounded once, whatever the zero's sign.
+  if (IsNormalSingle(f0) && IsNormalSingle(fm) && !(fn & 0x7FFFFFFF) &&
+      !(CpuState.FPSCR & FpuFastPathBlockers) &&
+      FastSingleMultiplyAdd(SingleValue(f0), SingleValue(fm), fn))
+    return;
   FmacSpecialCase(f0, fm, fn);
 }
 

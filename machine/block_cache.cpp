@@ -1,12 +1,18 @@
 #include "machine/block_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <vector>
+#include <initializer_list>
 
 #include "cpu/handlers.h"
 #include "machine/debug_points.h"
 #include "machine/run_loop.h"
 
 uint8_t CodeLineMarks[CodeLineCount];
+uint8_t CodeChunkMarks[CodeChunkCount];
 uint32_t CodeLineGeneration[CodeLineCount + 1];
 
 namespace {
@@ -25,16 +31,13 @@ void Threaded(const BlockOp* op, uint32_t* r) {
   return op[1].Handler(op + 1, r);
 }
 
-// The last op of a block that ends with a branch or an SR change. CurrentOpcode is set
-// as the per-step path sets it: the word, then the slot's when the slot runs.
+// The last op of a run: the instruction, and back to the loop, which counts its step.
+// CurrentOpcode is set as the per-step path sets it: the word, then the slot's when a
+// branch runs its slot.
 template <OpcodeHandler kHandler>
 void ThreadedLast(const BlockOp* op, uint32_t* r) {
   CpuState.CurrentOpcode = op->Opcode;
   kHandler(op, r);
-  if (StepAttention) [[unlikely]]
-    return;
-  ++LoopSteps;
-  return op[1 + op->SlotFollows].Handler(op + 1 + op->SlotFollows, r);
 }
 
 struct ThreadedHandler {
@@ -47,25 +50,44 @@ const ThreadedHandler kThreadedHandlers[] = {
     {UnhandledInstruction, Threaded<UnhandledInstruction>, ThreadedLast<UnhandledInstruction>},
 };
 
-// The threaded handlers of each word, found when the word is first decoded.
-OpcodeHandler s_threadedByOpcode[2][65536];
+// What the decoder needs of a word: its threaded handlers, whether it ends a block, and
+// whether it has a delay slot. Found when the word is first decoded.
+struct WordInfo {
+  OpcodeHandler Threaded, Last;
+  bool EndsBlock, HasDelaySlot;
+};
+WordInfo s_wordInfo[65536];
 
-OpcodeHandler ThreadedHandlerOf(uint32_t opcode, bool last) {
-  OpcodeHandler& t = s_threadedByOpcode[last][opcode];
-  if (!t) {
-    OpcodeHandler h = FlatOpcodeTable[opcode];
-    for (const ThreadedHandler& e : kThreadedHandlers)
-      if (e.Handler == h) t = last ? e.Last : e.Threaded;
-  }
-  return t;
+bool AnyOf(OpcodeHandler h, std::initializer_list<OpcodeHandler> list) {
+  for (OpcodeHandler e : list)
+    if (h == e) return true;
+  return false;
 }
 
-// The handlers whose instruction has a delay slot.
-bool HasDelaySlot(OpcodeHandler h) {
-  static const OpcodeHandler kDelayed[] = {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS};
-  for (OpcodeHandler d : kDelayed)
-    if (h == d) return true;
-  return false;
+const WordInfo& InfoOfWord(uint32_t opcode) {
+  WordInfo& info = s_wordInfo[opcode];
+  if (info.Threaded) return info;
+  // The list sorted by handler once, then searched by halves.
+  static const std::vector<ThreadedHandler> sorted = [] {
+    std::vector<ThreadedHandler> v(std::begin(kThreadedHandlers), std::end(kThreadedHandlers));
+    std::sort(v.begin(), v.end(), [](const ThreadedHandler& a, const ThreadedHandler& b) {
+      return std::less<OpcodeHandler>()(a.Handler, b.Handler);
+    });
+    return v;
+  }();
+  OpcodeHandler h = FlatOpcodeTable[opcode];
+  auto e = std::lower_bound(sorted.begin(), sorted.end(), h,
+                            [](const ThreadedHandler& a, OpcodeHandler b) {
+                              return std::less<OpcodeHandler>()(a.Handler, b);
+                            });
+  if (e == sorted.end() || e->Handler != h) return info;  // not in the list: no block
+  // Branches set PC themselves; the SR writers change the bank, which the loop syncs
+  // between steps.
+  info = {e->Threaded, e->Last,
+          AnyOf(h, {Bt, Bf, Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS, Trapa, LdcSr, LdcLSr,
+                    Sleep, UnhandledInstruction}),
+          AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS})};
+  return info;
 }
 
 // The empty table entry: its line is the spare one whose generation stays 0, so it
@@ -80,28 +102,20 @@ uint32_t s_blocksUsed = 0;
 uint32_t s_opsUsed = 0;
 bool s_tableReady = false;
 
-// The handlers after which a block ends: they set PC themselves, or change SR (and with
-// it the register bank, which the loop syncs between steps).
-bool EndsBlock(OpcodeHandler h) {
-  static const OpcodeHandler kEnders[] = {Bt,  Bf,  Bra, Bsr,   Braf,  Bsrf,  Jmp,    Jsr,
-                                          Rts, Rte, BtS, BfS,   Trapa, LdcSr, LdcLSr, Sleep,
-                                          UnhandledInstruction};
-  for (OpcodeHandler e : kEnders)
-    if (h == e) return true;
-  return false;
-}
-
 }  // namespace
 
 DecodedBlock* BlockTable[kBlockTableSize];
 
-void EndOfBlock(const BlockOp* op, uint32_t*) { CpuState.CurrentOpcode = op[-1].Opcode; }
+OpcodeHandler LastHandlerOf(uint32_t opcode) { return InfoOfWord(opcode).Last; }
 
 void FlushDecodedBlocks() {
   for (DecodedBlock*& b : BlockTable) b = &s_noBlock;
+  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
   for (uint32_t line = 0; line < CodeLineCount; ++line) {
-    if (CodeLineMarks[line]) ++CodeLineGeneration[line];
+    if (!CodeLineMarks[line]) continue;
     CodeLineMarks[line] = 0;
+    std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
+    ++CodeLineGeneration[line];
   }
   s_blocksUsed = s_opsUsed = 0;
   s_tableReady = true;
@@ -123,6 +137,8 @@ void SystemRamWritten(uint32_t offset, uint32_t size) {
 
 void CodeLineWritten(uint32_t line) {
   CodeLineMarks[line] = 0;
+  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
+  std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
   ++CodeLineGeneration[line];
   StepAttention |= AttentionCode;  // the running block may hold the old words
 }
@@ -133,7 +149,7 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
   if (offset >= SystemRamSize || (pc & 1) || pc == BiosCallAddress || pc == ProgramExitAddress ||
       (breakpointSet && BreakpointSetContains(pc)))
     return nullptr;
-  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 2 > kOpPoolSize)
+  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 1 > kOpPoolSize)
     FlushDecodedBlocks();
   const uint32_t line = offset >> CodeLineShift;
   BlockOp* ops = s_opPool + s_opsUsed;
@@ -142,14 +158,17 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
     uint32_t at = offset + 2 * count;
     uint16_t opcode;
     std::memcpy(&opcode, MachineMemory.SystemRam + at, 2);
-    OpcodeHandler handler = FlatOpcodeTable[opcode];
-    bool last = EndsBlock(handler);
-    ops[count] = DecodedOp(ThreadedHandlerOf(opcode, last), opcode);
+    const WordInfo& info = InfoOfWord(opcode);
+    if (!info.Threaded) {  // a handler outside the list: the per-step path runs it
+      if (count == 0) return nullptr;
+      break;
+    }
+    ops[count] = DecodedOp(info.Threaded, opcode);
     ++count;
-    if (last) {
+    if (info.EndsBlock) {
       // The slot goes with its branch while it lies in the same code line (a store there
       // drops both) and may stand in a slot.
-      if (HasDelaySlot(handler) && ((at + 2) >> CodeLineShift) == line) {
+      if (info.HasDelaySlot && ((at + 2) >> CodeLineShift) == line) {
         uint16_t slotWord;
         std::memcpy(&slotWord, MachineMemory.SystemRam + at + 2, 2);
         if (SlotOpcodeTable[slotWord]) {
@@ -166,11 +185,14 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
         next == ProgramExitAddress || (breakpointSet && BreakpointSetContains(next)))
       break;
   }
-  ops[count + ops[count - 1].SlotFollows] = DecodedOp(EndOfBlock, 0);
-  s_opsUsed += count + 1;
+  ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
+  s_opsUsed += count;
   DecodedBlock* b = &s_blockPool[s_blocksUsed++];
   *b = {pc, CodeLineGeneration[line], line, count, ops};
   CodeLineMarks[line] = 1;
+  uint32_t end = offset + 2 * (count + ops[count - 1].SlotFollows) - 1;
+  for (uint32_t chunk = offset >> CodeChunkShift; chunk <= end >> CodeChunkShift; ++chunk)
+    CodeChunkMarks[chunk] = 1;
   BlockTable[(pc >> 1) & (kBlockTableSize - 1)] = b;
   return b;
 }

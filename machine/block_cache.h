@@ -16,9 +16,10 @@ struct DecodedBlock {
   uint32_t Generation;  // of its code line when it was decoded
   uint32_t Line;        // code line (system RAM offset >> CodeLineShift)
   uint32_t Count;       // instructions, 1..kMaxBlockLength
-  // Count instructions and an end marker. Each op's handler runs its instruction and,
-  // unless it left StepAttention set, counts the step in LoopSteps and goes on to the next
-  // op by a tail call; the end marker returns to the loop.
+  // Count instructions (and a branch's decoded slot after them). Each op's handler runs
+  // its instruction and, unless it left StepAttention set, counts the step in LoopSteps
+  // and goes on to the next op by a tail call; the last op's returns to the loop, which
+  // counts that step.
   const BlockOp* Ops;
 };
 
@@ -30,8 +31,8 @@ extern DecodedBlock* BlockTable[kBlockTableSize];
 // block before its next one.
 extern std::atomic<bool> BlockFlushRequested;
 
-// The end marker of a run of ops: returns to the loop.
-void EndOfBlock(const BlockOp* op, uint32_t* r);
+// The handler that ends a run with the instruction `opcode` (the loop counts its step).
+OpcodeHandler LastHandlerOf(uint32_t opcode);
 
 // Drops every decoded block (a thread starts, or memory changed behind the CPU's back).
 void FlushDecodedBlocks();

@@ -456,6 +456,9 @@ void WriteLongWordRegion(uint32_t address, uint32_t value) {
   }
   if (uint32_t* cell = SystemRegisterCell(address)) {
     *cell = value;
+    // The simple model's frame block looks at the display's enable bit only while it is
+    // set: the loop schedules its next look again.
+    if (cell == &DisplayModeConfigCell() && !ConsoleHardware()) StepAttention |= AttentionEvents;
     return;
   }
   DebugPrint("UMA: WriteLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);

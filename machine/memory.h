@@ -167,20 +167,25 @@ constexpr uint32_t AttentionEvents = 8;
 constexpr uint32_t AttentionException = 16;
 constexpr uint32_t AttentionCode = 32;  // a store hit a code line: the block ends there
 
-// Code lines: system RAM in 1 KB lines. A line is marked while decoded blocks hold its
-// words; a store into a marked line drops them (CodeLineWritten raises the line's
-// generation and sets AttentionCode).
+// Code lines: system RAM in 1 KB lines, each of 32-byte chunks. A line is marked while
+// decoded blocks hold its words, and so is each chunk that holds one of them; a store
+// into a marked chunk drops the line's blocks (CodeLineWritten raises the line's
+// generation and sets AttentionCode). Data beside code in a line costs nothing.
 constexpr uint32_t CodeLineShift = 10;
 constexpr uint32_t CodeLineCount = SystemRamSize >> CodeLineShift;
+constexpr uint32_t CodeChunkShift = 5;
+constexpr uint32_t CodeChunkCount = SystemRamSize >> CodeChunkShift;
 extern uint8_t CodeLineMarks[CodeLineCount];
+extern uint8_t CodeChunkMarks[CodeChunkCount];
 extern uint32_t CodeLineGeneration[CodeLineCount + 1];
 [[gnu::cold, gnu::noinline]] void CodeLineWritten(uint32_t line);
 // The CPU's store of `size` bytes at system RAM `offset`.
 inline void NoteStore(uint32_t offset, uint32_t size) {
-  uint32_t first = offset >> CodeLineShift, last = (offset + size - 1) >> CodeLineShift;
-  if (CodeLineMarks[first] | CodeLineMarks[last]) [[unlikely]] {
-    if (CodeLineMarks[first]) CodeLineWritten(first);
-    if (CodeLineMarks[last]) CodeLineWritten(last);
+  uint32_t first = offset >> CodeChunkShift, last = (offset + size - 1) >> CodeChunkShift;
+  if (CodeChunkMarks[first] | CodeChunkMarks[last]) [[unlikely]] {
+    constexpr uint32_t kToLine = CodeLineShift - CodeChunkShift;
+    if (CodeChunkMarks[first]) CodeLineWritten(first >> kToLine);
+    if (CodeChunkMarks[last]) CodeLineWritten(last >> kToLine);
   }
 }
 // The one notification for every other writer of system RAM (loaders, BIOS services,

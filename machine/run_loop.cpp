@@ -93,9 +93,11 @@ void ScheduleNextEvent(uint64_t from) {
   if constexpr (kConsole) {
     uint64_t due = NextConsoleEventCycle(), cycle = s_cycleOffset + from;
     next = due == kNoCycle ? kNoCycle : due <= cycle ? from : from + (due - cycle);
-  } else {
+  } else if (DisplayModeConfigCell() & 1) {
     uint32_t frame = uint32_t(from - s_frameOrigin);
     next = from + (NextFrameCandidate(frame) - frame);
+  } else {
+    next = kNoCycle;  // no frame block while the display is off (its writes reschedule)
   }
   uint64_t poll = from + kStopPollInterval;
   if (poll < next) next = poll;
@@ -419,13 +421,11 @@ inline AfterStep ServiceStepAttention() {
     ReportStopped();
     return AfterStep::Stopped;
   }
-  if constexpr (kConsole) {
-    if (StepAttention & AttentionEvents) {
-      StepAttention &= ~AttentionEvents;
-      s_nextEventStep = LoopSteps + 1;
-    }
+  if (StepAttention & AttentionEvents) {
+    StepAttention &= ~AttentionEvents;
+    s_nextEventStep = LoopSteps + 1;
   }
-  if constexpr (!kConsole) StepAttention &= ~(AttentionEvents | AttentionException);
+  if constexpr (!kConsole) StepAttention &= ~AttentionException;
   StepAttention &= ~AttentionCode;
   ++LoopSteps;
   return AfterStep::Counted;
@@ -443,22 +443,23 @@ inline void StepDone() { ++LoopSteps; }
 // (decoding ends before those), it is cut before the single breakpoint and before the
 // step at which the slow conditions are due, and it ends after any instruction that
 // leaves StepAttention set (an exception, a stop, a watch hit, a store into code ...).
-// Runs the ops from `ops` to their end marker; false when the loop must end.
+// Runs the ops from `ops` to the last; false when the loop must end.
 template <bool kConsole>
 inline bool RunOps(const BlockOp* ops) {
   ops->Handler(ops, ActiveBank());
   if (StepAttention) [[unlikely]]
     return ServiceStepAttention<kConsole>() == AfterStep::Counted;
+  StepDone();
   return true;
 }
 
-// Runs the first `count` instructions of `block` only: a copy with the end marker there.
+// Runs the first `count` instructions of `block` only: a copy whose last op is there.
 template <bool kConsole>
 [[gnu::noinline]] bool RunBlockPart(const DecodedBlock* block, uint32_t count) {
-  BlockOp ops[kMaxBlockLength + 2];
-  count += block->Ops[count - 1].SlotFollows;
+  if (count == block->Count) return RunOps<kConsole>(block->Ops);
+  BlockOp ops[kMaxBlockLength];
   std::memcpy(ops, block->Ops, count * sizeof(BlockOp));
-  ops[count] = DecodedOp(EndOfBlock, 0);
+  ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
   return RunOps<kConsole>(ops);
 }
 

@@ -10,51 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "cpu/cpu_state.h"
 #include "cpu/fpu_registers.h"
 #include "machine/memory.h"
 #include "machine/run_loop.h"
 #include "services/settings.h"
+#include "tests/sh4/machine_state.h"
 #include "tests/sh4/program_runner.h"
 #include "tests/support/test_machine.h"
 
 namespace {
-
-uint64_t Hash(uint64_t h, const void* data, size_t size) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-  }
-  for (; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
-}
-
-struct MachineState {
-  CpuStateRecord Cpu;  // 32-bit fields only: compared as bytes
-  uint64_t Memory;
-  bool operator==(const MachineState& o) const {
-    return std::memcmp(&Cpu, &o.Cpu, sizeof Cpu) == 0 && Memory == o.Memory;
-  }
-};
-
-MachineState Capture() {
-  MachineState s{};
-  s.Cpu = CpuState;
-  uint64_t h = 0x243F6A8885A308D3ull;
-  h = Hash(h, MachineMemory.SystemRam, SystemRamSize);
-  h = Hash(h, MachineMemory.VideoRam, VideoRamSize);
-  h = Hash(h, MachineMemory.SoundRam, SoundRamSize);
-  h = Hash(h, MachineMemory.CacheRam, CacheRamSize);
-  for (int id = 0; id < RegisterBlockCount; ++id)
-    h = Hash(h, MachineMemory.Blocks[id], RegisterBlocks[id].Size);
-  h = Hash(h, MachineMemory.SystemCells, sizeof MachineMemory.SystemCells);
-  s.Memory = Hash(h, MachineMemory.SystemCellTable, sizeof MachineMemory.SystemCellTable);
-  return s;
-}
 
 // A fresh machine of `model` with every buffer cleared, the image at 0x8C010000, run
 // for at most `steps` steps.
@@ -72,7 +36,7 @@ MachineState RunFor(const std::vector<uint8_t>& image, HardwareModelKind model, 
   RunUntilProgramExit(steps);
   BusMapEnabled = true;
   SetFpuFastPaths(true);
-  return Capture();
+  return CaptureMachineState();
 }
 
 struct Program {
