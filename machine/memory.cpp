@@ -260,6 +260,42 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
 
 namespace {
 
+// "UMA: <routine>(): PC: 0x%08X Addr: 0x%08X", composed by hand: a program that polls
+// an unmapped address prints one line per access.
+template <size_t N>
+inline char* PutText(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+// Eight upper-case hex digits, the nibbles spread into bytes and turned into digits
+// all at once.
+inline char* PutHex8(char* p, uint32_t value) {
+  uint64_t x = value;
+  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
+  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);  // byte i: nibble i
+  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  x = __builtin_bswap64(x + 0x3030303030303030ull + letters * 7);
+  std::memcpy(p, &x, 8);
+  return p + 8;
+}
+
+template <size_t N>
+[[gnu::noinline]] void ReportUnmapped([[maybe_unused]] const char (&routine)[N],
+                                      [[maybe_unused]] uint32_t address) {
+#ifndef KESTROVA_RELEASE
+  char line[64 + N];
+  char* p = PutText(line, "UMA: ");
+  p = PutText(p, routine);
+  p = PutText(p, "(): PC: 0x");
+  p = PutHex8(p, CpuState.PC);
+  p = PutText(p, " Addr: 0x");
+  p = PutHex8(p, address);
+  DebugPrintText(line, size_t(p - line));
+#endif
+}
+
 uint8_t ReadByteRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
@@ -273,7 +309,7 @@ uint8_t ReadByteRegion(uint32_t address) {
     return uint8_t(LoadBlock(BlockTmu, offset, 1));
   }
   if (InBlock(a, ScifWindow, 0x28, offset)) return uint8_t(LoadBlock(BlockScif, offset, 1));
-  DebugPrint("UMA: ReadByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("ReadByte", address);
   return 0;
 }
 
@@ -295,7 +331,7 @@ uint16_t ReadWordRegion(uint32_t address) {
   if (a <= 0x001FFFFF) return uint16_t(BootRomRead(a, 2));
   if (InBlock(a, BscWindow, 0x48, offset)) return uint16_t(LoadBlock(BlockBsc, offset, 2));
   if (InBlock(a, ScifWindow, 0x24, offset)) return uint16_t(LoadBlock(BlockScif, offset, 2));
-  DebugPrint("UMA: ReadWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("ReadWord", address);
   return 0;
 }
 
@@ -332,7 +368,7 @@ uint32_t ReadLongWordRegion(uint32_t address) {
     case 0xA05F8000: return 0;
     case 0xA05F810C: return CurrentWrapCounter();
   }
-  DebugPrint("UMA: ReadLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("ReadLongWord", address);
   return 0;
 }
 
@@ -360,7 +396,7 @@ void WriteByteRegion(uint32_t address, uint8_t value) {
     StepAttention |= AttentionPeripheral;
     return;
   }
-  DebugPrint("UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("WriteByte", address);
 }
 
 void WriteWordRegion(uint32_t address, uint16_t value) {
@@ -407,7 +443,7 @@ void WriteWordRegion(uint32_t address, uint16_t value) {
     StoreBlock(BlockCpg, offset, 2, value);
     return;
   }
-  DebugPrint("UMA: WriteWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("WriteWord", address);
 }
 
 void WriteLongWordRegion(uint32_t address, uint32_t value) {
@@ -461,7 +497,7 @@ void WriteLongWordRegion(uint32_t address, uint32_t value) {
     if (cell == &DisplayModeConfigCell() && !ConsoleHardware()) StepAttention |= AttentionEvents;
     return;
   }
-  DebugPrint("UMA: WriteLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("WriteLongWord", address);
 }
 
 // The value a watched write replaces, read without side effects.

@@ -569,6 +569,16 @@ std::vector<std::string> PlatformDebugListLinesLocked() {
   return lines;
 }
 
+size_t PlatformDebugListJoinLocked(std::string& text) {
+  s_listChangePending.store(false);
+  size_t size = text.size();
+  for (const auto& line : s_listLines.Lines) size += line.Length + 1;
+  text.reserve(size);
+  // Each stored line is followed by its "\n".
+  for (const auto& line : s_listLines.Lines) text.append(line.Text, line.Length + 1);
+  return s_listLines.Size();
+}
+
 int PlatformDebugListCount() {
   std::lock_guard lock(s_listMutex);
   return static_cast<int>(s_listLines.Size());

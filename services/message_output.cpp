@@ -67,9 +67,10 @@ void WriteDump(const std::string& text) {
 // prints without end would otherwise fill the disk. Called with the list's lock held.
 // Returns the notice to print when dumping has just been paused, or empty.
 std::string DumpAtLimit() {
-  std::vector<std::string> lines = PlatformDebugListLinesLocked();
-  std::string text = DumpText(lines);
-  uint64_t bytes = text.size() + lines.size() + 2;  // each "\n" is written as CR LF
+  std::string text = "Output for Kestrova Debug Session\n\n";
+  size_t lines = PlatformDebugListJoinLocked(text);
+  text += "\n\n";
+  uint64_t bytes = text.size() + lines + 2;  // each "\n" is written as CR LF
   uint32_t now = s_dumpBudget.Clock ? s_dumpBudget.Clock() : PlatformMilliseconds();
   while (!s_recentDumpTimes.empty() &&
          now - s_recentDumpTimes.front() >= s_dumpBudget.WindowMilliseconds)
@@ -125,7 +126,11 @@ void DebugPrintLine(const char* format, ...) {
   va_start(args, format);
   size_t length = FormatMessage(text, format, args);
   va_end(args);
+  DebugPrintText(text, length);
+}
 
+void DebugPrintText(const char* text, size_t length) {
+  if (length > MessageTextSize - 1) length = MessageTextSize - 1;
   ListHold hold;
   if (Settings.LimitDebugOutput && s_linesAdded >= DebugLineLimit) [[unlikely]]
     EmptyAtLimit();
