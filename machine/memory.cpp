@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "cpu/cpu_state.h"
 #include "machine/console.h"
@@ -260,6 +261,17 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
 
 namespace {
 
+// The windows of the decode, one bit each. A route names the windows that can serve an
+// address in its page; its routines test those alone, in the decode's order, and report
+// the rest as unmapped. All bits set: the whole decode.
+constexpr uint32_t kWinSystemRam = 1, kWinConsoleBus = 2, kWinConsoleMap = 4, kWinCacheRam = 8,
+                   kWinBootRom = 16, kWinTmu = 32, kWinScif = 64, kWinVideoRam = 128, kWinBsc = 256,
+                   kWinSoundRam = 512, kWinMaple = 1024, kWinCcn = 2048, kWinDmac = 4096,
+                   kWinFixed = 8192, kWinDiscard = 16384, kWinIntc = 32768, kWinCpg = 65536,
+                   kWinCells = 131072, kWinAll = 2 * kWinCells - 1;
+// The console's clocked registers (console.cpp), then the rest of its map (console_bus.cpp).
+constexpr uint32_t kWinConsole = kWinConsoleBus | kWinConsoleMap;
+
 // "UMA: <routine>(): PC: 0x%08X Addr: 0x%08X", composed by hand: a program that polls
 // an unmapped address prints one line per access.
 template <size_t N>
@@ -296,101 +308,119 @@ template <size_t N>
 #endif
 }
 
-uint8_t ReadByteRegion(uint32_t address) {
+template <uint32_t W>
+uint8_t ReadByteRoute(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
-  if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
+  if ((W & kWinSystemRam) && InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
   uint32_t v;  // the clocked registers first, then the rest of the console map
-  if (ConsoleHardware() && (ConsoleBusRead(address, 1, v) || ConsoleRead(address, 1, v)))
+  if ((W & kWinConsole) && ConsoleHardware() &&
+      (((W & kWinConsoleBus) && ConsoleBusRead(address, 1, v)) ||
+       ((W & kWinConsoleMap) && ConsoleRead(address, 1, v))))
     return uint8_t(v);
-  if (InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
-  if (a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
-  if (InBlock(a, TmuWindow, 0x30, offset)) {
+  if ((W & kWinCacheRam) && InCacheRam(address, offset)) return MachineMemory.CacheRam[offset];
+  if ((W & kWinBootRom) && a <= 0x001FFFFF) return uint8_t(BootRomRead(a, 1));
+  if ((W & kWinTmu) && InBlock(a, TmuWindow, 0x30, offset)) {
     SyncLazyTimer();
     return uint8_t(LoadBlock(BlockTmu, offset, 1));
   }
-  if (InBlock(a, ScifWindow, 0x28, offset)) return uint8_t(LoadBlock(BlockScif, offset, 1));
+  if ((W & kWinScif) && InBlock(a, ScifWindow, 0x28, offset))
+    return uint8_t(LoadBlock(BlockScif, offset, 1));
   ReportUnmapped("ReadByte", address);
   return 0;
 }
 
-uint16_t ReadWordRegion(uint32_t address) {
+template <uint32_t W>
+uint16_t ReadWordRoute(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
-  if (InSystemRam(a, offset))
+  if ((W & kWinSystemRam) && InSystemRam(a, offset))
     return uint16_t(LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2));
   uint32_t v;  // the clocked registers first, then the rest of the console map
-  if (ConsoleHardware() && (ConsoleBusRead(address, 2, v) || ConsoleRead(address, 2, v)))
+  if ((W & kWinConsole) && ConsoleHardware() &&
+      (((W & kWinConsoleBus) && ConsoleBusRead(address, 2, v)) ||
+       ((W & kWinConsoleMap) && ConsoleRead(address, 2, v))))
     return uint16_t(v);
-  if (InCacheRam(address, offset))
+  if ((W & kWinCacheRam) && InCacheRam(address, offset))
     return uint16_t(LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2));
-  if (InVideoRam(address, offset))
+  if ((W & kWinVideoRam) && InVideoRam(address, offset))
     return uint16_t(LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2));
-  if (InBlock(a, TmuWindow, 0x30, offset)) {
+  if ((W & kWinTmu) && InBlock(a, TmuWindow, 0x30, offset)) {
     SyncLazyTimer();
     return uint16_t(LoadBlock(BlockTmu, offset, 2));
   }
-  if (a <= 0x001FFFFF) return uint16_t(BootRomRead(a, 2));
-  if (InBlock(a, BscWindow, 0x48, offset)) return uint16_t(LoadBlock(BlockBsc, offset, 2));
-  if (InBlock(a, ScifWindow, 0x24, offset)) return uint16_t(LoadBlock(BlockScif, offset, 2));
+  if ((W & kWinBootRom) && a <= 0x001FFFFF) return uint16_t(BootRomRead(a, 2));
+  if ((W & kWinBsc) && InBlock(a, BscWindow, 0x48, offset))
+    return uint16_t(LoadBlock(BlockBsc, offset, 2));
+  if ((W & kWinScif) && InBlock(a, ScifWindow, 0x24, offset))
+    return uint16_t(LoadBlock(BlockScif, offset, 2));
   ReportUnmapped("ReadWord", address);
   return 0;
 }
 
-uint32_t ReadLongWordRegion(uint32_t address) {
+template <uint32_t W>
+uint32_t ReadLongWordRoute(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
-  if (InSystemRam(a, offset)) return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
+  if ((W & kWinSystemRam) && InSystemRam(a, offset))
+    return LoadBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4);
   uint32_t v;  // the clocked registers first, then the rest of the console map
-  if (ConsoleHardware() && (ConsoleBusRead(address, 4, v) || ConsoleRead(address, 4, v)))
+  if ((W & kWinConsole) && ConsoleHardware() &&
+      (((W & kWinConsoleBus) && ConsoleBusRead(address, 4, v)) ||
+       ((W & kWinConsoleMap) && ConsoleRead(address, 4, v))))
     return v;
-  if (a <= 0x001FFFFF) return BootRomRead(a, 4);
-  if (InVideoRam(address, offset))
+  if ((W & kWinBootRom) && a <= 0x001FFFFF) return BootRomRead(a, 4);
+  if ((W & kWinVideoRam) && InVideoRam(address, offset))
     return LoadBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4);
-  if (InCacheRam(address, offset))
+  if ((W & kWinCacheRam) && InCacheRam(address, offset))
     return LoadBytes(MachineMemory.CacheRam, CacheRamSize, offset, 4);
-  if (InSoundRam(address, offset)) {
+  if ((W & kWinSoundRam) && InSoundRam(address, offset)) {
     static const uint32_t phaseValues[3] = {0, 3, 1};
     uint32_t value = phaseValues[MachineMemory.SoundReadPhase];
-    MachineMemory.SoundReadPhase = MachineMemory.SoundReadPhase == 2 ? 0 : MachineMemory.SoundReadPhase + 1;
+    MachineMemory.SoundReadPhase =
+        MachineMemory.SoundReadPhase == 2 ? 0 : MachineMemory.SoundReadPhase + 1;
     return value;
   }
-  if (InBlock(address, MapleWindow, 0x90, offset)) return LoadBlock(BlockMaple, offset, 4);
-  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+  if ((W & kWinMaple) && InBlock(address, MapleWindow, 0x90, offset))
+    return LoadBlock(BlockMaple, offset, 4);
+  if ((W & kWinTmu) && InBlock(a, TmuWindow, 0x2C, offset)) {
     SyncLazyTimer();
     return LoadBlock(BlockTmu, offset, 4);
   }
-  if (InBlock(a, BscWindow, 0x48, offset)) return LoadBlock(BlockBsc, offset, 4);
-  if (InBlock(a, CcnWindow, 0x3C, offset)) return LoadBlock(BlockCcn, offset, 4);
-  if (InBlock(a, DmacWindow, 0x40, offset)) return LoadBlock(BlockDmac, offset, 4);
-  switch (address) {
-    case 0xA0702C00:
-    case 0xA05F80D0:
-    case 0xA05F6900: return *SystemRegisterCell(address);
-    case 0xA05F688C: return 0xFFFFFFFF;
-    case 0xA05F8000: return 0;
-    case 0xA05F810C: return CurrentWrapCounter();
-  }
+  if ((W & kWinBsc) && InBlock(a, BscWindow, 0x48, offset)) return LoadBlock(BlockBsc, offset, 4);
+  if ((W & kWinCcn) && InBlock(a, CcnWindow, 0x3C, offset)) return LoadBlock(BlockCcn, offset, 4);
+  if ((W & kWinDmac) && InBlock(a, DmacWindow, 0x40, offset))
+    return LoadBlock(BlockDmac, offset, 4);
+  if (W & kWinFixed) switch (address) {
+      case 0xA0702C00:
+      case 0xA05F80D0:
+      case 0xA05F6900: return *SystemRegisterCell(address);
+      case 0xA05F688C: return 0xFFFFFFFF;
+      case 0xA05F8000: return 0;
+      case 0xA05F810C: return CurrentWrapCounter();
+    }
   ReportUnmapped("ReadLongWord", address);
   return 0;
 }
 
-void WriteByteRegion(uint32_t address, uint8_t value) {
+template <uint32_t W>
+void WriteByteRoute(uint32_t address, uint8_t value) {
   uint32_t a = address & 0x0FFFFFFF, offset;
-  if (InSystemRam(a, offset)) {
+  if ((W & kWinSystemRam) && InSystemRam(a, offset)) {
     MachineMemory.SystemRam[offset] = value;
     return;
   }
-  if (ConsoleHardware() &&
-      (ConsoleBusWrite(address, 1, value) || ConsoleWrite(address, 1, value)))
+  if ((W & kWinConsole) && ConsoleHardware() &&
+      (((W & kWinConsoleBus) && ConsoleBusWrite(address, 1, value)) ||
+       ((W & kWinConsoleMap) && ConsoleWrite(address, 1, value))))
     return;
-  if (InCacheRam(address, offset)) {
+  if ((W & kWinCacheRam) && InCacheRam(address, offset)) {
     MachineMemory.CacheRam[offset] = value;
     return;
   }
-  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+  if ((W & kWinTmu) && InBlock(a, TmuWindow, 0x2C, offset)) {
     SyncLazyTimer();  // the counts so far; a started or stopped channel counts from here
     StoreBlock(BlockTmu, offset, 1, value);
     return;
   }
-  if (InBlock(a, ScifWindow, 0x24, offset)) {
+  if ((W & kWinScif) && InBlock(a, ScifWindow, 0x24, offset)) {
     StoreBlock(BlockScif, offset, 1, value);
     SerialWrite(offset, 1);
     StepAttention |= AttentionPeripheral;
@@ -399,98 +429,102 @@ void WriteByteRegion(uint32_t address, uint8_t value) {
   ReportUnmapped("WriteByte", address);
 }
 
-void WriteWordRegion(uint32_t address, uint16_t value) {
+template <uint32_t W>
+void WriteWordRoute(uint32_t address, uint16_t value) {
   uint32_t a = address & 0x0FFFFFFF, offset;
-  if (InSystemRam(a, offset)) {
+  if ((W & kWinSystemRam) && InSystemRam(a, offset)) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 2, value);
     return;
   }
-  if (ConsoleHardware() &&
-      (ConsoleBusWrite(address, 2, value) || ConsoleWrite(address, 2, value)))
+  if ((W & kWinConsole) && ConsoleHardware() &&
+      (((W & kWinConsoleBus) && ConsoleBusWrite(address, 2, value)) ||
+       ((W & kWinConsoleMap) && ConsoleWrite(address, 2, value))))
     return;
-  if (InVideoRam(address, offset)) {
+  if ((W & kWinVideoRam) && InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 2, value);
     return;
   }
-  if (InCacheRam(address, offset)) {
+  if ((W & kWinCacheRam) && InCacheRam(address, offset)) {
     StoreBytes(MachineMemory.CacheRam, CacheRamSize, offset, 2, value);
     return;
   }
-  if (InBlock(a, CcnWindow, 0x3C, offset)) {
+  if ((W & kWinCcn) && InBlock(a, CcnWindow, 0x3C, offset)) {
     StoreBlock(BlockCcn, offset, 2, value);
     return;
   }
-  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+  if ((W & kWinTmu) && InBlock(a, TmuWindow, 0x2C, offset)) {
     SyncLazyTimer();  // the counts so far; a started or stopped channel counts from here
     StoreBlock(BlockTmu, offset, 2, value);
     return;
   }
-  if (InBlock(a, BscWindow, 0x48, offset)) {
+  if ((W & kWinBsc) && InBlock(a, BscWindow, 0x48, offset)) {
     StoreBlock(BlockBsc, offset, 4, value);  // zero-extended: clears the two bytes above
     return;
   }
-  if (InBlock(a, IntcWindow, 0x0C, offset)) {
+  if ((W & kWinIntc) && InBlock(a, IntcWindow, 0x0C, offset)) {
     StoreBlock(BlockIntc, offset, 2, value);
     return;
   }
-  if (InBlock(a, ScifWindow, 0x24, offset)) {
+  if ((W & kWinScif) && InBlock(a, ScifWindow, 0x24, offset)) {
     StoreBlock(BlockScif, offset, 2, value);
     SerialWrite(offset, 2);
     StepAttention |= AttentionPeripheral;
     return;
   }
-  if (InBlock(a, CpgWindow, 0x10, offset)) {
+  if ((W & kWinCpg) && InBlock(a, CpgWindow, 0x10, offset)) {
     StoreBlock(BlockCpg, offset, 2, value);
     return;
   }
   ReportUnmapped("WriteWord", address);
 }
 
-void WriteLongWordRegion(uint32_t address, uint32_t value) {
+template <uint32_t W>
+void WriteLongWordRoute(uint32_t address, uint32_t value) {
   uint32_t a = address & 0x0FFFFFFF, offset;
-  if (InSystemRam(a, offset)) {
+  if ((W & kWinSystemRam) && InSystemRam(a, offset)) {
     StoreBytes(MachineMemory.SystemRam, SystemRamSize, offset, 4, value);
     return;
   }
-  if (ConsoleHardware() &&
-      (ConsoleBusWrite(address, 4, value) || ConsoleWrite(address, 4, value)))
+  if ((W & kWinConsole) && ConsoleHardware() &&
+      (((W & kWinConsoleBus) && ConsoleBusWrite(address, 4, value)) ||
+       ((W & kWinConsoleMap) && ConsoleWrite(address, 4, value))))
     return;
-  if (InVideoRam(address, offset)) {
+  if ((W & kWinVideoRam) && InVideoRam(address, offset)) {
     StoreBytes(MachineMemory.VideoRam, VideoRamSize, offset, 4, value);
     return;
   }
-  if (InCacheRam(address, offset)) {
+  if ((W & kWinCacheRam) && InCacheRam(address, offset)) {
     StoreBytes(MachineMemory.CacheRam, CacheRamSize, offset, 4, value);
     return;
   }
-  if (InSoundRam(address, offset)) {
+  if ((W & kWinSoundRam) && InSoundRam(address, offset)) {
     StoreBytes(MachineMemory.SoundRam, SoundRamSize, offset, 4, value);
     return;
   }
-  if (address - 0xA0A00000 < 0x00600000) return;  // discarded without a report
-  if (InBlock(a, CcnWindow, 0x3C, offset)) {
+  if ((W & kWinDiscard) && address - 0xA0A00000 < 0x00600000) return;  // discarded without a report
+  if ((W & kWinCcn) && InBlock(a, CcnWindow, 0x3C, offset)) {
     StoreBlock(BlockCcn, offset, 4, value);
     return;
   }
-  if (InBlock(a, DmacWindow, 0x40, offset)) {
+  if ((W & kWinDmac) && InBlock(a, DmacWindow, 0x40, offset)) {
     StoreBlock(BlockDmac, offset, 4, value);
     return;
   }
-  if (InBlock(a, BscWindow, 0x48, offset)) {
+  if ((W & kWinBsc) && InBlock(a, BscWindow, 0x48, offset)) {
     StoreBlock(BlockBsc, offset, 4, value);
     return;
   }
-  if (InBlock(a, TmuWindow, 0x2C, offset)) {
+  if ((W & kWinTmu) && InBlock(a, TmuWindow, 0x2C, offset)) {
     SyncLazyTimer();  // the counts so far; a started or stopped channel counts from here
     StoreBlock(BlockTmu, offset, 4, value);
     return;
   }
-  if (InBlock(address, MapleWindow, 0x90, offset)) {
+  if ((W & kWinMaple) && InBlock(address, MapleWindow, 0x90, offset)) {
     StoreBlock(BlockMaple, offset, 4, value);
     StepAttention |= AttentionPeripheral;
     return;
   }
-  if (uint32_t* cell = SystemRegisterCell(address)) {
+  if (uint32_t* cell = W & kWinCells ? SystemRegisterCell(address) : nullptr) {
     *cell = value;
     // The simple model's frame block looks at the display's enable bit only while it is
     // set: the loop schedules its next look again.
@@ -516,7 +550,8 @@ uint32_t DebuggerValue(uint32_t address, uint32_t size) {
 // ---------------------------------------------------------------------------
 // Bus map: one entry per 64 KB page of the whole address space and per model. A page
 // whose every access of a kind is a plain load or store of one buffer names that buffer;
-// the decode above serves everything else, and any access that runs past its page.
+// the entry's route serves everything else, and any access that runs past its page: the
+// decode above cut down to the windows that reach into the page.
 
 namespace {
 
@@ -545,14 +580,148 @@ constexpr PageKindInfo PageKinds[] = {
 constexpr uint32_t PageShift = 16, PageCount = 1u << (32 - PageShift);
 constexpr uint32_t PageMask = (1u << PageShift) - 1;
 
+// The window sets the pages of the two models have. Route 0 is the whole decode, for a
+// page whose set is missing here (never, the map test sees to it) and for a disabled map.
+constexpr uint32_t kRouteWindows[] = {
+    kWinAll,
+    0,  // unmapped
+    kWinSystemRam,
+    kWinCacheRam,
+    kWinBootRom,
+    kWinTmu,
+    kWinScif,
+    kWinVideoRam,
+    kWinBsc,
+    kWinSoundRam,
+    kWinCcn,
+    kWinDmac,
+    kWinDiscard,
+    kWinIntc,
+    kWinCpg,
+    kWinFixed | kWinCells,
+    kWinMaple | kWinFixed | kWinCells,
+    // The console model's.
+    kWinConsoleMap,
+    kWinSystemRam | kWinConsoleMap,
+    kWinConsoleBus | kWinConsoleMap,
+    kWinConsoleMap | kWinBootRom,
+    kWinConsoleBus | kWinTmu,
+    kWinConsoleBus | kWinConsoleMap | kWinTmu,
+    kWinConsoleMap | kWinScif,
+    kWinConsoleMap | kWinVideoRam,
+    kWinConsoleMap | kWinBsc,
+    kWinConsoleMap | kWinCcn,
+    kWinConsoleMap | kWinDmac,
+    kWinConsoleBus | kWinIntc,
+    kWinConsoleBus | kWinConsoleMap | kWinIntc,
+    kWinConsoleMap | kWinCpg,
+    kWinConsoleMap | kWinFixed | kWinCells,
+    kWinConsoleBus | kWinConsoleMap | kWinMaple | kWinFixed | kWinCells,
+};
+constexpr int kRouteCount = int(sizeof kRouteWindows / sizeof kRouteWindows[0]);
+static_assert(kRouteCount < 256);
+
+struct PageEntry {
+  uint8_t Kind;   // PageKind
+  uint8_t Route;  // index in kRouteWindows
+};
+
 // [0] the simple model, [1] the console model.
-uint8_t s_pageKinds[2][PageCount];
+PageEntry s_pages[2][PageCount];
 
 // Marks the pages whose first address lies in [first, first + size).
-void FillPages(uint8_t* map, uint64_t first, uint64_t size, PageKind kind) {
+void FillPages(PageEntry* map, uint64_t first, uint64_t size, PageKind kind) {
   uint64_t page = (first + PageMask) >> PageShift, end = (first + size + PageMask) >> PageShift;
   if (end > PageCount) end = PageCount;
-  if (page < end) std::memset(map + page, kind, size_t(end - page));
+  for (; page < end; ++page) map[page].Kind = kind;
+}
+
+// Where a window lies: at its whole address; on the low 28 bits (16 copies); on the low
+// 29 bits below the store queues (7 copies); on the low 29 bits everywhere (8 copies).
+enum WindowMatch : uint8_t { MatchWhole, MatchLow28, MatchPhysical, MatchPhysicalAll };
+
+struct WindowInfo {
+  uint32_t Window;  // kWin...
+  WindowMatch Match;
+  uint32_t Base, Size;
+  bool ConsoleOnly;
+};
+
+// Every address range a window's test of the decode accepts, for any access width (the
+// decode tests the first address only).
+constexpr WindowInfo kWindows[] = {
+    {kWinSystemRam, MatchLow28, 0x0C000000, SystemRamSize, false},
+    {kWinCacheRam, MatchWhole, CacheRamBase, CacheRamWindowSize, false},
+    {kWinBootRom, MatchLow28, 0, 0x00200000, false},
+    {kWinTmu, MatchLow28, TmuWindow, 0x31, false},
+    {kWinScif, MatchLow28, ScifWindow, 0x29, false},
+    {kWinVideoRam, MatchWhole, VideoRamBase, VideoRamSize, false},
+    {kWinBsc, MatchLow28, BscWindow, 0x49, false},
+    {kWinSoundRam, MatchWhole, SoundRamBase, SoundRamSize, false},
+    {kWinMaple, MatchWhole, MapleWindow, 0x91, false},
+    {kWinCcn, MatchLow28, CcnWindow, 0x3D, false},
+    {kWinDmac, MatchLow28, DmacWindow, 0x41, false},
+    {kWinFixed, MatchWhole, 0xA05F688C, 4, false},
+    {kWinFixed, MatchWhole, 0xA05F6900, 4, false},
+    {kWinFixed, MatchWhole, 0xA05F8000, 4, false},
+    {kWinFixed, MatchWhole, 0xA05F80D0, 4, false},
+    {kWinFixed, MatchWhole, 0xA05F810C, 4, false},
+    {kWinFixed, MatchWhole, 0xA0702C00, 4, false},
+    {kWinDiscard, MatchWhole, 0xA0A00000, 0x00600000, false},
+    {kWinIntc, MatchLow28, IntcWindow, 0x0D, false},
+    {kWinCpg, MatchLow28, CpgWindow, 0x11, false},
+    {kWinCells, MatchWhole, 0xA05F6800,
+     SystemRegisterTableBase + 4 * SystemRegisterTableSize - 0xA05F6800, false},
+    {kWinCells, MatchWhole, 0xA0702C00, 4, false},
+    // console.cpp: the timers and the interrupt controller (low 28 bits), the beam's
+    // status and timing registers, the ASIC's event registers.
+    {kWinConsoleBus, MatchLow28, TmuWindow, 0x31, true},
+    {kWinConsoleBus, MatchLow28, IntcWindow, 0x0D, true},
+    {kWinConsoleBus, MatchWhole, 0xA05F80C8, 0x18, true},
+    {kWinConsoleBus, MatchWhole, 0xA05F810C, 4, true},
+    {kWinConsoleBus, MatchPhysicalAll, 0x005F6900, 0x40, true},
+    // console_bus.cpp: memory, its mirrors and the register ranges below the store
+    // queues; the store queues, the cache arrays, the on-chip blocks and the performance
+    // counters above.
+    {kWinConsoleMap, MatchPhysical, 0x0C000000, 0x04000000, true},
+    {kWinConsoleMap, MatchPhysical, 0x04000000, VideoRamSize, true},  // 64-bit video RAM view
+    {kWinConsoleMap, MatchPhysical, 0x05000000, VideoRamSize, true},
+    {kWinConsoleMap, MatchPhysical, 0x005F6800, 0x1800, true},  // ASIC, Maple, G1/G2
+    {kWinConsoleMap, MatchPhysical, 0x005F8000, 0x2000, true},
+    {kWinConsoleMap, MatchPhysical, 0x00700000, 0x8000, true},
+    {kWinConsoleMap, MatchPhysical, 0x00710000, 0x0C, true},
+    {kWinConsoleMap, MatchWhole, 0xE0000000, 0x04000000, true},
+    {kWinConsoleMap, MatchWhole, 0xF0000000, 0x01000000, true},
+    {kWinConsoleMap, MatchWhole, 0xF4000000, 0x01000000, true},
+    {kWinConsoleMap, MatchWhole, 0xFF000040, 0xC0, true},  // performance counters
+    {kWinConsoleMap, MatchWhole, 0xFF100000, 0x40, true},
+};  // and the on-chip blocks but Maple's at their P4 addresses, for the console's map
+
+// ORs `window` into the pages that [first, first + size) reaches.
+void MarkWindow(uint32_t* windows, uint64_t first, uint64_t size, uint32_t window) {
+  for (uint64_t page = first >> PageShift; page <= (first + size - 1) >> PageShift; ++page)
+    windows[page] |= window;
+}
+
+void BuildRoutes(PageEntry* map, bool console) {
+  static uint32_t s_windows[PageCount];
+  std::memset(s_windows, 0, sizeof s_windows);
+  for (const WindowInfo& w : kWindows) {
+    if (w.ConsoleOnly && !console) continue;
+    uint64_t step = w.Match == MatchWhole   ? uint64_t(1) << 32
+                    : w.Match == MatchLow28 ? 0x10000000
+                                            : 0x20000000;
+    uint64_t end = w.Match == MatchPhysical ? 0xE0000000 : uint64_t(1) << 32;
+    for (uint64_t top = 0; top < end; top += step)
+      MarkWindow(s_windows, top + w.Base, w.Size, w.Window);
+  }
+  for (int id = 0; console && id < BlockMaple; ++id)
+    MarkWindow(s_windows, RegisterBlocks[id].Address, RegisterBlocks[id].Size, kWinConsoleMap);
+  for (uint32_t page = 0; page < PageCount; ++page) {
+    map[page].Route = 0;
+    for (int route = 1; route < kRouteCount; ++route)
+      if (kRouteWindows[route] == s_windows[page]) map[page].Route = uint8_t(route);
+  }
 }
 
 // A page's kind comes from its first address; later rules below override earlier ones,
@@ -569,10 +738,10 @@ void FillPages(uint8_t* map, uint64_t first, uint64_t size, PageKind kind) {
 void BuildBusMap() {
   static bool built = false;
   if (built) return;
-  uint8_t* simple = s_pageKinds[0];
-  uint8_t* console = s_pageKinds[1];
-  std::memset(simple, PageDecoded, PageCount);
-  std::memset(console, PageDecoded, PageCount);
+  PageEntry* simple = s_pages[0];
+  PageEntry* console = s_pages[1];
+  FillPages(simple, 0, uint64_t(1) << 32, PageDecoded);
+  FillPages(console, 0, uint64_t(1) << 32, PageDecoded);
   FillPages(simple, SoundRamBase, SoundRamSize, PageSoundRam);
   FillPages(simple, VideoRamBase, VideoRamSize, PageVideoRam);
   FillPages(console, SoundRamBase, SoundRamSize, PageSoundRam);
@@ -586,6 +755,8 @@ void BuildBusMap() {
     FillPages(simple, top + SystemRamBase, SystemRamSize, PageSystemRam);
     FillPages(console, top + SystemRamBase, SystemRamSize, PageSystemRam);
   }
+  BuildRoutes(simple, false);
+  BuildRoutes(console, true);
   built = true;
 }
 
@@ -593,60 +764,106 @@ void BuildBusMap() {
 
 uint8_t BusMapPageKind(bool console, uint32_t page) {
   BuildBusMap();
-  return s_pageKinds[console][page & (PageCount - 1)];
+  return s_pages[console][page & (PageCount - 1)].Kind;
+}
+
+uint8_t BusMapPageRoute(bool console, uint32_t page) {
+  BuildBusMap();
+  return s_pages[console][page & (PageCount - 1)].Route;
+}
+
+void SetBusMapPageRoute(bool console, uint32_t page, uint8_t route) {
+  BuildBusMap();
+  if (route < kRouteCount) s_pages[console][page & (PageCount - 1)].Route = route;
 }
 
 namespace {
 
-// The host byte of a direct access of `width` bytes, or null.
+// The routes' routines by route, for each access.
+template <size_t... I>
+struct RouteTables {
+  static constexpr uint8_t (*ReadByte[])(uint32_t) = {&ReadByteRoute<kRouteWindows[I]>...};
+  static constexpr uint16_t (*ReadWord[])(uint32_t) = {&ReadWordRoute<kRouteWindows[I]>...};
+  static constexpr uint32_t (*ReadLong[])(uint32_t) = {&ReadLongWordRoute<kRouteWindows[I]>...};
+  static constexpr void (*WriteByte[])(uint32_t, uint8_t) = {&WriteByteRoute<kRouteWindows[I]>...};
+  static constexpr void (*WriteWord[])(uint32_t, uint16_t) = {&WriteWordRoute<kRouteWindows[I]>...};
+  static constexpr void (*WriteLong[])(uint32_t,
+                                       uint32_t) = {&WriteLongWordRoute<kRouteWindows[I]>...};
+};
+template <size_t... I>
+constexpr RouteTables<I...> MakeRouteTables(std::index_sequence<I...>) {
+  return {};
+}
+using Routes = decltype(MakeRouteTables(std::make_index_sequence<kRouteCount>()));
+
+// The page's entry; with the map off, the whole decode for every page.
+inline PageEntry PageOf(uint32_t address) {
+  if (!BusMapEnabled) return PageEntry{PageDecoded, 0};
+  return s_pages[ConsoleHardware()][address >> PageShift];
+}
+
+// The host byte of a direct access of `width` bytes on `page`, or null.
 template <uint8_t Kind, uint32_t Width>
-inline uint8_t* MappedPointer(uint32_t address) {
-  if (!BusMapEnabled) return nullptr;
-  const PageKindInfo& page = PageKinds[s_pageKinds[ConsoleHardware()][address >> PageShift]];
-  if (!(page.Direct & Kind) || (address & PageMask) > PageMask + 1 - Width) return nullptr;
-  return MachineMemory.*page.Buffer + (address & page.Mask);
+inline uint8_t* MappedPointer(PageEntry page, uint32_t address) {
+  const PageKindInfo& kind = PageKinds[page.Kind];
+  if (!(kind.Direct & Kind) || (address & PageMask) > PageMask + 1 - Width) return nullptr;
+  return MachineMemory.*kind.Buffer + (address & kind.Mask);
 }
 
 template <class T, uint8_t Kind>
-inline bool MappedLoad(uint32_t address, T& value) {
-  const uint8_t* p = MappedPointer<Kind, sizeof(T)>(address);
+inline bool MappedLoad(PageEntry page, uint32_t address, T& value) {
+  const uint8_t* p = MappedPointer<Kind, sizeof(T)>(page, address);
   if (!p) return false;
   std::memcpy(&value, p, sizeof(T));
   return true;
 }
 
 template <class T, uint8_t Kind>
-inline bool MappedStore(uint32_t address, T value) {
-  uint8_t* p = MappedPointer<Kind, sizeof(T)>(address);
+inline bool MappedStore(PageEntry page, uint32_t address, T value) {
+  uint8_t* p = MappedPointer<Kind, sizeof(T)>(page, address);
   if (!p) return false;
   std::memcpy(p, &value, sizeof(T));
   return true;
 }
 
 uint8_t ReadByteMapped(uint32_t address) {
+  PageEntry page = PageOf(address);
   uint8_t value;
-  return MappedLoad<uint8_t, MapReadByte>(address, value) ? value : ReadByteRegion(address);
+  return MappedLoad<uint8_t, MapReadByte>(page, address, value)
+             ? value
+             : Routes::ReadByte[page.Route](address);
 }
 uint16_t ReadWordMapped(uint32_t address) {
+  PageEntry page = PageOf(address);
   uint16_t value;
-  return MappedLoad<uint16_t, MapReadWord>(address, value) ? value : ReadWordRegion(address);
+  return MappedLoad<uint16_t, MapReadWord>(page, address, value)
+             ? value
+             : Routes::ReadWord[page.Route](address);
 }
 uint32_t ReadLongWordMapped(uint32_t address) {
+  PageEntry page = PageOf(address);
   uint32_t value;
-  return MappedLoad<uint32_t, MapReadLong>(address, value) ? value : ReadLongWordRegion(address);
+  return MappedLoad<uint32_t, MapReadLong>(page, address, value)
+             ? value
+             : Routes::ReadLong[page.Route](address);
 }
 void WriteByteMapped(uint32_t address, uint8_t value) {
-  if (!MappedStore<uint8_t, MapWriteByte>(address, value)) WriteByteRegion(address, value);
+  PageEntry page = PageOf(address);
+  if (!MappedStore<uint8_t, MapWriteByte>(page, address, value))
+    Routes::WriteByte[page.Route](address, value);
 }
 void WriteWordMapped(uint32_t address, uint16_t value) {
-  if (!MappedStore<uint16_t, MapWriteWord>(address, value)) WriteWordRegion(address, value);
+  PageEntry page = PageOf(address);
+  if (!MappedStore<uint16_t, MapWriteWord>(page, address, value))
+    Routes::WriteWord[page.Route](address, value);
 }
 void WriteLongWordMapped(uint32_t address, uint32_t value) {
-  if (!MappedStore<uint32_t, MapWriteLong>(address, value)) WriteLongWordRegion(address, value);
+  PageEntry page = PageOf(address);
+  if (!MappedStore<uint32_t, MapWriteLong>(page, address, value))
+    Routes::WriteLong[page.Route](address, value);
 }
 
 }  // namespace
-
 bool BusMapEnabled = true;
 
 // The slow paths stay out of line: inlined into the run loop or the handlers, their

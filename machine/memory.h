@@ -208,6 +208,11 @@ extern bool BusMapEnabled;
 // buffer serves which direct accesses there (0: every access decoded, 1 system RAM,
 // 2 video RAM by word and long word, 3 video RAM, 4 sound RAM long-word writes).
 uint8_t BusMapPageKind(bool console, uint32_t page);
+// The route of page `page`: which routine serves the accesses its kind leaves to the
+// decode, one for each set of windows the model has in a page (0: the whole decode).
+// Tests name another one to see that a wrong route shows.
+uint8_t BusMapPageRoute(bool console, uint32_t page);
+void SetBusMapPageRoute(bool console, uint32_t page, uint8_t route);
 
 // The bus as an instruction fetch sees it: never watched.
 uint16_t FetchWordSlow(uint32_t address);
