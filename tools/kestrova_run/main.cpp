@@ -83,6 +83,8 @@ const char kUsage[] =
     "                            has no authentication, whoever reaches the port controls\n"
     "                            the program\n"
     "  --hardware simple|console the machine model (default: HardwareModel of the settings)\n"
+    "  --per-step                run every instruction through the step-by-step path, without\n"
+    "                            decoded blocks (the same results, slower)\n"
     "  --serial-out FILE         bytes the serial port sends go to FILE ('-': standard\n"
     "                            output, unbuffered; debug lines then go to standard error)\n"
     "  --serial-in FILE          the serial port receives FILE ('-': standard input)\n"
@@ -114,6 +116,7 @@ struct Options {
   uint64_t MaxSteps = 0;
   std::string SettingsFile;
   bool Quiet = false;
+  bool PerStep = false;  // no decoded blocks
   std::string Disassemble;  // FILE@ADDR
   std::string DumpFrame;
   std::string Plugin;
@@ -214,6 +217,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return Fail("%s needs %s", name, file->Needs);
     } else if (arg == "--quiet") {
       o.Quiet = true;
+    } else if (arg == "--per-step") {
+      o.PerStep = true;
     } else if (arg == "--serial-pty") {
       o.SerialPty = true;
     } else if (arg == "--accept-invalid-header") {
@@ -568,6 +573,7 @@ int main(int argc, char** argv) {
   Settings.DumpOnLimit = 0;
   Settings.LimitDebugOutput = 1;
   if (!options.Hardware.empty()) Settings.HardwareModel = options.Hardware;
+  if (options.PerStep) BlockDispatchEnabled = false;
 
   BuildDecodeTables();
   if (!AllocateMachineMemory()) return kExitMachineError;
