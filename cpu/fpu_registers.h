@@ -33,7 +33,8 @@ constexpr uint32_t SingleQuietNan = 0x7FBFFFFF;
 constexpr uint64_t DoubleQuietNan = 0x7FF7FFFFFFFFFFFFull;
 
 // The bank named FR0-FR15, and the other one (XF0-XF15).
-inline uint32_t* FpuBank() { return CpuState.FR[(CpuState.FPSCR >> 21) & 1]; }
+inline uint32_t* FpuBank(uint32_t fpscr) { return CpuState.FR[(fpscr >> 21) & 1]; }
+inline uint32_t* FpuBank() { return FpuBank(CpuState.FPSCR); }
 inline uint32_t* FpuOtherBank() { return CpuState.FR[((CpuState.FPSCR >> 21) & 1) ^ 1]; }
 
 // A pair FRk:FRk+1 (k even) as one 64-bit value, high word in FRk.

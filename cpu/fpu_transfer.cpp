@@ -11,101 +11,106 @@ namespace {
 // In the pair forms of FMOV a register operand is a pair field with a bank bit below it:
 // bits 11-9 and bit 8 for the destination, bits 7-5 and bit 4 for the source.
 // Bank bit 1 names the XD pair of the other bank.
-uint32_t* PairBank(uint32_t field) { return (field & 1) ? FpuOtherBank() : FpuBank(); }
+inline uint32_t* PairOperand(uint32_t fpscr, uint32_t field) {
+  return CpuState.FR[((fpscr >> 21) ^ field) & 1] + (field & 14);
+}
 
-bool PairMoves() { return CpuState.FPSCR & FpscrSz; }
+inline bool PairMoves(uint32_t fpscr) { return fpscr & FpscrSz; }
 
 // The lower-numbered register goes with the lower address: FR2p (or XF2p) at a,
 // FR2p+1 at a + 4.
-void LoadPair(uint32_t field, uint32_t address) {
-  uint32_t* bank = PairBank(field);
-  uint32_t k = field & 14;
-  bank[k] = ReadLongWord(address);
-  bank[k + 1] = ReadLongWord(address + 4);
+[[gnu::noinline]] void LoadPair(uint32_t* pair, uint32_t address) {
+  pair[0] = ReadLongWord(address);
+  pair[1] = ReadLongWord(address + 4);
 }
 
-void StorePair(uint32_t field, uint32_t address) {
-  const uint32_t* bank = PairBank(field);
-  uint32_t k = field & 14;
-  WriteLongWord(address, bank[k]);
-  WriteLongWord(address + 4, bank[k + 1]);
+[[gnu::noinline]] void StorePair(const uint32_t* pair, uint32_t address) {
+  uint32_t low = pair[1];
+  WriteLongWord(address, pair[0]);
+  WriteLongWord(address + 4, low);
 }
 
 }  // namespace
 
 KESTROVA_HANDLER(FmovRegister) {
-  if (PairMoves()) {
-    uint32_t n = OpN(op), m = OpM(op);
-    const uint32_t* from = PairBank(m);
-    uint32_t* to = PairBank(n);
-    uint32_t high = from[m & 14], low = from[(m & 14) + 1];
-    to[n & 14] = high;
-    to[(n & 14) + 1] = low;
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
+    const uint32_t* from = PairOperand(fpscr, OpM(op));
+    uint32_t* to = PairOperand(fpscr, OpN(op));
+    uint32_t high = from[0], low = from[1];
+    to[0] = high;
+    to[1] = low;
   } else {
-    uint32_t* bank = FpuBank();
+    uint32_t* bank = FpuBank(fpscr);
     bank[OpN(op)] = bank[OpM(op)];
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovLoad) {
-  if (PairMoves()) {
-    LoadPair(OpN(op), Rm(op, r));
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
+    LoadPair(PairOperand(fpscr, OpN(op)), Rm(op, r));
   } else {
-    FpuBank()[OpN(op)] = ReadLongWord(Rm(op, r));
+    FpuBank(fpscr)[OpN(op)] = ReadLongWord(Rm(op, r));
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovLoadIndexed) {
   uint32_t address = R0(r) + Rm(op, r);
-  if (PairMoves()) {
-    LoadPair(OpN(op), address);
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
+    LoadPair(PairOperand(fpscr, OpN(op)), address);
   } else {
-    FpuBank()[OpN(op)] = ReadLongWord(address);
+    FpuBank(fpscr)[OpN(op)] = ReadLongWord(address);
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovLoadPostIncrement) {
   uint32_t& base = Rm(op, r);
-  if (PairMoves()) {
-    LoadPair(OpN(op), base);
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
+    LoadPair(PairOperand(fpscr, OpN(op)), base);
     base += 8;
   } else {
-    FpuBank()[OpN(op)] = ReadLongWord(base);
+    FpuBank(fpscr)[OpN(op)] = ReadLongWord(base);
     base += 4;
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStore) {
-  if (PairMoves()) {
-    StorePair(OpM(op), Rn(op, r));
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
+    StorePair(PairOperand(fpscr, OpM(op)), Rn(op, r));
   } else {
-    WriteLongWord(Rn(op, r), FpuBank()[OpM(op)]);
+    WriteLongWord(Rn(op, r), FpuBank(fpscr)[OpM(op)]);
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStoreIndexed) {
   uint32_t address = R0(r) + Rn(op, r);
-  if (PairMoves()) {
-    StorePair(OpM(op), address);
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
+    StorePair(PairOperand(fpscr, OpM(op)), address);
   } else {
-    WriteLongWord(address, FpuBank()[OpM(op)]);
+    WriteLongWord(address, FpuBank(fpscr)[OpM(op)]);
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStorePreDecrement) {
   uint32_t& base = Rn(op, r);
-  if (PairMoves()) {
+  uint32_t fpscr = CpuState.FPSCR;
+  if (PairMoves(fpscr)) {
     base -= 8;
-    StorePair(OpM(op), base);
+    StorePair(PairOperand(fpscr, OpM(op)), base);
   } else {
     base -= 4;
-    WriteLongWord(base, FpuBank()[OpM(op)]);
+    WriteLongWord(base, FpuBank(fpscr)[OpM(op)]);
   }
   NextInstruction();
 }
