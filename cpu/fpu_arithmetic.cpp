@@ -456,26 +456,44 @@ inline bool FastDoubleSum(uint32_t* dst, double x, double y) {
   return true;
 }
 
+// Trailing zeros of a normal double's 53-bit significand.
+inline int SignificandTrailingZeros(uint64_t bits) {
+  return std::countr_zero(bits | (DoubleFraction + 1));
+}
+
 // The 106-bit product of the significands keeps 53 bits; exact when the rest is zero.
+// Its odd part, the product of the operands' odd parts, has as many bits as theirs
+// together or one fewer: the trailing zeros of the significands settle all but one count.
 inline bool FastDoubleProduct(uint32_t* dst, uint64_t a, uint64_t b) {
   double p = DoubleValue(a) * DoubleValue(b);
   uint64_t result = std::bit_cast<uint64_t>(p);
   if (!IsNormalDouble(uint32_t(result >> 32))) return false;
-  u128 mag = u128(Significand(a)) * Significand(b);
-  int dropped = 52 + int(mag >> 105);
-  if (uint64_t(mag) & ((uint64_t(1) << dropped) - 1)) Fpscr() |= FpuInexact;
+  int zeros = SignificandTrailingZeros(a) + SignificandTrailingZeros(b);
+  bool exact = zeros >= 53;
+  if (zeros == 52) {
+    u128 mag = u128(Significand(a)) * Significand(b);
+    int dropped = 52 + int(mag >> 105);
+    exact = !(uint64_t(mag) & ((uint64_t(1) << dropped) - 1));
+  }
+  if (!exact) Fpscr() |= FpuInexact;
   WritePair(dst, 0, result);
   return true;
 }
 
-// Exact when quotient x divisor, in integers, equals the dividend.
+// Exact when quotient x divisor, in integers, equals the dividend. Then the odd part of
+// the dividend is the product of the quotient's and the divisor's: it has at least one
+// bit fewer than those two together, which most inexact quotients fail.
 inline bool FastDoubleQuotient(uint32_t* dst, uint64_t a, uint64_t b) {
   double q = DoubleValue(a) / DoubleValue(b);
   uint64_t result = std::bit_cast<uint64_t>(q);
   if (!IsNormalDouble(uint32_t(result >> 32))) return false;
-  int shift = Exponent(a) - Exponent(result) - Exponent(b);
-  bool exact = shift >= 0 && shift < 75 &&
-               u128(Significand(result)) * Significand(b) == u128(Significand(a)) << shift;
+  bool exact = false;
+  if (SignificandTrailingZeros(result) + SignificandTrailingZeros(b) >=
+      SignificandTrailingZeros(a) + 52) {
+    int shift = Exponent(a) - Exponent(result) - Exponent(b);
+    exact = shift >= 0 && shift < 75 &&
+            u128(Significand(result)) * Significand(b) == u128(Significand(a)) << shift;
+  }
   if (!exact) Fpscr() |= FpuInexact;
   WritePair(dst, 0, result);
   return true;

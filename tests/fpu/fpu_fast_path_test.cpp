@@ -166,38 +166,55 @@ TEST_F(FpuFastPathTest, FastPathsMatchTheGeneralCode) {
 }
 
 // Exact values just below the smallest normal that round up to it: the result is
-// normal, but the value is not, and it is inexact; the fast paths must say so too. Also
-// a product of normals onto a zero and zero factors, which are exact. DN is set (it
+// normal, but the value is not, and it is inexact; the fast paths must say so too. Zero
+// factors and a product of normals onto a zero, which are exact, and a double product
+// whose significands' trailing zeros leave its exactness to the carry. DN is set (it
 // changes nothing here): with FPSCR 0 the fast paths cannot be turned off.
 TEST_F(FpuFastPathTest, EdgesOfTheFastPathsMatchTheGeneralCode) {
   constexpr uint32_t BelowOne = 0x3F7FFFFF, MinNormal = 0x00800000;
   struct Case {
     const char* Name;
     uint16_t Base;
-    uint32_t Fr0, Fr2, Fr4, Result, Flags;
+    bool Pair;
+    uint32_t Fr0;
+    uint64_t Fr2, Fr4, Result;
+    uint32_t Flags;
   } cases[] = {
-      {"FMUL (1 - 2^-24) x 2^-126", FMUL, 0, BelowOne, MinNormal, MinNormal, Inexact},
-      {"FMUL -(1 - 2^-24) x 2^-126", FMUL, 0, BelowOne | NZero, MinNormal, MinNormal | NZero,
+      {"FMUL (1 - 2^-24) x 2^-126", FMUL, false, 0, BelowOne, MinNormal, MinNormal, Inexact},
+      {"FMUL -(1 - 2^-24) x 2^-126", FMUL, false, 0, BelowOne | NZero, MinNormal,
+       MinNormal | NZero, Inexact},
+      {"FMUL 0 x -3", FMUL, false, 0, PZero, Three | NZero, NZero, 0},
+      {"FMAC (1 - 2^-24) x 2^-126 + 0", FMAC, false, BelowOne, PZero, MinNormal, MinNormal,
        Inexact},
-      {"FMUL 0 x -3", FMUL, 0, PZero, Three | NZero, NZero, 0},
-      {"FMAC (1 - 2^-24) x 2^-126 + 0", FMAC, BelowOne, PZero, MinNormal, MinNormal, Inexact},
-      {"FMAC (1 - 2^-24) x 2^-126 - 0", FMAC, BelowOne, NZero, MinNormal, MinNormal, Inexact},
-      {"FMAC 2 x 3 + 0", FMAC, Two, PZero, Three, 0x40C00000, 0},
-      {"FMAC -0 x 3 + 0", FMAC, NZero, PZero, Three, NZero, 0},
-      {"FMAC 0 x 3 + 1", FMAC, PZero, One, Three, One, 0},
+      {"FMAC (1 - 2^-24) x 2^-126 - 0", FMAC, false, BelowOne, NZero, MinNormal, MinNormal,
+       Inexact},
+      {"FMAC 2 x 3 + 0", FMAC, false, Two, PZero, Three, 0x40C00000, 0},
+      {"FMAC -0 x 3 + 0", FMAC, false, NZero, PZero, Three, NZero, 0},
+      {"FMAC 0 x 3 + 1", FMAC, false, PZero, One, Three, One, 0},
+      {"FMUL.D 1.5 x (2 - 2^-51)", FMUL, true, 0, 0x3FF8000000000000, 0x3FFFFFFFFFFFFFFE,
+       0x4007FFFFFFFFFFFE, Inexact},
+      {"FMUL.D 1.5 x (1 + 2^-51)", FMUL, true, 0, 0x3FF8000000000000, 0x3FF0000000000002,
+       0x3FF8000000000003, 0},
   };
   for (const Case& c : cases) {
-    uint32_t registers[16] = {};
-    registers[0] = c.Fr0;
-    registers[2] = c.Fr2;
-    registers[4] = c.Fr4;
+    uint32_t fpscr = DN | (c.Pair ? PR : 0);
+    CpuState.FPSCR = fpscr;
+    std::fill(&FR(0), &FR(0) + 16, 0);
+    FR(0) = c.Fr0;
+    SetOperand(2, c.Fr2, c.Pair);
+    SetOperand(4, c.Fr4, c.Pair);
+    uint32_t registers[16];
+    std::copy(&FR(0), &FR(0) + 16, registers);
     uint16_t word = Word(c.Base, 2, 4);
-    State general = RunOnce(word, DN, registers, false);
-    State fast = RunOnce(word, DN, registers, true);
-    EXPECT_EQ(general.Registers[2], c.Result) << c.Name;
+    State general = RunOnce(word, fpscr, registers, false);
+    State fast = RunOnce(word, fpscr, registers, true);
+    uint64_t result = c.Pair ? uint64_t(general.Registers[2]) << 32 | general.Registers[3]
+                             : general.Registers[2];
+    EXPECT_EQ(result, c.Result) << c.Name;
     EXPECT_EQ(general.Fpscr & CauseAndFlags, c.Flags) << c.Name;
-    EXPECT_TRUE(fast == general) << c.Name << std::hex << ": fast " << fast.Registers[2] << " / "
-                                 << fast.Fpscr << ", general " << general.Registers[2] << " / "
+    EXPECT_TRUE(fast == general) << c.Name << std::hex << ": fast " << fast.Registers[2] << ":"
+                                 << fast.Registers[3] << " / " << fast.Fpscr << ", general "
+                                 << general.Registers[2] << ":" << general.Registers[3] << " / "
                                  << general.Fpscr;
   }
 }
