@@ -852,6 +852,12 @@ bool CompareOperands(const BlockOp* op, bool quietIsInvalid, double& x, double& 
   bool pair = PairMode();
   uint32_t* n = RegisterN(op, pair);
   uint32_t* m = RegisterM(op, pair);
+  // Zeros and normal singles, the common case, compare as they are.
+  if (!pair && IsZeroOrNormal(*n) && IsZeroOrNormal(*m)) {
+    x = SingleValue(*n);
+    y = SingleValue(*m);
+    return true;
+  }
   FpuClass cn = Classify(n, pair), cm = Classify(m, pair);
   bool signalling = cn == ClassSignallingNan || cm == ClassSignallingNan;
   bool quiet = cn == ClassQuietNan || cm == ClassQuietNan;
