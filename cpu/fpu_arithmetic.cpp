@@ -852,10 +852,15 @@ bool CompareOperands(const BlockOp* op, bool quietIsInvalid, double& x, double& 
   bool pair = PairMode();
   uint32_t* n = RegisterN(op, pair);
   uint32_t* m = RegisterM(op, pair);
-  // Zeros and normal singles, the common case, compare as they are.
+  // Zeros and normal singles, and normal doubles, the common cases, compare as they are.
   if (!pair && IsZeroOrNormal(*n) && IsZeroOrNormal(*m)) {
     x = SingleValue(*n);
     y = SingleValue(*m);
+    return true;
+  }
+  if (pair && IsNormalDouble(n[0]) && IsNormalDouble(m[0])) {
+    x = DoubleValue(ReadPair(n, 0));
+    y = DoubleValue(ReadPair(m, 0));
     return true;
   }
   FpuClass cn = Classify(n, pair), cm = Classify(m, pair);
