@@ -261,7 +261,7 @@ void ConsoleOpenDisassembly() {
 
 void ConsoleSetBreakpoint(const DebugConsoleRecord& console) {
   const uint32_t address = AddressEditValue(Head(console.BreakpointText, ConsoleAddressLength));
-  BreakpointAddress.store(address);
+  SetBreakpointAddress(address);
   // Written into the list directly: not counted as a debug line and never scrolled to.
   char line[32];
   snprintf(line, sizeof line, ">breakpoint 0x%08X", address);

@@ -54,7 +54,7 @@ const ThreadedHandler kThreadedHandlers[] = {
 // whether it has a delay slot. Found when the word is first decoded.
 struct WordInfo {
   OpcodeHandler Threaded, Last;
-  bool EndsBlock, HasDelaySlot;
+  bool EndsBlock, HasDelaySlot, ChangesBank;
 };
 WordInfo s_wordInfo[65536];
 
@@ -86,13 +86,14 @@ const WordInfo& InfoOfWord(uint32_t opcode) {
   info = {e->Threaded, e->Last,
           AnyOf(h, {Bt, Bf, Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS, Trapa, LdcSr, LdcLSr,
                     Sleep, UnhandledInstruction}),
-          AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS})};
+          AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS}),
+          AnyOf(h, {LdcSr, LdcLSr, Rte, Trapa})};
   return info;
 }
 
 // The empty table entry: its line is the spare one whose generation stays 0, so it
 // matches no PC and the lookup needs no null test.
-DecodedBlock s_noBlock{1, 1, CodeLineCount, 0, nullptr};
+DecodedBlock s_noBlock{1, 1, CodeLineCount, 0, 0, nullptr};
 
 constexpr uint32_t kBlockPoolSize = 1u << 16;
 constexpr uint32_t kOpPoolSize = 1u << 19;
@@ -146,8 +147,9 @@ void CodeLineWritten(uint32_t line) {
 const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
   uint32_t offset = SystemRamOffset(pc);
   // Those addresses and the set's are checked by the per-step path.
+  const uint32_t breakpoint = BreakpointAddress.load(std::memory_order_relaxed);
   if (offset >= SystemRamSize || (pc & 1) || pc == BiosCallAddress || pc == ProgramExitAddress ||
-      (breakpointSet && BreakpointSetContains(pc)))
+      pc == breakpoint || (breakpointSet && BreakpointSetContains(pc)))
     return nullptr;
   if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 1 > kOpPoolSize)
     FlushDecodedBlocks();
@@ -182,13 +184,15 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
     if (count == kMaxBlockLength) break;
     uint32_t next = pc + 2 * count;
     if (((at + 2) >> CodeLineShift) != line || next == BiosCallAddress ||
-        next == ProgramExitAddress || (breakpointSet && BreakpointSetContains(next)))
+        next == ProgramExitAddress || next == breakpoint ||
+        (breakpointSet && BreakpointSetContains(next)))
       break;
   }
   ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
   s_opsUsed += count;
   DecodedBlock* b = &s_blockPool[s_blocksUsed++];
-  *b = {pc, CodeLineGeneration[line], line, count, ops};
+  *b = {pc, CodeLineGeneration[line], line, uint16_t(count),
+        uint8_t(InfoOfWord(ops[count - 1].Opcode).ChangesBank), ops};
   CodeLineMarks[line] = 1;
   uint32_t end = offset + 2 * (count + ops[count - 1].SlotFollows) - 1;
   for (uint32_t chunk = offset >> CodeChunkShift; chunk <= end >> CodeChunkShift; ++chunk)

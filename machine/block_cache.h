@@ -15,7 +15,8 @@ struct DecodedBlock {
   uint32_t Pc;
   uint32_t Generation;  // of its code line when it was decoded
   uint32_t Line;        // code line (system RAM offset >> CodeLineShift)
-  uint32_t Count;       // instructions, 1..kMaxBlockLength
+  uint16_t Count;       // instructions, 1..kMaxBlockLength
+  uint8_t ChangesBank;  // the last instruction may change SR.RB
   // Count instructions (and a branch's decoded slot after them). Each op's handler runs
   // its instruction and, unless it left StepAttention set, counts the step in LoopSteps
   // and goes on to the next op by a tail call; the last op's returns to the loop, which
@@ -37,9 +38,10 @@ OpcodeHandler LastHandlerOf(uint32_t opcode);
 // Drops every decoded block (a thread starts, or memory changed behind the CPU's back).
 void FlushDecodedBlocks();
 // Decodes the block at `pc` and enters it in the table; null when PC is not in system
-// RAM, is odd, or is the BIOS-call or the exit address, or (with `breakpointSet`) an
-// address of the breakpoint set: those take the per-step path. A block also ends before
-// any of those addresses.
+// RAM, is odd, or is the BIOS-call or the exit address, the breakpoint, or (with
+// `breakpointSet`) an address of the breakpoint set: those take the per-step path. A
+// block also ends before any of those addresses. A new breakpoint drops every block
+// (SetBreakpointAddress).
 const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet);
 
 // The block at `pc`: the table's when it is still valid, otherwise decoded afresh.

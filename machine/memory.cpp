@@ -1,6 +1,7 @@
 #include "machine/memory.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "cpu/cpu_state.h"
 #include "machine/console.h"
@@ -259,6 +260,42 @@ uint8_t* RegionPointer(uint32_t address, uint32_t size) {
 
 namespace {
 
+// "UMA: <routine>(): PC: 0x%08X Addr: 0x%08X", composed by hand: a program that polls
+// an unmapped address prints one line per access.
+template <size_t N>
+inline char* PutText(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+
+// Eight upper-case hex digits, the nibbles spread into bytes and turned into digits
+// all at once.
+inline char* PutHex8(char* p, uint32_t value) {
+  uint64_t x = value;
+  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
+  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
+  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);  // byte i: nibble i
+  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  x = __builtin_bswap64(x + 0x3030303030303030ull + letters * 7);
+  std::memcpy(p, &x, 8);
+  return p + 8;
+}
+
+template <size_t N>
+[[gnu::noinline]] void ReportUnmapped([[maybe_unused]] const char (&routine)[N],
+                                      [[maybe_unused]] uint32_t address) {
+#ifndef KESTROVA_RELEASE
+  char line[64 + N];
+  char* p = PutText(line, "UMA: ");
+  p = PutText(p, routine);
+  p = PutText(p, "(): PC: 0x");
+  p = PutHex8(p, CpuState.PC);
+  p = PutText(p, " Addr: 0x");
+  p = PutHex8(p, address);
+  DebugPrintText(line, size_t(p - line));
+#endif
+}
+
 uint8_t ReadByteRegion(uint32_t address) {
   uint32_t a = address & 0x0FFFFFFF, offset;
   if (InSystemRam(a, offset)) return MachineMemory.SystemRam[offset];
@@ -272,7 +309,7 @@ uint8_t ReadByteRegion(uint32_t address) {
     return uint8_t(LoadBlock(BlockTmu, offset, 1));
   }
   if (InBlock(a, ScifWindow, 0x28, offset)) return uint8_t(LoadBlock(BlockScif, offset, 1));
-  DebugPrint("UMA: ReadByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("ReadByte", address);
   return 0;
 }
 
@@ -294,7 +331,7 @@ uint16_t ReadWordRegion(uint32_t address) {
   if (a <= 0x001FFFFF) return uint16_t(BootRomRead(a, 2));
   if (InBlock(a, BscWindow, 0x48, offset)) return uint16_t(LoadBlock(BlockBsc, offset, 2));
   if (InBlock(a, ScifWindow, 0x24, offset)) return uint16_t(LoadBlock(BlockScif, offset, 2));
-  DebugPrint("UMA: ReadWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("ReadWord", address);
   return 0;
 }
 
@@ -331,7 +368,7 @@ uint32_t ReadLongWordRegion(uint32_t address) {
     case 0xA05F8000: return 0;
     case 0xA05F810C: return CurrentWrapCounter();
   }
-  DebugPrint("UMA: ReadLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("ReadLongWord", address);
   return 0;
 }
 
@@ -359,7 +396,7 @@ void WriteByteRegion(uint32_t address, uint8_t value) {
     StepAttention |= AttentionPeripheral;
     return;
   }
-  DebugPrint("UMA: WriteByte(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("WriteByte", address);
 }
 
 void WriteWordRegion(uint32_t address, uint16_t value) {
@@ -406,7 +443,7 @@ void WriteWordRegion(uint32_t address, uint16_t value) {
     StoreBlock(BlockCpg, offset, 2, value);
     return;
   }
-  DebugPrint("UMA: WriteWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("WriteWord", address);
 }
 
 void WriteLongWordRegion(uint32_t address, uint32_t value) {
@@ -460,7 +497,7 @@ void WriteLongWordRegion(uint32_t address, uint32_t value) {
     if (cell == &DisplayModeConfigCell() && !ConsoleHardware()) StepAttention |= AttentionEvents;
     return;
   }
-  DebugPrint("UMA: WriteLongWord(): PC: 0x%08X Addr: 0x%08X", CpuState.PC, address);
+  ReportUnmapped("WriteLongWord", address);
 }
 
 // The value a watched write replaces, read without side effects.
@@ -511,40 +548,55 @@ constexpr uint32_t PageMask = (1u << PageShift) - 1;
 // [0] the simple model, [1] the console model.
 uint8_t s_pageKinds[2][PageCount];
 
-PageKind SimplePageKind(uint32_t address) {
-  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
-  if (address - VideoRamBase < VideoRamSize) return PageVideoRam;
-  if (address - SoundRamBase < SoundRamSize) return PageSoundRam;
-  return PageDecoded;
+// Marks the pages whose first address lies in [first, first + size).
+void FillPages(uint8_t* map, uint64_t first, uint64_t size, PageKind kind) {
+  uint64_t page = (first + PageMask) >> PageShift, end = (first + size + PageMask) >> PageShift;
+  if (end > PageCount) end = PageCount;
+  if (page < end) std::memset(map + page, kind, size_t(end - page));
 }
 
-// Beyond the simple map: system RAM repeated over its 64 MB area and the 32-bit video
-// RAM view, under any top bits below the store queues. The pages of the interrupt
-// controller's and the timers' windows (low 28 bits) inside the repeats are decoded:
-// the console's clocked registers see those accesses first. Sound RAM is not the
-// console model's, so its long-word writes reach the simple map.
-PageKind ConsolePageKind(uint32_t address) {
-  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return PageSystemRam;
-  uint32_t low = address & 0x0FFF0000;
-  if (low == (IntcWindow & 0x0FFF0000) || low == (TmuWindow & 0x0FFF0000)) return PageDecoded;
-  if (address < 0xE0000000) {
-    uint32_t physical = address & 0x1FFFFFFF;
-    if (physical - 0x0C000000 < 0x04000000) return PageSystemRam;
-    if (physical - 0x05000000 < VideoRamSize) return PageVideoRamAll;
-  }
-  if (address - SoundRamBase < SoundRamSize) return PageSoundRam;
-  return PageDecoded;
-}
-
+// A page's kind comes from its first address; later rules below override earlier ones,
+// the order of precedence reversed.
+//
+// The simple model: system RAM under every top nibble (matched on the low 28 bits),
+// before video RAM and sound RAM at their whole addresses.
+//
+// The console model, beyond that: system RAM repeated over its 64 MB area and the
+// 32-bit video RAM view, under any top bits below the store queues. The pages of the
+// interrupt controller's and the timers' windows (low 28 bits) inside the repeats are
+// decoded: the console's clocked registers see those accesses first. Sound RAM is not
+// the console model's, so its long-word writes reach the simple map.
 void BuildBusMap() {
   static bool built = false;
   if (built) return;
-  for (uint32_t page = 0; page < PageCount; ++page) {
-    s_pageKinds[0][page] = SimplePageKind(page << PageShift);
-    s_pageKinds[1][page] = ConsolePageKind(page << PageShift);
+  uint8_t* simple = s_pageKinds[0];
+  uint8_t* console = s_pageKinds[1];
+  std::memset(simple, PageDecoded, PageCount);
+  std::memset(console, PageDecoded, PageCount);
+  FillPages(simple, SoundRamBase, SoundRamSize, PageSoundRam);
+  FillPages(simple, VideoRamBase, VideoRamSize, PageVideoRam);
+  FillPages(console, SoundRamBase, SoundRamSize, PageSoundRam);
+  for (uint64_t top = 0; top < 0xE0000000u; top += 0x20000000) {
+    FillPages(console, top + 0x05000000, VideoRamSize, PageVideoRamAll);
+    FillPages(console, top + 0x0C000000, 0x04000000, PageSystemRam);
+  }
+  for (uint64_t top = 0; top < (uint64_t(1) << 32); top += 0x10000000) {
+    FillPages(console, top + (IntcWindow & 0x0FFF0000), PageMask + 1, PageDecoded);
+    FillPages(console, top + (TmuWindow & 0x0FFF0000), PageMask + 1, PageDecoded);
+    FillPages(simple, top + SystemRamBase, SystemRamSize, PageSystemRam);
+    FillPages(console, top + SystemRamBase, SystemRamSize, PageSystemRam);
   }
   built = true;
 }
+
+}  // namespace
+
+uint8_t BusMapPageKind(bool console, uint32_t page) {
+  BuildBusMap();
+  return s_pageKinds[console][page & (PageCount - 1)];
+}
+
+namespace {
 
 // The host byte of a direct access of `width` bytes, or null.
 template <uint8_t Kind, uint32_t Width>

@@ -180,7 +180,7 @@ extern uint8_t CodeChunkMarks[CodeChunkCount];
 extern uint32_t CodeLineGeneration[CodeLineCount + 1];
 [[gnu::cold, gnu::noinline]] void CodeLineWritten(uint32_t line);
 // The CPU's store of `size` bytes at system RAM `offset`.
-inline void NoteStore(uint32_t offset, uint32_t size) {
+[[gnu::always_inline]] inline void NoteStore(uint32_t offset, uint32_t size) {
   uint32_t first = offset >> CodeChunkShift, last = (offset + size - 1) >> CodeChunkShift;
   if (CodeChunkMarks[first] | CodeChunkMarks[last]) [[unlikely]] {
     constexpr uint32_t kToLine = CodeLineShift - CodeChunkShift;
@@ -204,6 +204,10 @@ extern BusFastLimitRecord BusFastLimit;
 // The slow paths find plain RAM pages in a page map before they decode an address;
 // false decodes every access (the exactness tests compare both).
 extern bool BusMapEnabled;
+// The page map's entry for 64 KB page `page` of the simple or the console model: which
+// buffer serves which direct accesses there (0: every access decoded, 1 system RAM,
+// 2 video RAM by word and long word, 3 video RAM, 4 sound RAM long-word writes).
+uint8_t BusMapPageKind(bool console, uint32_t page);
 
 // The bus as an instruction fetch sees it: never watched.
 uint16_t FetchWordSlow(uint32_t address);
@@ -222,12 +226,12 @@ extern int FailMachineAllocationAt;
 // count); SystemRamSize or more when the address lies outside system RAM.
 inline uint32_t SystemRamOffset(uint32_t address) { return (address & 0x0FFFFFFF) - SystemRamBase; }
 
-inline uint8_t ReadByte(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t ReadByte(uint32_t address) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Byte) return MachineMemory.SystemRam[offset];
   return ReadByteSlow(address);
 }
-inline uint16_t ReadWord(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t ReadWord(uint32_t address) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Word) {
     uint16_t value;
@@ -236,7 +240,7 @@ inline uint16_t ReadWord(uint32_t address) {
   }
   return ReadWordSlow(address);
 }
-inline uint32_t ReadLongWord(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t ReadLongWord(uint32_t address) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Long) {
     uint32_t value;
@@ -245,7 +249,7 @@ inline uint32_t ReadLongWord(uint32_t address) {
   }
   return ReadLongWordSlow(address);
 }
-inline void WriteByte(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void WriteByte(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Byte) {
     MachineMemory.SystemRam[offset] = uint8_t(value);
@@ -254,7 +258,7 @@ inline void WriteByte(uint32_t address, uint32_t value) {
   }
   WriteByteSlow(address, uint8_t(value));
 }
-inline void WriteWord(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void WriteWord(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Word) {
     uint16_t v = uint16_t(value);
@@ -264,7 +268,7 @@ inline void WriteWord(uint32_t address, uint32_t value) {
   }
   WriteWordSlow(address, uint16_t(value));
 }
-inline void WriteLongWord(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void WriteLongWord(uint32_t address, uint32_t value) {
   uint32_t offset = SystemRamOffset(address);
   if (offset < BusFastLimit.Long) {
     std::memcpy(MachineMemory.SystemRam + offset, &value, 4);

@@ -281,6 +281,11 @@ void ConsoleVerticalBlank() {
 
 uint64_t LoopStepsNow() { return LoopSteps; }
 
+void SetBreakpointAddress(uint32_t address) {
+  BreakpointAddress.store(address);
+  BlockFlushRequested.store(true);  // blocks end before the breakpoint when decoded
+}
+
 uint32_t CurrentWrapCounter() {
   if (s_loopActive.load(std::memory_order_acquire))
     return uint32_t((s_wrapAtStart + LoopSteps) & 1023);
@@ -469,18 +474,32 @@ EventOutcome RunSteps() {
   for (;;) {
     SyncRegisterBanks();
     if constexpr (kBlocks) {
-      // The common case: a whole block that none of the checks below can stop. Blocks
-      // never start at the exit address or an address of the set, and the block's
-      // range holds neither the breakpoint nor the step at which events are due.
-      const DecodedBlock* block = FindBlock(cpu.PC, kBreakpointSet);
-      if (block && s_nextEventStep - LoopSteps >= block->Count &&
-#ifndef KESTROVA_RELEASE
-          BreakpointAddress.load(std::memory_order_relaxed) - cpu.PC >= 2 * block->Count &&
-#endif
-          !BlockFlushRequested.load(std::memory_order_relaxed)) [[likely]] {
-        if (RunOps<kConsole>(block->Ops)) continue;
-        return EventOutcome::End;
+      // The common case: whole blocks, one after the other, that none of the checks
+      // below can stop. Blocks never start at the exit address, the breakpoint or an
+      // address of the set, and end before them; a block runs only when the events are
+      // not due within it and no other thread changed the breakpoint or memory. After
+      // a block that may have changed the bank, or an instruction that left
+      // StepAttention set, the loop starts again with the bank sync.
+      uint32_t* bank = ActiveBank();
+      bool again = false;
+      for (;;) {
+        const DecodedBlock* block = FindBlock(cpu.PC, kBreakpointSet);
+        if (!block || s_nextEventStep - LoopSteps < block->Count ||
+            BlockFlushRequested.load(std::memory_order_relaxed)) [[unlikely]]
+          break;
+        block->Ops->Handler(block->Ops, bank);
+        if (StepAttention) [[unlikely]] {
+          if (ServiceStepAttention<kConsole>() != AfterStep::Counted) return EventOutcome::End;
+          again = true;
+          break;
+        }
+        StepDone();
+        if (block->ChangesBank) [[unlikely]] {
+          again = true;
+          break;
+        }
       }
+      if (again) continue;
     }
 #ifndef KESTROVA_RELEASE
     if (cpu.PC == BreakpointAddress.load(std::memory_order_relaxed)) {

@@ -53,6 +53,10 @@ uint64_t LoopStepsNow();
 // WrapCounter as the program sees it at 0xA05F810C (the loop advances it per step).
 uint32_t CurrentWrapCounter();
 
+// The debug console's breakpoint, from any thread: it takes effect before the next
+// decoded block starts.
+void SetBreakpointAddress(uint32_t address);
+
 void ResetMachine();
 // Takes the model of Settings.HardwareModel (ResetMachine and the load commands).
 void ApplyHardwareModelSetting();

@@ -78,6 +78,8 @@ KESTROVA_EXPORT std::vector<int> PlatformStatusBarPaneEdges();
 KESTROVA_EXPORT void PlatformDebugListSetOpen(bool open);  // console window open?
 KESTROVA_EXPORT bool PlatformDebugListIsOpen();
 KESTROVA_EXPORT void PlatformDebugListAppend(const char* line, bool select);
+// The same for `length` bytes at `line`, none of them a NUL.
+KESTROVA_EXPORT void PlatformDebugListAppendText(const char* line, size_t length, bool select);
 KESTROVA_EXPORT void PlatformDebugListClear();
 KESTROVA_EXPORT int PlatformDebugListCount();
 KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLines();
@@ -86,6 +88,17 @@ KESTROVA_EXPORT void PlatformDebugListSelect(int index);
 // Every line appended is also passed to this routine (kestrova-run prints them), as
 // `size` bytes: the line and a newline, so that one write puts it out. It is called
 // under the list's lock, so echoed order is list order; it must not use the list.
+// The list's lock, for a caller that makes several changes as one (the debug output's
+// limit test, clear and append): between the two calls only the ...Locked routines
+// below may touch the list on this thread. The view is told of the changes at the
+// unlock.
+KESTROVA_EXPORT void PlatformDebugListLock();
+KESTROVA_EXPORT void PlatformDebugListUnlock();
+KESTROVA_EXPORT void PlatformDebugListAppendLocked(const char* line, size_t length, bool select);
+KESTROVA_EXPORT void PlatformDebugListClearLocked();
+KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLinesLocked();
+// Appends every line and a "\n" after each to `text`; returns the number of lines.
+KESTROVA_EXPORT size_t PlatformDebugListJoinLocked(std::string& text);
 KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* text, size_t size));
 
 // What a view takes from the list in one batch: the lines from index `first` on (at most

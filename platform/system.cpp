@@ -328,11 +328,20 @@ bool PlatformAppendTextFile(const char* path, const std::string& text) {
   if (!path) return false;
   FILE* file = fopen(path, "ab");
   if (!file) return false;
+  // Each "\n" becomes "\r\n": the text between them is copied in runs.
   std::string converted;
   converted.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') converted += '\r';
-    converted += c;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!newline) {
+      converted.append(p, size_t(end - p));
+      break;
+    }
+    converted.append(p, size_t(newline - p));
+    converted.append("\r\n", 2);
+    p = newline + 1;
   }
   bool ok = fwrite(converted.data(), 1, converted.size(), file) == converted.size();
   ok = fclose(file) == 0 && ok;

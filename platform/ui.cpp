@@ -168,6 +168,21 @@ std::deque<HeadlessStatusRecord> s_statusHistory;
 // ---------------------------------------------------------------------------
 // Debug output list
 
+// Copies a line; the usual short one with a few overlapping stores instead of a call.
+inline void CopyText(char* to, const char* from, size_t n) {
+  if (n >= 16 && n <= 64) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // The list's text, in large blocks that a clear keeps for reuse, so that appending a
 // line allocates nothing once the blocks and the index have grown. Each line is stored
 // with a newline after it, the form in which the echo writes it.
@@ -186,18 +201,19 @@ struct DebugLineStore {
     size_t need = length + 1;
     char* at;
     if (need > BlockSize) {
-      Large.push_back(std::make_unique<char[]>(need));
+      Large.push_back(std::make_unique_for_overwrite<char[]>(need));
       at = Large.back().get();
     } else {
-      if (Blocks.empty() || BlockSize - Used < need) {
+      if (Blocks.empty() || BlockSize - Used < need) [[unlikely]] {
         if (!Blocks.empty()) ++Block;
-        if (Block == Blocks.size()) Blocks.push_back(std::make_unique<char[]>(BlockSize));
+        // Every byte of a block is written before it is read.
+        if (Block == Blocks.size()) Blocks.push_back(std::make_unique_for_overwrite<char[]>(BlockSize));
         Used = 0;
       }
       at = Blocks[Block].get() + Used;
       Used += need;
     }
-    std::memcpy(at, text, length);
+    CopyText(at, text, length);
     at[length] = '\n';
     Lines.push_back({at, length});
     return at;
@@ -211,7 +227,23 @@ struct DebugLineStore {
   std::string operator[](size_t i) const { return {Lines[i].Text, Lines[i].Length}; }
 };
 
-std::mutex s_listMutex;
+// A lock that costs one atomic exchange each way when no other thread wants it (the
+// usual flood of lines from one thread); a waiter sleeps on the state.
+struct ListLock {
+  std::atomic<int> State{0};  // 0 free, 1 held, 2 held and waited for
+  void lock() {
+    int expected = 0;
+    if (State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) [[likely]]
+      return;
+    while (State.exchange(2, std::memory_order_acquire) != 0) State.wait(2, std::memory_order_relaxed);
+  }
+  void unlock() {
+    if (State.exchange(0, std::memory_order_release) == 2) [[unlikely]]
+      State.notify_one();
+  }
+};
+
+ListLock s_listMutex;
 DebugLineStore s_listLines;
 int s_listSelection = -1;
 bool s_listOpen = true;
@@ -221,7 +253,10 @@ void (*s_listEcho)(const char* text, size_t size) = nullptr;
 // once per batch instead of once per line.
 std::atomic<bool> s_listChangePending{false};
 
+// Called after the change, its lock released: a view that read the list since cleared
+// the mark under the lock before, so a mark still set means the view has yet to read.
 void NotifyListChanged() {
+  if (s_listChangePending.load(std::memory_order_relaxed)) return;
   if (s_listChangePending.exchange(true, std::memory_order_acq_rel)) return;
   const PlatformUiBackend* backend = CurrentBackend();
   if (backend && backend->debugListChanged) backend->debugListChanged();
@@ -466,13 +501,34 @@ bool PlatformDebugListIsOpen() {
 
 void PlatformDebugListAppend(const char* line, bool select) {
   if (!line) line = "";
-  size_t length = std::strlen(line);
+  PlatformDebugListAppendText(line, std::strlen(line), select);
+}
+
+namespace {
+
+// Called with the list's lock held.
+void AppendLine(const char* line, size_t length, bool select) {
+  const char* stored = s_listLines.Add(line, length);
+  if (select) s_listSelection = static_cast<int>(s_listLines.Size()) - 1;
+  if (s_listEcho) s_listEcho(stored, length + 1);
+}
+
+void ClearLines() {
+  s_listLines.Clear();
+  s_listSelection = -1;
+  ++s_listClearCount;
+}
+
+// Set by the calls made under PlatformDebugListLock, for the notice at the unlock.
+bool s_listChangedWhileLocked = false;
+
+}  // namespace
+
+void PlatformDebugListAppendText(const char* line, size_t length, bool select) {
   {
     std::lock_guard lock(s_listMutex);
     if (!s_listOpen) return;
-    const char* stored = s_listLines.Add(line, length);
-    if (select) s_listSelection = static_cast<int>(s_listLines.Size()) - 1;
-    if (s_listEcho) s_listEcho(stored, length + 1);
+    AppendLine(line, length, select);
   }
   NotifyListChanged();
 }
@@ -480,11 +536,47 @@ void PlatformDebugListAppend(const char* line, bool select) {
 void PlatformDebugListClear() {
   {
     std::lock_guard lock(s_listMutex);
-    s_listLines.Clear();
-    s_listSelection = -1;
-    ++s_listClearCount;
+    ClearLines();
   }
   NotifyListChanged();
+}
+
+void PlatformDebugListLock() { s_listMutex.lock(); }
+
+void PlatformDebugListUnlock() {
+  bool changed = s_listChangedWhileLocked;
+  s_listChangedWhileLocked = false;
+  s_listMutex.unlock();
+  if (changed) NotifyListChanged();
+}
+
+void PlatformDebugListAppendLocked(const char* line, size_t length, bool select) {
+  if (!s_listOpen) return;
+  AppendLine(line, length, select);
+  s_listChangedWhileLocked = true;
+}
+
+void PlatformDebugListClearLocked() {
+  ClearLines();
+  s_listChangedWhileLocked = true;
+}
+
+std::vector<std::string> PlatformDebugListLinesLocked() {
+  s_listChangePending.store(false);
+  std::vector<std::string> lines;
+  lines.reserve(s_listLines.Size());
+  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
+  return lines;
+}
+
+size_t PlatformDebugListJoinLocked(std::string& text) {
+  s_listChangePending.store(false);
+  size_t size = text.size();
+  for (const auto& line : s_listLines.Lines) size += line.Length + 1;
+  text.reserve(size);
+  // Each stored line is followed by its "\n".
+  for (const auto& line : s_listLines.Lines) text.append(line.Text, line.Length + 1);
+  return s_listLines.Size();
 }
 
 int PlatformDebugListCount() {
@@ -494,11 +586,7 @@ int PlatformDebugListCount() {
 
 std::vector<std::string> PlatformDebugListLines() {
   std::lock_guard lock(s_listMutex);
-  s_listChangePending.store(false);
-  std::vector<std::string> lines;
-  lines.reserve(s_listLines.Size());
-  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
-  return lines;
+  return PlatformDebugListLinesLocked();
 }
 
 void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out) {

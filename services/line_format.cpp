@@ -17,6 +17,7 @@ namespace {
 struct Output {
   char* At;
   char* End;
+  char* Nul = nullptr;  // the first NUL a conversion wrote
   size_t Room() const { return size_t(End - At); }
   void Put(const char* text, size_t n) {
     if (n > Room()) n = Room();
@@ -46,6 +47,7 @@ constexpr char kDecimalPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+#if !defined(__SSE2__)
 // The two hexadecimal digits of each byte value, the first in the low byte, in upper
 // and in lower case.
 struct HexPairTable {
@@ -60,14 +62,30 @@ constexpr HexPairTable MakeHexPairs() {
   return t;
 }
 constexpr HexPairTable kHexPairs = MakeHexPairs();
+#endif
 
 // The eight hexadecimal digits of a 32-bit value as bytes, the first digit in the low
-// byte, so that shifting right drops leading digits: a pair of digits a byte.
+// byte, so that shifting right drops leading digits.
+#if defined(__SSE2__)
+// The nibbles spread a byte each, then '0' added and, above 9, the gap to the letters.
+inline uint64_t HexBytes(uint32_t value, bool upper) {
+  const __m128i low4 = _mm_set1_epi8(0x0F);
+  __m128i bytes = _mm_cvtsi32_si128(int(__builtin_bswap32(value)));  // first byte lowest
+  __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low4),
+                                      _mm_and_si128(bytes, low4));
+  __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)),
+                                  _mm_set1_epi8(char(upper ? 'A' - '9' - 1 : 'a' - '9' - 1)));
+  __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+  return uint64_t(_mm_cvtsi128_si64(digits));
+}
+#else
+// A pair of digits a byte.
 inline uint64_t HexBytes(uint32_t value, bool upper) {
   const uint16_t* pairs = kHexPairs.Pairs[upper ? 0 : 1];
   return uint64_t(pairs[value >> 24]) | uint64_t(pairs[(value >> 16) & 0xFF]) << 16 |
          uint64_t(pairs[(value >> 8) & 0xFF]) << 32 | uint64_t(pairs[value & 0xFF]) << 48;
 }
+#endif
 
 // Writes the `count` last digits of `value` to [begin, begin + count).
 void PutDigits(char* begin, int count, uint64_t value, bool hex, bool upper) {
@@ -245,6 +263,13 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
       }
       if (*q == 'X' || *q == 'x') {
         uint32_t v = va_arg(args, unsigned);
+        if (width == 8) {  // all eight digits, the most common form
+          uint64_t bytes = HexBytes(v, *q == 'X');
+          std::memcpy(out.At, &bytes, 8);
+          out.At += 8;
+          p = q + 1;
+          continue;
+        }
         int digits = (32 - __builtin_clz(v | 1) + 3) / 4;
         int zeros = width > digits ? width - digits : 0;
         std::memcpy(out.At, "00000000", 8);
@@ -326,6 +351,7 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
         if (conversion.Zero || length != Length::Int) return false;
         char c = char(va_arg(args, int));
         if (!conversion.Left) out.Fill(' ', conversion.Width - 1);
+        if (c == 0 && !out.Nul && out.Room() > 0) out.Nul = out.At;
         out.Put(&c, 1);
         if (conversion.Left) out.Fill(' ', conversion.Width - 1);
         break;
@@ -349,21 +375,36 @@ bool FormatHere(Output& out, const char* format, va_list& args) {
 
 }  // namespace
 
-int FormatLine(char* out, int size, const char* format, va_list args) {
+namespace {
+
+// Formats into `out`; returns the length of the whole text, or with `toNul` the length
+// up to its first NUL.
+inline int Format(char* out, int size, const char* format, va_list args, bool toNul) {
   if (size <= 0) return -1;
   va_list copy;
   va_copy(copy, args);
   Output o{out, out + size - 1};
   int length;
-  if (FormatHere(o, format, copy)) {
+  if (FormatHere(o, format, copy)) [[likely]] {
     *o.At = 0;
-    length = int(o.At - out);
+    length = int((toNul && o.Nul ? o.Nul : o.At) - out);
   } else {
     va_end(copy);
     va_copy(copy, args);
     length = vsnprintf(out, size_t(size), format, copy);
     if (length >= size) length = size - 1;
+    if (toNul && length > 0) length = int(std::strlen(out));
   }
   va_end(copy);
   return length;
+}
+
+}  // namespace
+
+int FormatLine(char* out, int size, const char* format, va_list args) {
+  return Format(out, size, format, args, false);
+}
+
+int FormatLineText(char* out, int size, const char* format, va_list args) {
+  return Format(out, size, format, args, true);
 }

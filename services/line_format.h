@@ -10,3 +10,7 @@
 // strings (s, %%) are formatted here; anything else goes to vsnprintf whole, so every
 // text is exactly what vsnprintf makes of it.
 int FormatLine(char* out, int size, const char* format, va_list args);
+
+// The same, returning the length of the text up to its first NUL (a "%c" of 0 writes
+// one), the length strlen finds in `out`; -1 when vsnprintf fails.
+int FormatLineText(char* out, int size, const char* format, va_list args);

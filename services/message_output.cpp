@@ -1,7 +1,6 @@
 // The three reporting routines: debug output list, status bar and message boxes.
 #include "services/message_output.h"
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
@@ -14,30 +13,26 @@
 
 namespace {
 
-void FormatMessage(char (&text)[MessageTextSize], const char* format, va_list args) {
-  if (!format || FormatLine(text, sizeof text, format, args) < 0) text[0] = 0;
+// Returns the length of the text, up to its first NUL.
+size_t FormatMessage(char (&text)[MessageTextSize], const char* format, va_list args) {
+  int length = format ? FormatLineText(text, sizeof text, format, args) : -1;
+  if (length < 0) {
+    text[0] = 0;
+    return 0;
+  }
+  return size_t(length);
 }
 
 #ifndef KESTROVA_RELEASE
-// A lock that costs one atomic exchange each way when no other thread wants it (a
-// flood of lines from one thread); a waiter sleeps on the state.
-struct LineLock {
-  std::atomic<int> State{0};  // 0 free, 1 held, 2 held and waited for
-  void lock() {
-    int expected = 0;
-    if (State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) [[likely]]
-      return;
-    while (State.exchange(2, std::memory_order_acquire) != 0) State.wait(2, std::memory_order_relaxed);
-  }
-  void unlock() {
-    if (State.exchange(0, std::memory_order_release) == 2) [[unlikely]]
-      State.notify_one();
-  }
+// The debug list's lock is held around the limit test, the clear, the append and the
+// count, so that lines from two threads keep the count and the list in step; the dump
+// budget is kept under it too.
+struct ListHold {
+  ListHold() { PlatformDebugListLock(); }
+  ~ListHold() { PlatformDebugListUnlock(); }
+  ListHold(const ListHold&) = delete;
+  ListHold& operator=(const ListHold&) = delete;
 };
-
-// Held around the limit test, the dump, the clear, the append and the count, so
-// that lines from two threads keep the count and the list in step.
-LineLock s_debugOutputMutex;
 int32_t s_linesAdded = 0;
 
 DebugDumpBudgetRecord s_dumpBudget = DefaultDebugDumpBudget;
@@ -69,12 +64,13 @@ void WriteDump(const std::string& text) {
 }
 
 // The dump before the list is emptied at the limit, within the budget: a program that
-// prints without end would otherwise fill the disk. Returns the notice to print when
-// dumping has just been paused, or empty.
+// prints without end would otherwise fill the disk. Called with the list's lock held.
+// Returns the notice to print when dumping has just been paused, or empty.
 std::string DumpAtLimit() {
-  std::vector<std::string> lines = PlatformDebugListLines();
-  std::string text = DumpText(lines);
-  uint64_t bytes = text.size() + lines.size() + 2;  // each "\n" is written as CR LF
+  std::string text = "Output for Kestrova Debug Session\n\n";
+  size_t lines = PlatformDebugListJoinLocked(text);
+  text += "\n\n";
+  uint64_t bytes = text.size() + lines + 2;  // each "\n" is written as CR LF
   uint32_t now = s_dumpBudget.Clock ? s_dumpBudget.Clock() : PlatformMilliseconds();
   while (!s_recentDumpTimes.empty() &&
          now - s_recentDumpTimes.front() >= s_dumpBudget.WindowMilliseconds)
@@ -108,41 +104,54 @@ std::string DumpAtLimit() {
 }  // namespace
 
 #ifndef KESTROVA_RELEASE
+namespace {
+
+// At the limit: the dump within the budget, the clear and the notice. Called with the
+// list's lock held.
+[[gnu::noinline]] void EmptyAtLimit() {
+  std::string notice = Settings.DumpOnLimit ? DumpAtLimit() : std::string();
+  PlatformDebugListClearLocked();
+  s_linesAdded = 0;
+  if (!notice.empty()) {
+    PlatformDebugListAppendLocked(notice.data(), notice.size(), Settings.AutoScrollDebugOutput != 0);
+    ++s_linesAdded;
+  }
+}
+
+}  // namespace
+
 void DebugPrintLine(const char* format, ...) {
   char text[MessageTextSize];
   va_list args;
   va_start(args, format);
-  FormatMessage(text, format, args);
+  size_t length = FormatMessage(text, format, args);
   va_end(args);
+  DebugPrintText(text, length);
+}
 
-  std::lock_guard lock(s_debugOutputMutex);
-  if (Settings.LimitDebugOutput && s_linesAdded >= DebugLineLimit) {
-    std::string notice = Settings.DumpOnLimit ? DumpAtLimit() : std::string();
-    PlatformDebugListClear();
-    s_linesAdded = 0;
-    if (!notice.empty()) {
-      PlatformDebugListAppend(notice.c_str(), Settings.AutoScrollDebugOutput != 0);
-      ++s_linesAdded;
-    }
-  }
-  PlatformDebugListAppend(text, Settings.AutoScrollDebugOutput != 0);
+void DebugPrintText(const char* text, size_t length) {
+  if (length > MessageTextSize - 1) length = MessageTextSize - 1;
+  ListHold hold;
+  if (Settings.LimitDebugOutput && s_linesAdded >= DebugLineLimit) [[unlikely]]
+    EmptyAtLimit();
+  PlatformDebugListAppendLocked(text, length, Settings.AutoScrollDebugOutput != 0);
   ++s_linesAdded;
 }
 
 int32_t DebugLineCount() {
-  std::lock_guard lock(s_debugOutputMutex);
+  ListHold hold;
   return s_linesAdded;
 }
 
 void ResetDebugLineCount() {
-  std::lock_guard lock(s_debugOutputMutex);
+  ListHold hold;
   s_linesAdded = 0;
 }
 
 void DumpDebugOutput() { WriteDump(DumpText(PlatformDebugListLines())); }
 
 void SetDebugDumpBudget(const DebugDumpBudgetRecord& budget) {
-  std::lock_guard lock(s_debugOutputMutex);
+  ListHold hold;
   s_dumpBudget = budget;
   s_recentDumpTimes.clear();
   s_dumpedBytes = 0;

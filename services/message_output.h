@@ -21,6 +21,9 @@ constexpr int32_t DebugLineLimit = 0x7FFF;
 #else
 #define DebugPrint(...) DebugPrintLine(__VA_ARGS__)
 void DebugPrintLine(const char* format, ...) KESTROVA_PRINTF(1, 2);
+// A line composed by the caller (`length` characters, cut at 499), added as DebugPrint
+// adds its lines.
+void DebugPrintText(const char* text, size_t length);
 // Lines DebugPrint has added since start or since its last automatic clear.
 int32_t DebugLineCount();
 void ResetDebugLineCount();

@@ -123,4 +123,33 @@ TEST(BusMap, ServesEveryAccessAsTheFullDecodeDoes) {
   ResetMachine();
 }
 
+// The map's rule stated page by page, from each page's first address: the map, filled
+// range by range, must give the same kind for all 65,536 pages of both models.
+uint8_t SimpleRule(uint32_t address) {
+  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return 1;
+  if (address - VideoRamBase < VideoRamSize) return 2;
+  if (address - SoundRamBase < SoundRamSize) return 4;
+  return 0;
+}
+
+uint8_t ConsoleRule(uint32_t address) {
+  if ((address & 0x0FFFFFFF) - SystemRamBase < SystemRamSize) return 1;
+  uint32_t low = address & 0x0FFF0000;
+  if (low == 0x0FD00000 || low == 0x0FD80000) return 0;  // interrupt controller, timers
+  if (address < 0xE0000000) {
+    uint32_t physical = address & 0x1FFFFFFF;
+    if (physical - 0x0C000000 < 0x04000000) return 1;
+    if (physical - 0x05000000 < VideoRamSize) return 3;
+  }
+  if (address - SoundRamBase < SoundRamSize) return 4;
+  return 0;
+}
+
+TEST(BusMap, EveryPageHasTheKindOfItsRule) {
+  for (uint32_t page = 0; page < 0x10000; ++page) {
+    ASSERT_EQ(BusMapPageKind(false, page), SimpleRule(page << 16)) << std::hex << "simple page 0x" << page;
+    ASSERT_EQ(BusMapPageKind(true, page), ConsoleRule(page << 16)) << std::hex << "console page 0x" << page;
+  }
+}
+
 }  // namespace

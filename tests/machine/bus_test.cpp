@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cpu/cpu_state.h"
 #include "machine/memory.h"
@@ -240,6 +242,28 @@ TEST(MachineAllocation, FirstFailureStopsWithItsMessage) {
   EXPECT_EQ(MachineMemory.SystemRam[0x1234], 0);
   EXPECT_EQ(MachineMemory.Blocks[BlockTmu][4], 0);
   EXPECT_EQ(MachineMemory.VideoRam[VideoRamSize - 1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The unmapped-access line is composed by hand: every hex digit in both fields, as
+// printf writes them.
+TEST_F(Bus, UnmappedAccessLinesShowEveryDigitAsPrintfDoes) {
+  struct Case {
+    uint32_t Pc, Address;
+  } cases[] = {{0x01234567, 0x89ABCDEF}, {0xFEDCBA98, 0x76543210}, {0, 0x3FFFFFFC}};
+  for (const Case& c : cases) {
+    CpuState.PC = c.Pc;
+    PlatformDebugListClear();
+    ReadLongWord(c.Address);
+    WriteByte(c.Address, 0);
+    std::vector<std::string> lines = PlatformDebugListLines();
+    ASSERT_EQ(lines.size(), 2u) << std::hex << c.Address;
+    EXPECT_EQ(lines[0], Uma("ReadLongWord", c.Address));
+    EXPECT_EQ(lines[1], Uma("WriteByte", c.Address));
+  }
 }
 
 }  // namespace

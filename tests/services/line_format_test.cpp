@@ -16,13 +16,19 @@ namespace {
 
 constexpr int kSize = 500;
 
+// Both entry points: the same text, and with no NUL written both lengths are strlen's.
 std::string Hand(int size, const char* format, ...) {
-  char text[kSize];
+  char text[kSize], again[kSize];
   va_list args;
   va_start(args, format);
   int length = FormatLine(text, size, format, args);
   va_end(args);
+  va_start(args, format);
+  int textLength = FormatLineText(again, size, format, args);
+  va_end(args);
   EXPECT_EQ(length, int(std::strlen(text))) << format;
+  EXPECT_EQ(textLength, length) << format;
+  EXPECT_STREQ(again, text) << format;
   return text;
 }
 
@@ -33,6 +39,15 @@ std::string Library(int size, const char* format, ...) {
   vsnprintf(text, size_t(size), format, args);
   va_end(args);
   return text;
+}
+
+int Formatted(int (*format)(char*, int, const char*, va_list), char* out, int size,
+              const char* text, ...) {
+  va_list args;
+  va_start(args, text);
+  int length = format(out, size, text, args);
+  va_end(args);
+  return length;
 }
 
 #define EXPECT_SAME(size, ...) EXPECT_EQ(Hand(size, __VA_ARGS__), Library(size, __VA_ARGS__))
@@ -75,6 +90,49 @@ TEST(FormatLine, CutsAtTheBufferEndLikeTheLibrary) {
   for (int size : {1, 2, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 26, 40})
     EXPECT_SAME(size, "PC: 0x%08X Addr %s %-6d|", 0x8C000000u, "abcdef", -3) << size;
   for (int size : {1, 4, 9}) EXPECT_SAME(size, "%.2f|%08X", 1.25, 1u) << size;
+}
+
+// A "%c" of 0 ends the text as strlen sees it: FormatLineText gives that length, the
+// bytes written are the library's, FormatLine counts them all.
+TEST(FormatLine, TextLengthStopsAtTheFirstNul) {
+  enum Arguments { Ints, Star, Double };  // 0, 0, 0x1234 / Width, 0 / 0.5, 0
+  struct Case {
+    int Size;
+    const char* Format;
+    Arguments Passed;
+    int Width;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {kSize, "ab%cdef%08X", Ints, 0, "ab"},
+      {kSize, "%c%c", Ints, 0, ""},
+      {kSize, "x%*c|", Star, 4, "x   "},
+      {kSize, "[%-*c]", Star, 3, "["},
+      {4, "abc%c", Ints, 0, "abc"},          // the NUL is cut off
+      {kSize, "%.1f%c!", Double, 0, "0.5"},  // through the C library
+  };
+  for (const Case& c : cases) {
+    char hand[kSize], library[kSize];
+    int textLength, fullLength, libraryLength;
+    if (c.Passed == Star) {
+      textLength = Formatted(FormatLineText, hand, c.Size, c.Format, c.Width, 0);
+      fullLength = Formatted(FormatLine, hand, c.Size, c.Format, c.Width, 0);
+      libraryLength = snprintf(library, size_t(c.Size), c.Format, c.Width, 0);
+    } else if (c.Passed == Double) {
+      textLength = Formatted(FormatLineText, hand, c.Size, c.Format, 0.5, 0);
+      fullLength = Formatted(FormatLine, hand, c.Size, c.Format, 0.5, 0);
+      libraryLength = snprintf(library, size_t(c.Size), c.Format, 0.5, 0);
+    } else {
+      textLength = Formatted(FormatLineText, hand, c.Size, c.Format, 0, 0, 0x1234u);
+      fullLength = Formatted(FormatLine, hand, c.Size, c.Format, 0, 0, 0x1234u);
+      libraryLength = snprintf(library, size_t(c.Size), c.Format, 0, 0, 0x1234u);
+    }
+    EXPECT_EQ(textLength, int(std::strlen(c.Expected))) << c.Format;
+    EXPECT_STREQ(hand, c.Expected) << c.Format;
+    int written = libraryLength < c.Size ? libraryLength : c.Size - 1;
+    EXPECT_EQ(fullLength, written) << c.Format;
+    EXPECT_EQ(std::memcmp(hand, library, size_t(written) + 1), 0) << c.Format;
+  }
 }
 
 // Random integer conversions: every flag, width, precision and length together.
