@@ -15,16 +15,18 @@ inline uint32_t* PairOperand(uint32_t fpscr, uint32_t field) {
   return CpuState.FR[((fpscr >> 21) ^ field) & 1] + (field & 14);
 }
 
-inline bool PairMoves(uint32_t fpscr) { return fpscr & FpscrSz; }
+inline bool PairMoves() { return CpuState.FPSCR & FpscrSz; }
 
 // The lower-numbered register goes with the lower address: FR2p (or XF2p) at a,
-// FR2p+1 at a + 4.
-[[gnu::noinline]] void LoadPair(uint32_t* pair, uint32_t address) {
+// FR2p+1 at a + 4. Out of line, so that the single moves stay small.
+[[gnu::noinline]] void LoadPair(uint32_t field, uint32_t address) {
+  uint32_t* pair = PairOperand(CpuState.FPSCR, field);
   pair[0] = ReadLongWord(address);
   pair[1] = ReadLongWord(address + 4);
 }
 
-[[gnu::noinline]] void StorePair(const uint32_t* pair, uint32_t address) {
+[[gnu::noinline]] void StorePair(uint32_t field, uint32_t address) {
+  const uint32_t* pair = PairOperand(CpuState.FPSCR, field);
   uint32_t low = pair[1];
   WriteLongWord(address, pair[0]);
   WriteLongWord(address + 4, low);
@@ -34,7 +36,7 @@ inline bool PairMoves(uint32_t fpscr) { return fpscr & FpscrSz; }
 
 KESTROVA_HANDLER(FmovRegister) {
   uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
+  if (fpscr & FpscrSz) {
     const uint32_t* from = PairOperand(fpscr, OpM(op));
     uint32_t* to = PairOperand(fpscr, OpN(op));
     uint32_t high = from[0], low = from[1];
@@ -47,70 +49,70 @@ KESTROVA_HANDLER(FmovRegister) {
   NextInstruction();
 }
 
+// The single loads read memory first and find the register after.
 KESTROVA_HANDLER(FmovLoad) {
-  uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
-    LoadPair(PairOperand(fpscr, OpN(op)), Rm(op, r));
+  uint32_t address = Rm(op, r);
+  if (PairMoves()) {
+    LoadPair(OpN(op), address);
   } else {
-    FpuBank(fpscr)[OpN(op)] = ReadLongWord(Rm(op, r));
+    uint32_t value = ReadLongWord(address);
+    FpuBank()[OpN(op)] = value;
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovLoadIndexed) {
   uint32_t address = R0(r) + Rm(op, r);
-  uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
-    LoadPair(PairOperand(fpscr, OpN(op)), address);
+  if (PairMoves()) {
+    LoadPair(OpN(op), address);
   } else {
-    FpuBank(fpscr)[OpN(op)] = ReadLongWord(address);
+    uint32_t value = ReadLongWord(address);
+    FpuBank()[OpN(op)] = value;
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovLoadPostIncrement) {
   uint32_t& base = Rm(op, r);
-  uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
-    LoadPair(PairOperand(fpscr, OpN(op)), base);
+  if (PairMoves()) {
+    LoadPair(OpN(op), base);
     base += 8;
   } else {
-    FpuBank(fpscr)[OpN(op)] = ReadLongWord(base);
+    uint32_t value = ReadLongWord(base);
+    FpuBank()[OpN(op)] = value;
     base += 4;
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStore) {
-  uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
-    StorePair(PairOperand(fpscr, OpM(op)), Rn(op, r));
+  uint32_t address = Rn(op, r);
+  if (PairMoves()) {
+    StorePair(OpM(op), address);
   } else {
-    WriteLongWord(Rn(op, r), FpuBank(fpscr)[OpM(op)]);
+    WriteLongWord(address, FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStoreIndexed) {
   uint32_t address = R0(r) + Rn(op, r);
-  uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
-    StorePair(PairOperand(fpscr, OpM(op)), address);
+  if (PairMoves()) {
+    StorePair(OpM(op), address);
   } else {
-    WriteLongWord(address, FpuBank(fpscr)[OpM(op)]);
+    WriteLongWord(address, FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStorePreDecrement) {
   uint32_t& base = Rn(op, r);
-  uint32_t fpscr = CpuState.FPSCR;
-  if (PairMoves(fpscr)) {
+  if (PairMoves()) {
     base -= 8;
-    StorePair(PairOperand(fpscr, OpM(op)), base);
+    StorePair(OpM(op), base);
   } else {
     base -= 4;
-    WriteLongWord(base, FpuBank(fpscr)[OpM(op)]);
+    WriteLongWord(base, FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }
