@@ -462,8 +462,9 @@ inline int SignificandTrailingZeros(uint64_t bits) {
 }
 
 // The 106-bit product of the significands keeps 53 bits; exact when the rest is zero.
-// Its odd part, the product of the operands' odd parts, has as many bits as theirs
-// together or one fewer: the trailing zeros of the significands settle all but one count.
+// Its largest odd factor, the product of the operands' own, has as many bits as those
+// two together or one fewer: the trailing zeros of the significands settle all but one
+// count.
 inline bool FastDoubleProduct(uint32_t* dst, uint64_t a, uint64_t b) {
   double p = DoubleValue(a) * DoubleValue(b);
   uint64_t result = std::bit_cast<uint64_t>(p);
@@ -480,9 +481,9 @@ inline bool FastDoubleProduct(uint32_t* dst, uint64_t a, uint64_t b) {
   return true;
 }
 
-// Exact when quotient x divisor, in integers, equals the dividend. Then the odd part of
-// the dividend is the product of the quotient's and the divisor's: it has at least one
-// bit fewer than those two together, which most inexact quotients fail.
+// Exact when quotient x divisor, in integers, equals the dividend. Then the largest odd
+// factor of the dividend is the product of the quotient's and the divisor's: it has at
+// most one bit fewer than those two together, which most inexact quotients fail.
 inline bool FastDoubleQuotient(uint32_t* dst, uint64_t a, uint64_t b) {
   double q = DoubleValue(a) / DoubleValue(b);
   uint64_t result = std::bit_cast<uint64_t>(q);
