@@ -39,13 +39,9 @@ inline uint32_t* FpuBank() { return FpuBank(CpuState.FPSCR); }
 inline uint32_t* FpuOtherBank() { return CpuState.FR[((CpuState.FPSCR >> 21) & 1) ^ 1]; }
 
 // A pair FRk:FRk+1 (k even) as one 64-bit value, high word in FRk. A little-endian host
-// moves it as one word with its halves swapped.
+// writes it as one word with its halves swapped; it reads the halves apart, as they are
+// mostly written apart (loads, single moves), which one wide read could not be given.
 inline uint64_t ReadPair(const uint32_t* bank, uint32_t k) {
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t v;
-    std::memcpy(&v, bank + k, 8);
-    return std::rotl(v, 32);
-  }
   return uint64_t(bank[k]) << 32 | bank[k + 1];
 }
 inline void WritePair(uint32_t* bank, uint32_t k, uint64_t value) {
