@@ -424,12 +424,14 @@ inline bool FastSingleSum(uint32_t& dst, float x, float y) {
   return true;
 }
 
-// FMUL: the product of two singles is exact in double.
+// FMUL: the product of two singles is exact in double, and a single when the 29 bits
+// a single drops are zero. The smallest normal magnitude is left to the general code: a
+// product below it that rounds up to it is judged at the precision of denormals.
 inline bool FastSingleProduct(uint32_t& dst, float x, float y) {
-  float p = x * y;
-  uint32_t result = std::bit_cast<uint32_t>(p);
-  if (!IsNormalSingle(result)) return false;
-  if (double(p) != double(x) * double(y)) Fpscr() |= FpuInexact;
+  double p = double(x) * y;
+  uint32_t result = std::bit_cast<uint32_t>(float(p));
+  if ((result & 0x7FFFFFFF) - 0x00800001u >= 0x7EFFFFFFu) return false;
+  if (std::bit_cast<uint64_t>(p) & 0x1FFFFFFF) Fpscr() |= FpuInexact;
   dst = result;
   return true;
 }
@@ -454,42 +456,47 @@ inline bool FastDoubleSum(uint32_t* dst, double x, double y) {
   return true;
 }
 
+// Trailing zeros of a normal double's 53-bit significand.
+inline int SignificandTrailingZeros(uint64_t bits) {
+  return std::countr_zero(bits | (DoubleFraction + 1));
+}
+
 // The 106-bit product of the significands keeps 53 bits; exact when the rest is zero.
+// Its largest odd factor, the product of the operands' own, has as many bits as those
+// two together or one fewer: the trailing zeros of the significands settle all but one
+// count.
 inline bool FastDoubleProduct(uint32_t* dst, uint64_t a, uint64_t b) {
   double p = DoubleValue(a) * DoubleValue(b);
   uint64_t result = std::bit_cast<uint64_t>(p);
   if (!IsNormalDouble(uint32_t(result >> 32))) return false;
-  u128 mag = u128(Significand(a)) * Significand(b);
-  int dropped = 52 + int(mag >> 105);
-  if (uint64_t(mag) & ((uint64_t(1) << dropped) - 1)) Fpscr() |= FpuInexact;
-  WritePair(dst, 0, result);
-  return true;
-}
-
-// Exact when quotient x divisor, in integers, equals the dividend.
-inline bool FastDoubleQuotient(uint32_t* dst, uint64_t a, uint64_t b) {
-  double q = DoubleValue(a) / DoubleValue(b);
-  uint64_t result = std::bit_cast<uint64_t>(q);
-  if (!IsNormalDouble(uint32_t(result >> 32))) return false;
-  int shift = Exponent(a) - Exponent(result) - Exponent(b);
-  bool exact = shift >= 0 && shift < 75 &&
-               u128(Significand(result)) * Significand(b) == u128(Significand(a)) << shift;
+  int zeros = SignificandTrailingZeros(a) + SignificandTrailingZeros(b);
+  bool exact = zeros >= 53;
+  if (zeros == 52) {
+    u128 mag = u128(Significand(a)) * Significand(b);
+    int dropped = 52 + int(mag >> 105);
+    exact = !(uint64_t(mag) & ((uint64_t(1) << dropped) - 1));
+  }
   if (!exact) Fpscr() |= FpuInexact;
   WritePair(dst, 0, result);
   return true;
 }
 
-// FMAC: the product is exact in double; when the double sum is exact too, rounding it to
-// single is the one rounding of the exact value.
-inline bool FastSingleMultiplyAdd(float f0, float fm, uint32_t& fn) {
-  double p = double(f0) * fm, z = SingleValue(fn);
-  double s = p + z;
-  if (SumError(p, z, s) != 0) return false;
-  float r = float(s);
-  uint32_t result = std::bit_cast<uint32_t>(r);
-  if (!IsNormalSingle(result) && s != 0) return false;  // a zero only when exact
-  if (double(r) != s) Fpscr() |= FpuInexact;
-  fn = result;
+// Exact when quotient x divisor, in integers, equals the dividend. Then the largest odd
+// factor of the dividend is the product of the quotient's and the divisor's: it has at
+// most one bit fewer than those two together, which most inexact quotients fail.
+inline bool FastDoubleQuotient(uint32_t* dst, uint64_t a, uint64_t b) {
+  double q = DoubleValue(a) / DoubleValue(b);
+  uint64_t result = std::bit_cast<uint64_t>(q);
+  if (!IsNormalDouble(uint32_t(result >> 32))) return false;
+  bool exact = false;
+  if (SignificandTrailingZeros(result) + SignificandTrailingZeros(b) >=
+      SignificandTrailingZeros(a) + 52) {
+    int shift = Exponent(a) - Exponent(result) - Exponent(b);
+    exact = shift >= 0 && shift < 75 &&
+            u128(Significand(result)) * Significand(b) == u128(Significand(a)) << shift;
+  }
+  if (!exact) Fpscr() |= FpuInexact;
+  WritePair(dst, 0, result);
   return true;
 }
 
@@ -515,13 +522,17 @@ inline bool FastDouble(uint32_t* dst, const uint32_t* src) {
 // straight to the computation, everything else through the tables.
 template <int Op>
 inline void BinaryInstruction(const BlockOp* op) {
-  BeginFpuInstruction();
-  bool fast = !(CpuState.FPSCR & FpuFastPathBlockers);
-  if (!PairMode()) {
-    uint32_t* bank = FpuBank();
+  CpuStateRecord& c = CpuState;
+  c.PC += 2;
+  uint32_t fpscr = c.FPSCR & ~FpscrCauseMask;
+  c.FPSCR = fpscr;
+  bool fast = !(fpscr & FpuFastPathBlockers);
+  uint32_t* bank = c.FR[(fpscr >> 21) & 1];
+  if (!(fpscr & FpscrPr)) {
     uint32_t& dst = bank[OpN(op)];
     uint32_t& src = bank[OpM(op)];
-    if (IsNormalSingle(dst) && IsNormalSingle(src)) {
+    uint32_t x = dst, y = src;
+    if (IsNormalSingle(x) && IsNormalSingle(y)) {
       if (fast && FastSingle<Op>(dst, src)) return;
       if constexpr (Op == 0) SingleAdd(dst, src);
       if constexpr (Op == 1) SingleSub(dst, src);
@@ -529,10 +540,15 @@ inline void BinaryInstruction(const BlockOp* op) {
       if constexpr (Op == 3) SingleDiv(dst, src);
       return;
     }
+    // FMUL with a zero factor among normal numbers: the zero of the signs' parity.
+    if (Op == 2 && fast && IsZeroOrNormal(x) && IsZeroOrNormal(y)) {
+      dst = (x ^ y) & SingleSign;
+      return;
+    }
     return BinarySpecialCase(Op, &dst, &src, false);
   }
-  uint32_t* dst = RegisterN(op, true);
-  uint32_t* src = RegisterM(op, true);
+  uint32_t* dst = bank + (OpN(op) & 14);
+  uint32_t* src = bank + (OpM(op) & 14);
   if (IsNormalDouble(dst[0]) && IsNormalDouble(src[0])) {
     if (fast && FastDouble<Op>(dst, src)) return;
     return ComputeBinary(Op, dst, src, true);
@@ -730,23 +746,47 @@ KESTROVA_HANDLER(Fdiv) { BinaryInstruction<3>(op); }
 
 // FR0 x FRm + FRn, rounded once. With PR = 1 it only clears the cause field.
 KESTROVA_HANDLER(Fmac) {
-  BeginFpuInstruction();
-  if (PairMode()) return;
-  uint32_t* bank = FpuBank();
+  CpuStateRecord& c = CpuState;
+  c.PC += 2;
+  uint32_t fpscr = c.FPSCR & ~FpscrCauseMask;
+  c.FPSCR = fpscr;
+  if (fpscr & FpscrPr) return;
+  uint32_t* bank = c.FR[(fpscr >> 21) & 1];
   uint32_t f0 = bank[0], fm = bank[OpM(op)];
   uint32_t& fn = bank[OpN(op)];
-  if (IsNormalSingle(f0) && IsNormalSingle(fm) && IsNormalSingle(fn)) {
-    if (!(CpuState.FPSCR & FpuFastPathBlockers) &&
-        FastSingleMultiplyAdd(SingleValue(f0), SingleValue(fm), fn))
-      return;
-    return SingleMultiplyAdd(f0, fm, fn, fn);
-  }
-  // A zero to add to a product of normals (a sum started at zero): the sum is the
-  // product, rounded once, whatever the zero's sign.
-  if (IsNormalSingle(f0) && IsNormalSingle(fm) && !(fn & 0x7FFFFFFF) &&
-      !(CpuState.FPSCR & FpuFastPathBlockers) &&
-      FastSingleMultiplyAdd(SingleValue(f0), SingleValue(fm), fn))
+  uint32_t addend = fn;
+  bool fast = !(fpscr & FpuFastPathBlockers);
+  if (IsNormalSingle(f0) && IsNormalSingle(fm)) {
+    // Normal factors onto a normal number or a zero: the product is exact in double and
+    // the double sum s within half a unit of the exact value. Unless the 29 bits a single
+    // drops from s are zero or a half, both lie strictly between the same neighbouring
+    // singles and on the same side of their midpoint: the single nearest s is the one
+    // nearest the value, and inexact. Otherwise the error of the sum decides: none, and
+    // s is the value. The smallest normal magnitude is left to the general code, as a
+    // rounding up of a value below it is judged at the precision of denormals.
+    if (fast && (IsNormalSingle(addend) || IsZeroSingle(addend))) {
+      double p = double(SingleValue(f0)) * SingleValue(fm), z = SingleValue(addend);
+      double s = p + z;
+      uint64_t bits = std::bit_cast<uint64_t>(s);
+      uint32_t result = std::bit_cast<uint32_t>(float(s));
+      if ((result & 0x7FFFFFFF) - 0x00800001u < 0x7EFFFFFFu) {
+        if (bits & 0x0FFFFFFF) {
+          c.FPSCR = fpscr | FpuInexact;
+          fn = result;
+          return;
+        }
+        if (SumError(p, z, s) == 0) {
+          if (bits & 0x1FFFFFFF) c.FPSCR = fpscr | FpuInexact;
+          fn = result;
+          return;
+        }
+      }
+    }
+  } else if (fast && IsZeroOrNormal(f0) && IsZeroOrNormal(fm) && IsZeroOrNormal(addend)) {
+    // A zero factor among normal numbers: FRn stays, a zero takes the signs' parity.
+    if (IsZeroSingle(addend)) fn = (f0 ^ fm ^ addend) & SingleSign;
     return;
+  }
   FmacSpecialCase(f0, fm, fn);
 }
 
@@ -813,6 +853,17 @@ bool CompareOperands(const BlockOp* op, bool quietIsInvalid, double& x, double& 
   bool pair = PairMode();
   uint32_t* n = RegisterN(op, pair);
   uint32_t* m = RegisterM(op, pair);
+  // Zeros and normal singles, and normal doubles, the common cases, compare as they are.
+  if (!pair && IsZeroOrNormal(*n) && IsZeroOrNormal(*m)) {
+    x = SingleValue(*n);
+    y = SingleValue(*m);
+    return true;
+  }
+  if (pair && IsNormalDouble(n[0]) && IsNormalDouble(m[0])) {
+    x = DoubleValue(ReadPair(n, 0));
+    y = DoubleValue(ReadPair(m, 0));
+    return true;
+  }
   FpuClass cn = Classify(n, pair), cm = Classify(m, pair);
   bool signalling = cn == ClassSignallingNan || cm == ClassSignallingNan;
   bool quiet = cn == ClassQuietNan || cm == ClassQuietNan;

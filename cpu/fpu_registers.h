@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/cpu_state.h"
 
@@ -33,14 +34,22 @@ constexpr uint32_t SingleQuietNan = 0x7FBFFFFF;
 constexpr uint64_t DoubleQuietNan = 0x7FF7FFFFFFFFFFFFull;
 
 // The bank named FR0-FR15, and the other one (XF0-XF15).
-inline uint32_t* FpuBank() { return CpuState.FR[(CpuState.FPSCR >> 21) & 1]; }
+inline uint32_t* FpuBank(uint32_t fpscr) { return CpuState.FR[(fpscr >> 21) & 1]; }
+inline uint32_t* FpuBank() { return FpuBank(CpuState.FPSCR); }
 inline uint32_t* FpuOtherBank() { return CpuState.FR[((CpuState.FPSCR >> 21) & 1) ^ 1]; }
 
-// A pair FRk:FRk+1 (k even) as one 64-bit value, high word in FRk.
+// A pair FRk:FRk+1 (k even) as one 64-bit value, high word in FRk. A little-endian host
+// writes it as one word with its halves swapped; it reads the halves apart, as they are
+// mostly written apart (loads, single moves), which one wide read could not be given.
 inline uint64_t ReadPair(const uint32_t* bank, uint32_t k) {
   return uint64_t(bank[k]) << 32 | bank[k + 1];
 }
 inline void WritePair(uint32_t* bank, uint32_t k, uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t v = std::rotl(value, 32);
+    std::memcpy(bank + k, &v, 8);
+    return;
+  }
   bank[k] = uint32_t(value >> 32);
   bank[k + 1] = uint32_t(value);
 }

@@ -11,48 +11,52 @@ namespace {
 // In the pair forms of FMOV a register operand is a pair field with a bank bit below it:
 // bits 11-9 and bit 8 for the destination, bits 7-5 and bit 4 for the source.
 // Bank bit 1 names the XD pair of the other bank.
-uint32_t* PairBank(uint32_t field) { return (field & 1) ? FpuOtherBank() : FpuBank(); }
-
-bool PairMoves() { return CpuState.FPSCR & FpscrSz; }
-
-// The lower-numbered register goes with the lower address: FR2p (or XF2p) at a,
-// FR2p+1 at a + 4.
-void LoadPair(uint32_t field, uint32_t address) {
-  uint32_t* bank = PairBank(field);
-  uint32_t k = field & 14;
-  bank[k] = ReadLongWord(address);
-  bank[k + 1] = ReadLongWord(address + 4);
+inline uint32_t* PairOperand(uint32_t fpscr, uint32_t field) {
+  return CpuState.FR[((fpscr >> 21) ^ field) & 1] + (field & 14);
 }
 
-void StorePair(uint32_t field, uint32_t address) {
-  const uint32_t* bank = PairBank(field);
-  uint32_t k = field & 14;
-  WriteLongWord(address, bank[k]);
-  WriteLongWord(address + 4, bank[k + 1]);
+inline bool PairMoves() { return CpuState.FPSCR & FpscrSz; }
+
+// The lower-numbered register goes with the lower address: FR2p (or XF2p) at a,
+// FR2p+1 at a + 4. Out of line, so that the single moves stay small.
+[[gnu::noinline]] void LoadPair(uint32_t field, uint32_t address) {
+  uint32_t* pair = PairOperand(CpuState.FPSCR, field);
+  pair[0] = ReadLongWord(address);
+  pair[1] = ReadLongWord(address + 4);
+}
+
+[[gnu::noinline]] void StorePair(uint32_t field, uint32_t address) {
+  const uint32_t* pair = PairOperand(CpuState.FPSCR, field);
+  uint32_t low = pair[1];
+  WriteLongWord(address, pair[0]);
+  WriteLongWord(address + 4, low);
 }
 
 }  // namespace
 
 KESTROVA_HANDLER(FmovRegister) {
-  if (PairMoves()) {
-    uint32_t n = OpN(op), m = OpM(op);
-    const uint32_t* from = PairBank(m);
-    uint32_t* to = PairBank(n);
-    uint32_t high = from[m & 14], low = from[(m & 14) + 1];
-    to[n & 14] = high;
-    to[(n & 14) + 1] = low;
+  uint32_t fpscr = CpuState.FPSCR;
+  if (fpscr & FpscrSz) {
+    const uint32_t* from = PairOperand(fpscr, OpM(op));
+    uint32_t* to = PairOperand(fpscr, OpN(op));
+    uint32_t high = from[0], low = from[1];
+    to[0] = high;
+    to[1] = low;
   } else {
-    uint32_t* bank = FpuBank();
+    uint32_t* bank = FpuBank(fpscr);
     bank[OpN(op)] = bank[OpM(op)];
   }
   NextInstruction();
 }
 
+// The single loads read memory first and find the register after.
 KESTROVA_HANDLER(FmovLoad) {
+  uint32_t address = Rm(op, r);
   if (PairMoves()) {
-    LoadPair(OpN(op), Rm(op, r));
+    LoadPair(OpN(op), address);
   } else {
-    FpuBank()[OpN(op)] = ReadLongWord(Rm(op, r));
+    uint32_t value = ReadLongWord(address);
+    FpuBank()[OpN(op)] = value;
   }
   NextInstruction();
 }
@@ -62,7 +66,8 @@ KESTROVA_HANDLER(FmovLoadIndexed) {
   if (PairMoves()) {
     LoadPair(OpN(op), address);
   } else {
-    FpuBank()[OpN(op)] = ReadLongWord(address);
+    uint32_t value = ReadLongWord(address);
+    FpuBank()[OpN(op)] = value;
   }
   NextInstruction();
 }
@@ -73,17 +78,19 @@ KESTROVA_HANDLER(FmovLoadPostIncrement) {
     LoadPair(OpN(op), base);
     base += 8;
   } else {
-    FpuBank()[OpN(op)] = ReadLongWord(base);
+    uint32_t value = ReadLongWord(base);
+    FpuBank()[OpN(op)] = value;
     base += 4;
   }
   NextInstruction();
 }
 
 KESTROVA_HANDLER(FmovStore) {
+  uint32_t address = Rn(op, r);
   if (PairMoves()) {
-    StorePair(OpM(op), Rn(op, r));
+    StorePair(OpM(op), address);
   } else {
-    WriteLongWord(Rn(op, r), FpuBank()[OpM(op)]);
+    WriteLongWord(address, FpuBank()[OpM(op)]);
   }
   NextInstruction();
 }

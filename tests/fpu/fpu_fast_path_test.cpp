@@ -1,8 +1,8 @@
 // FADD, FSUB, FMUL, FDIV and FMAC with the host fast paths against the general code alone:
 // the same operands, FPSCR and registers before, the same registers and FPSCR after. The
 // operands cluster where the fast paths must hand over: results near overflow and
-// underflow, cancellation to tiny sums, exact results and ties, and now and then a
-// denormal, zero, infinity or NaN.
+// underflow, cancellation to tiny sums, exact results and ties, zero factors and
+// addends, and now and then a denormal, infinity or NaN.
 #include <algorithm>
 #include <vector>
 
@@ -125,13 +125,29 @@ TEST_F(FpuFastPathTest, FastPathsMatchTheGeneralCode) {
         SetOperand(2, a, f.Pair);
         SetOperand(4, b, f.Pair);
         if (c.Base == FMAC) {
-          // FR0 x FR4 + FR2: FR2 near minus the product now and then.
-          FR(0) = uint32_t(Number(random, f, random.Range(-126, 127)));
-          if (random.Range(0, 3) == 0) {
-            float p = Single(FR(0)) * Single(FR(4));
-            FR(2) = (Bits(p) ^ 0x80000000) + uint32_t(random.Range(-2, 2));
+          // FR0 x FR4 + FR2: FR0 of any size, a zero, or with the product near the
+          // smallest normal; FR2 near minus the product, or a zero (a sum started at zero).
+          switch (random.Range(0, 7)) {
+            case 0: FR(0) = uint32_t(random.Next()) & 0x80000000; break;
+            case 1:
+            case 2: {
+              int e = f.MinExponent - ExponentOf(FR(4), f) + random.Range(-2, 2);
+              FR(0) = uint32_t(Number(random, f, e));
+              break;
+            }
+            default: FR(0) = uint32_t(Number(random, f, random.Range(-126, 127)));
+          }
+          switch (random.Range(0, 5)) {
+            case 0: {
+              float p = Single(FR(0)) * Single(FR(4));
+              FR(2) = (Bits(p) ^ 0x80000000) + uint32_t(random.Range(-2, 2));
+              break;
+            }
+            case 1: FR(2) = uint32_t(random.Next()) & 0x80000000; break;
+            default: break;
           }
         }
+        if (c.Base == FMUL && !f.Pair && random.Range(0, 7) == 0) FR(4) = uint32_t(random.Next()) & 0x80000000;
         std::copy(&FR(0), &FR(0) + 16, registers);
         State general = RunOnce(word, pr | mode, registers, false);
         State fast = RunOnce(word, pr | mode, registers, true);
@@ -146,6 +162,60 @@ TEST_F(FpuFastPathTest, FastPathsMatchTheGeneralCode) {
         }
       }
     }
+  }
+}
+
+// Exact values just below the smallest normal that round up to it: the result is
+// normal, but the value is not, and it is inexact; the fast paths must say so too. Zero
+// factors and a product of normals onto a zero, which are exact, and a double product
+// whose significands' trailing zeros leave its exactness to the carry. DN is set (it
+// changes nothing here): with FPSCR 0 the fast paths cannot be turned off.
+TEST_F(FpuFastPathTest, EdgesOfTheFastPathsMatchTheGeneralCode) {
+  constexpr uint32_t BelowOne = 0x3F7FFFFF, MinNormal = 0x00800000;
+  struct Case {
+    const char* Name;
+    uint16_t Base;
+    bool Pair;
+    uint32_t Fr0;
+    uint64_t Fr2, Fr4, Result;
+    uint32_t Flags;
+  } cases[] = {
+      {"FMUL (1 - 2^-24) x 2^-126", FMUL, false, 0, BelowOne, MinNormal, MinNormal, Inexact},
+      {"FMUL -(1 - 2^-24) x 2^-126", FMUL, false, 0, BelowOne | NZero, MinNormal,
+       MinNormal | NZero, Inexact},
+      {"FMUL 0 x -3", FMUL, false, 0, PZero, Three | NZero, NZero, 0},
+      {"FMAC (1 - 2^-24) x 2^-126 + 0", FMAC, false, BelowOne, PZero, MinNormal, MinNormal,
+       Inexact},
+      {"FMAC (1 - 2^-24) x 2^-126 - 0", FMAC, false, BelowOne, NZero, MinNormal, MinNormal,
+       Inexact},
+      {"FMAC 2 x 3 + 0", FMAC, false, Two, PZero, Three, 0x40C00000, 0},
+      {"FMAC -0 x 3 + 0", FMAC, false, NZero, PZero, Three, NZero, 0},
+      {"FMAC 0 x 3 + 1", FMAC, false, PZero, One, Three, One, 0},
+      {"FMUL.D 1.5 x (2 - 2^-51)", FMUL, true, 0, 0x3FF8000000000000, 0x3FFFFFFFFFFFFFFE,
+       0x4007FFFFFFFFFFFE, Inexact},
+      {"FMUL.D 1.5 x (1 + 2^-51)", FMUL, true, 0, 0x3FF8000000000000, 0x3FF0000000000002,
+       0x3FF8000000000003, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t fpscr = DN | (c.Pair ? PR : 0);
+    CpuState.FPSCR = fpscr;
+    std::fill(&FR(0), &FR(0) + 16, 0);
+    FR(0) = c.Fr0;
+    SetOperand(2, c.Fr2, c.Pair);
+    SetOperand(4, c.Fr4, c.Pair);
+    uint32_t registers[16];
+    std::copy(&FR(0), &FR(0) + 16, registers);
+    uint16_t word = Word(c.Base, 2, 4);
+    State general = RunOnce(word, fpscr, registers, false);
+    State fast = RunOnce(word, fpscr, registers, true);
+    uint64_t result = c.Pair ? uint64_t(general.Registers[2]) << 32 | general.Registers[3]
+                             : general.Registers[2];
+    EXPECT_EQ(result, c.Result) << c.Name;
+    EXPECT_EQ(general.Fpscr & CauseAndFlags, c.Flags) << c.Name;
+    EXPECT_TRUE(fast == general) << c.Name << std::hex << ": fast " << fast.Registers[2] << ":"
+                                 << fast.Registers[3] << " / " << fast.Fpscr << ", general "
+                                 << general.Registers[2] << ":" << general.Registers[3] << " / "
+                                 << general.Fpscr;
   }
 }
 
