@@ -526,7 +526,7 @@ inline void BinaryInstruction(const BlockOp* op) {
   c.PC += 2;
   uint32_t fpscr = c.FPSCR & ~FpscrCauseMask;
   c.FPSCR = fpscr;
-  bool fast = !(fpscr & FpuFastPathBlockers);
+  bool fast = FpuFastPathAllowed(fpscr);
   uint32_t* bank = c.FR[(fpscr >> 21) & 1];
   if (!(fpscr & FpscrPr)) {
     uint32_t& dst = bank[OpN(op)];
@@ -755,7 +755,7 @@ KESTROVA_HANDLER(Fmac) {
   uint32_t f0 = bank[0], fm = bank[OpM(op)];
   uint32_t& fn = bank[OpN(op)];
   uint32_t addend = fn;
-  bool fast = !(fpscr & FpuFastPathBlockers);
+  bool fast = FpuFastPathAllowed(fpscr);
   if (IsNormalSingle(f0) && IsNormalSingle(fm)) {
     // Normal factors onto a normal number or a zero: the product is exact in double and
     // the double sum s within half a unit of the exact value. Unless the 29 bits a single

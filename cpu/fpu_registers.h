@@ -123,6 +123,11 @@ inline bool IsNormalDouble(uint32_t high) {
 constexpr uint32_t FpuFastPathBlockersOn = FpscrRoundToZero | FpscrEnableOui;
 extern uint32_t FpuFastPathBlockers;
 inline void SetFpuFastPaths(bool on) { FpuFastPathBlockers = on ? FpuFastPathBlockersOn : ~0u; }
+// Whether the fast paths may serve an instruction under `fpscr`. Bit 31, never set in
+// FPSCR, makes all ones block even FPSCR = 0.
+inline bool FpuFastPathAllowed(uint32_t fpscr) {
+  return !((fpscr | 0x80000000u) & FpuFastPathBlockers);
+}
 
 inline float SingleValue(uint32_t bits) { return std::bit_cast<float>(bits); }
 inline double DoubleValue(uint64_t bits) { return std::bit_cast<double>(bits); }
