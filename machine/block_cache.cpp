@@ -25,9 +25,9 @@ void Threaded(const BlockOp* op, uint32_t* r) {
   kHandler(op, r);
   if (StepAttention) [[unlikely]] {
     CpuState.CurrentOpcode = op->Opcode;
+    LoopSteps += uint64_t(op - RunningOps);  // the steps before this one
     return;
   }
-  ++LoopSteps;
   return op[1].Handler(op + 1, r);
 }
 
@@ -38,6 +38,8 @@ template <OpcodeHandler kHandler>
 void ThreadedLast(const BlockOp* op, uint32_t* r) {
   CpuState.CurrentOpcode = op->Opcode;
   kHandler(op, r);
+  if (StepAttention) [[unlikely]]
+    LoopSteps += uint64_t(op - RunningOps);  // the steps before this one
 }
 
 struct ThreadedHandler {
@@ -106,6 +108,8 @@ bool s_tableReady = false;
 }  // namespace
 
 DecodedBlock* BlockTable[kBlockTableSize];
+const BlockOp* RunningOps = nullptr;
+uint32_t RunningPc = 0;
 
 OpcodeHandler LastHandlerOf(uint32_t opcode) { return InfoOfWord(opcode).Last; }
 

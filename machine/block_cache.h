@@ -18,9 +18,9 @@ struct DecodedBlock {
   uint16_t Count;       // instructions, 1..kMaxBlockLength
   uint8_t ChangesBank;  // the last instruction may change SR.RB
   // Count instructions (and a branch's decoded slot after them). Each op's handler runs
-  // its instruction and, unless it left StepAttention set, counts the step in LoopSteps
-  // and goes on to the next op by a tail call; the last op's returns to the loop, which
-  // counts that step.
+  // its instruction and, unless it left StepAttention set, goes on to the next op by a
+  // tail call; the last op's returns to the loop, which counts the steps. An op that
+  // leaves StepAttention set counts the steps before it and returns.
   const BlockOp* Ops;
 };
 
@@ -28,6 +28,9 @@ constexpr uint32_t kMaxBlockLength = 64;
 constexpr uint32_t kBlockTableSize = 1u << 16;  // by PC / 2
 
 extern DecodedBlock* BlockTable[kBlockTableSize];
+// The run of ops the loop is in (null outside one) and the address of its first op.
+extern const BlockOp* RunningOps;
+extern uint32_t RunningPc;
 // Set by SystemRamWritten on another thread while the loop runs: the loop drops every
 // block before its next one.
 extern std::atomic<bool> BlockFlushRequested;

@@ -50,6 +50,14 @@ std::atomic<bool> s_loopActive{false};
 uint32_t s_wrapAtStart = 0;
 uint64_t s_frameOrigin = 0;  // LoopSteps at which FrameStepCounter was 0
 
+// The exact step count at any point of an instruction: inside a run of decoded ops
+// LoopSteps holds the count at the run's first op, and the op's index follows from PC
+// (an op runs at its own address; a branch's slot runs with PC on the branch).
+inline uint64_t StepsNow() {
+  if (RunningOps) return LoopSteps + (CpuState.PC - RunningPc) / 2;
+  return LoopSteps;
+}
+
 // Console model: while the loop runs the cycle count is s_cycleOffset + LoopSteps (SLEEP
 // moves s_cycleOffset on); s_storedCycle holds it between runs.
 uint64_t s_cycleOffset = 0;
@@ -253,7 +261,7 @@ inline void ExecuteStep() {
 }  // namespace
 
 uint64_t CurrentCycle() {
-  if (s_loopActive.load(std::memory_order_acquire)) return s_cycleOffset + LoopSteps;
+  if (s_loopActive.load(std::memory_order_acquire)) return s_cycleOffset + StepsNow();
   return s_storedCycle;
 }
 
@@ -268,7 +276,7 @@ void SkipToCycle(uint64_t cycle) {
 
 void ResetCycleCount() {
   s_storedCycle = 0;
-  s_cycleOffset = uint64_t(0) - LoopSteps;
+  s_cycleOffset = uint64_t(0) - StepsNow();
 }
 
 void ConsoleVerticalBlank() {
@@ -279,7 +287,7 @@ void ConsoleVerticalBlank() {
   if (s_isEmulationThread) PaceAndShowSpeed(CurrentCycle());
 }
 
-uint64_t LoopStepsNow() { return LoopSteps; }
+uint64_t LoopStepsNow() { return StepsNow(); }
 
 void SetBreakpointAddress(uint32_t address) {
   BreakpointAddress.store(address);
@@ -288,7 +296,7 @@ void SetBreakpointAddress(uint32_t address) {
 
 uint32_t CurrentWrapCounter() {
   if (s_loopActive.load(std::memory_order_acquire))
-    return uint32_t((s_wrapAtStart + LoopSteps) & 1023);
+    return uint32_t((s_wrapAtStart + StepsNow()) & 1023);
   return MachineMemory.WrapCounter;
 }
 
@@ -439,6 +447,31 @@ inline AfterStep ServiceStepAttention() {
 // A step that left no attention.
 inline void StepDone() { ++LoopSteps; }
 
+// Runs `count` ops from `ops` (the block at `pc`) to the last; false when the loop must
+// end. LoopSteps stays at the block's start while they run (StepsNow counts from PC);
+// after them it counts the steps done.
+template <bool kConsole>
+inline bool RunOps(const BlockOp* ops, uint32_t pc, uint32_t count, uint32_t* bank) {
+  RunningPc = pc;
+  RunningOps = ops;
+  ops->Handler(ops, bank);
+  RunningOps = nullptr;
+  if (StepAttention) [[unlikely]]
+    return ServiceStepAttention<kConsole>() == AfterStep::Counted;
+  LoopSteps += count;
+  return true;
+}
+
+// Runs the first `count` instructions of `block` only: a copy whose last op is there.
+template <bool kConsole>
+[[gnu::noinline]] bool RunBlockPart(const DecodedBlock* block, uint32_t count) {
+  if (count == block->Count) return RunOps<kConsole>(block->Ops, block->Pc, count, ActiveBank());
+  BlockOp ops[kMaxBlockLength];
+  std::memcpy(ops, block->Ops, count * sizeof(BlockOp));
+  ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
+  return RunOps<kConsole>(ops, block->Pc, count, ActiveBank());
+}
+
 // The steps until the loop ends, for one model (the simple model's has no console work
 // in it at all), with or without a breakpoint set, and by blocks or step by step. The set
 // is changed only while no thread runs, so a thread started without one never tests it.
@@ -448,25 +481,6 @@ inline void StepDone() { ++LoopSteps; }
 // (decoding ends before those), it is cut before the single breakpoint and before the
 // step at which the slow conditions are due, and it ends after any instruction that
 // leaves StepAttention set (an exception, a stop, a watch hit, a store into code ...).
-// Runs the ops from `ops` to the last; false when the loop must end.
-template <bool kConsole>
-inline bool RunOps(const BlockOp* ops) {
-  ops->Handler(ops, ActiveBank());
-  if (StepAttention) [[unlikely]]
-    return ServiceStepAttention<kConsole>() == AfterStep::Counted;
-  StepDone();
-  return true;
-}
-
-// Runs the first `count` instructions of `block` only: a copy whose last op is there.
-template <bool kConsole>
-[[gnu::noinline]] bool RunBlockPart(const DecodedBlock* block, uint32_t count) {
-  if (count == block->Count) return RunOps<kConsole>(block->Ops);
-  BlockOp ops[kMaxBlockLength];
-  std::memcpy(ops, block->Ops, count * sizeof(BlockOp));
-  ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
-  return RunOps<kConsole>(ops);
-}
 
 template <bool kConsole, bool kBreakpointSet, bool kBlocks>
 EventOutcome RunSteps() {
@@ -487,13 +501,16 @@ EventOutcome RunSteps() {
         if (!block || s_nextEventStep - LoopSteps < block->Count ||
             BlockFlushRequested.load(std::memory_order_relaxed)) [[unlikely]]
           break;
+        RunningPc = block->Pc;
+        RunningOps = block->Ops;
         block->Ops->Handler(block->Ops, bank);
+        RunningOps = nullptr;
         if (StepAttention) [[unlikely]] {
           if (ServiceStepAttention<kConsole>() != AfterStep::Counted) return EventOutcome::End;
           again = true;
           break;
         }
-        StepDone();
+        LoopSteps += block->Count;
         if (block->ChangesBank) [[unlikely]] {
           again = true;
           break;
