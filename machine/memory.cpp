@@ -717,10 +717,18 @@ void BuildRoutes(PageEntry* map, bool console) {
   }
   for (int id = 0; console && id < BlockMaple; ++id)
     MarkWindow(s_windows, RegisterBlocks[id].Address, RegisterBlocks[id].Size, kWinConsoleMap);
+  // Neighbouring pages mostly share their windows: the route is looked up again only
+  // where the set changes.
+  uint32_t windows = 0;
+  uint8_t found = 0;
   for (uint32_t page = 0; page < PageCount; ++page) {
-    map[page].Route = 0;
-    for (int route = 1; route < kRouteCount; ++route)
-      if (kRouteWindows[route] == s_windows[page]) map[page].Route = uint8_t(route);
+    if (page == 0 || s_windows[page] != windows) {
+      windows = s_windows[page];
+      found = 0;
+      for (int route = 1; route < kRouteCount; ++route)
+        if (kRouteWindows[route] == windows) found = uint8_t(route);
+    }
+    map[page].Route = found;
   }
 }
 
