@@ -274,6 +274,7 @@ constexpr uint32_t kWinConsole = kWinConsoleBus | kWinConsoleMap;
 
 // "UMA: <routine>(): PC: 0x%08X Addr: 0x%08X", composed by hand: a program that polls
 // an unmapped address prints one line per access.
+#ifndef KESTROVA_RELEASE
 template <size_t N>
 inline char* PutText(char* p, const char (&text)[N]) {
   std::memcpy(p, text, N - 1);
@@ -292,6 +293,7 @@ inline char* PutHex8(char* p, uint32_t value) {
   std::memcpy(p, &x, 8);
   return p + 8;
 }
+#endif
 
 template <size_t N>
 [[gnu::noinline]] void ReportUnmapped([[maybe_unused]] const char (&routine)[N],

@@ -143,7 +143,9 @@ TEST_F(ControllerHostTest, RefusedLoadsAreReportedEverywhere) {
     EXPECT_EQ(lines[0], format(c.DebugFormat, c.Path));
     std::string reason = c.Reason ? c.Reason : lines[1].substr(std::string("*reason: ").size());
     EXPECT_EQ(lines[1], "*reason: " + reason);
-    if (!c.Reason) EXPECT_NE(reason.find(c.Path), std::string::npos) << reason;
+    if (!c.Reason) {
+      EXPECT_NE(reason.find(c.Path), std::string::npos) << reason;
+    }
     auto boxes = HeadlessMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Controller Plugin Load Error");
@@ -154,7 +156,9 @@ TEST_F(ControllerHostTest, RefusedLoadsAreReportedEverywhere) {
     EXPECT_EQ(status.back().Pane, 0);
     EXPECT_EQ(status.back().Text, format(c.TextFormat, c.Path));
     // (dlopen, even to ask, would block on the FIFO.)
-    if (c.Path != fifo) EXPECT_EQ(IsLoaded(c.Path), c.StaysLoaded);
+    if (c.Path != fifo) {
+      EXPECT_EQ(IsLoaded(c.Path), c.StaysLoaded);
+    }
 
     // Every binding is empty: input simply stays absent.
     PlatformDebugListClear();
