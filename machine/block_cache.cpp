@@ -83,11 +83,9 @@ const WordInfo& InfoOfWord(uint32_t opcode) {
                               return std::less<OpcodeHandler>()(a.Handler, b);
                             });
   if (e == sorted.end() || e->Handler != h) return info;  // not in the list: no block
-  // Branches set PC themselves; the SR writers change the bank, which the loop syncs
-  // between steps.
-  info = {e->Threaded, e->Last,
-          AnyOf(h, {Bt, Bf, Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS, Trapa, LdcSr, LdcLSr,
-                    Sleep, UnhandledInstruction}),
+  // The words a slot may not hold set PC themselves or change SR (and with it the bank,
+  // which the loop syncs between steps); SLEEP and an unhandled word stop the run too.
+  info = {e->Threaded, e->Last, !SlotOpcodeTable[opcode] || AnyOf(h, {Sleep, UnhandledInstruction}),
           AnyOf(h, {Bra, Bsr, Braf, Bsrf, Jmp, Jsr, Rts, Rte, BtS, BfS}),
           AnyOf(h, {LdcSr, LdcLSr, Rte, Trapa})};
   return info;
@@ -103,7 +101,20 @@ DecodedBlock s_blockPool[kBlockPoolSize];
 BlockOp s_opPool[kOpPoolSize];
 uint32_t s_blocksUsed = 0;
 uint32_t s_opsUsed = 0;
-bool s_tableReady = false;
+
+// Unmarks a code line and its chunks; its blocks no longer match.
+void DropLine(uint32_t line) {
+  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
+  CodeLineMarks[line] = 0;
+  std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
+  ++CodeLineGeneration[line];
+}
+
+// Where a block may not go on: the per-step path checks these addresses first.
+bool CheckedStepByStep(uint32_t pc, uint32_t breakpoint, bool breakpointSet) {
+  return pc == BiosCallAddress || pc == ProgramExitAddress || pc == breakpoint ||
+         (breakpointSet && BreakpointSetContains(pc));
+}
 
 }  // namespace
 
@@ -115,15 +126,9 @@ OpcodeHandler LastHandlerOf(uint32_t opcode) { return InfoOfWord(opcode).Last; }
 
 void FlushDecodedBlocks() {
   for (DecodedBlock*& b : BlockTable) b = &s_noBlock;
-  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
-  for (uint32_t line = 0; line < CodeLineCount; ++line) {
-    if (!CodeLineMarks[line]) continue;
-    CodeLineMarks[line] = 0;
-    std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
-    ++CodeLineGeneration[line];
-  }
+  for (uint32_t line = 0; line < CodeLineCount; ++line)
+    if (CodeLineMarks[line]) DropLine(line);
   s_blocksUsed = s_opsUsed = 0;
-  s_tableReady = true;
 }
 
 std::atomic<bool> BlockFlushRequested{false};
@@ -141,21 +146,16 @@ void SystemRamWritten(uint32_t offset, uint32_t size) {
 }
 
 void CodeLineWritten(uint32_t line) {
-  CodeLineMarks[line] = 0;
-  constexpr uint32_t kChunks = 1u << (CodeLineShift - CodeChunkShift);
-  std::memset(CodeChunkMarks + line * kChunks, 0, kChunks);
-  ++CodeLineGeneration[line];
+  DropLine(line);
   StepAttention |= AttentionCode;  // the running block may hold the old words
 }
 
 const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
   uint32_t offset = SystemRamOffset(pc);
-  // Those addresses and the set's are checked by the per-step path.
   const uint32_t breakpoint = BreakpointAddress.load(std::memory_order_relaxed);
-  if (offset >= SystemRamSize || (pc & 1) || pc == BiosCallAddress || pc == ProgramExitAddress ||
-      pc == breakpoint || (breakpointSet && BreakpointSetContains(pc)))
+  if (offset >= SystemRamSize || (pc & 1) || CheckedStepByStep(pc, breakpoint, breakpointSet))
     return nullptr;
-  if (!s_tableReady || s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 1 > kOpPoolSize)
+  if (s_blocksUsed == kBlockPoolSize || s_opsUsed + kMaxBlockLength + 1 > kOpPoolSize)
     FlushDecodedBlocks();
   const uint32_t line = offset >> CodeLineShift;
   BlockOp* ops = s_opPool + s_opsUsed;
@@ -186,17 +186,15 @@ const DecodedBlock* DecodeBlock(uint32_t pc, bool breakpointSet) {
       break;
     }
     if (count == kMaxBlockLength) break;
-    uint32_t next = pc + 2 * count;
-    if (((at + 2) >> CodeLineShift) != line || next == BiosCallAddress ||
-        next == ProgramExitAddress || next == breakpoint ||
-        (breakpointSet && BreakpointSetContains(next)))
+    if (((at + 2) >> CodeLineShift) != line ||
+        CheckedStepByStep(pc + 2 * count, breakpoint, breakpointSet))
       break;
   }
-  ops[count - 1].Handler = LastHandlerOf(ops[count - 1].Opcode);
+  const WordInfo& last = InfoOfWord(ops[count - 1].Opcode);
+  ops[count - 1].Handler = last.Last;
   s_opsUsed += count;
   DecodedBlock* b = &s_blockPool[s_blocksUsed++];
-  *b = {pc, CodeLineGeneration[line], line, uint16_t(count),
-        uint8_t(InfoOfWord(ops[count - 1].Opcode).ChangesBank), ops};
+  *b = {pc, CodeLineGeneration[line], line, uint16_t(count), uint8_t(last.ChangesBank), ops};
   CodeLineMarks[line] = 1;
   uint32_t end = offset + 2 * (count + ops[count - 1].SlotFollows) - 1;
   for (uint32_t chunk = offset >> CodeChunkShift; chunk <= end >> CodeChunkShift; ++chunk)

@@ -39,6 +39,7 @@ extern std::atomic<bool> BlockFlushRequested;
 OpcodeHandler LastHandlerOf(uint32_t opcode);
 
 // Drops every decoded block (a thread starts, or memory changed behind the CPU's back).
+// The table is empty, not valid, until the first call.
 void FlushDecodedBlocks();
 // Decodes the block at `pc` and enters it in the table; null when PC is not in system
 // RAM, is odd, or is the BIOS-call or the exit address, the breakpoint, or (with

@@ -444,18 +444,21 @@ inline AfterStep ServiceStepAttention() {
   return AfterStep::Counted;
 }
 
-// A step that left no attention.
-inline void StepDone() { ++LoopSteps; }
-
-// Runs `count` ops from `ops` (the block at `pc`) to the last; false when the loop must
-// end. LoopSteps stays at the block's start while they run (StepsNow counts from PC);
-// after them it counts the steps done.
-template <bool kConsole>
-inline bool RunOps(const BlockOp* ops, uint32_t pc, uint32_t count, uint32_t* bank) {
+// Runs the ops from `ops` (the block at `pc`) to the last, or to one that leaves
+// StepAttention set. LoopSteps stays at the block's start while they run (StepsNow
+// counts from PC).
+inline void RunChain(const BlockOp* ops, uint32_t pc, uint32_t* bank) {
   RunningPc = pc;
   RunningOps = ops;
   ops->Handler(ops, bank);
   RunningOps = nullptr;
+}
+
+// Runs `count` ops from `ops` (the block at `pc`); false when the loop must end.
+// Afterwards LoopSteps counts the steps done.
+template <bool kConsole>
+inline bool RunOps(const BlockOp* ops, uint32_t pc, uint32_t count, uint32_t* bank) {
+  RunChain(ops, pc, bank);
   if (StepAttention) [[unlikely]]
     return ServiceStepAttention<kConsole>() == AfterStep::Counted;
   LoopSteps += count;
@@ -477,11 +480,10 @@ template <bool kConsole>
 // is changed only while no thread runs, so a thread started without one never tests it.
 //
 // By blocks, the checks at the top are made for a block's first instruction; the rest
-// of the block needs none of them: it holds no set breakpoint, exit or BIOS-call address
-// (decoding ends before those), it is cut before the single breakpoint and before the
-// step at which the slow conditions are due, and it ends after any instruction that
+// of the block needs none of them: it holds no breakpoint, exit or BIOS-call address
+// (decoding ends before those), it is cut before the step at which the slow conditions
+// are due, and it ends after any instruction that
 // leaves StepAttention set (an exception, a stop, a watch hit, a store into code ...).
-
 template <bool kConsole, bool kBreakpointSet, bool kBlocks>
 EventOutcome RunSteps() {
   CpuStateRecord& cpu = CpuState;
@@ -501,10 +503,7 @@ EventOutcome RunSteps() {
         if (!block || s_nextEventStep - LoopSteps < block->Count ||
             BlockFlushRequested.load(std::memory_order_relaxed)) [[unlikely]]
           break;
-        RunningPc = block->Pc;
-        RunningOps = block->Ops;
-        block->Ops->Handler(block->Ops, bank);
-        RunningOps = nullptr;
+        RunChain(block->Ops, block->Pc, bank);
         if (StepAttention) [[unlikely]] {
           if (ServiceStepAttention<kConsole>() != AfterStep::Counted) return EventOutcome::End;
           again = true;
@@ -575,7 +574,7 @@ EventOutcome RunSteps() {
     if (StepAttention) {
       if (ServiceStepAttention<kConsole>() != AfterStep::Counted) return EventOutcome::End;
     } else {
-      StepDone();
+      ++LoopSteps;
     }
   }
 }

@@ -32,7 +32,8 @@ extern std::atomic<StopReason> LastStopReason;
 
 // Steps executed by emulation threads since program start (kept by the loop).
 extern std::atomic<uint64_t> ExecutedSteps;
-// Steps the running loop has counted so far; exact during every instruction.
+// Steps the running loop has counted so far; inside a decoded block, those before the
+// block (LoopStepsNow is exact during every instruction).
 extern uint64_t LoopSteps;
 // When non-zero, the thread stops by itself once ExecutedSteps reaches it (kestrova-run).
 extern uint64_t StepLimit;
