@@ -12,6 +12,7 @@
 #include "machine/run_loop.h"
 #include "machine/serial.h"
 #include "platform/platform.h"
+#include "services/line_format.h"
 #include "services/message_output.h"
 
 MachineMemoryRecord MachineMemory;
@@ -280,19 +281,6 @@ inline char* PutText(char* p, const char (&text)[N]) {
   std::memcpy(p, text, N - 1);
   return p + N - 1;
 }
-
-// Eight upper-case hex digits, the nibbles spread into bytes and turned into digits
-// all at once.
-inline char* PutHex8(char* p, uint32_t value) {
-  uint64_t x = value;
-  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
-  x = ((x & 0x0000FF000000FF00ull) << 8) | (x & 0x000000FF000000FFull);
-  x = ((x & 0x00F000F000F000F0ull) << 4) | (x & 0x000F000F000F000Full);  // byte i: nibble i
-  uint64_t letters = ((x + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-  x = __builtin_bswap64(x + 0x3030303030303030ull + letters * 7);
-  std::memcpy(p, &x, 8);
-  return p + 8;
-}
 #endif
 
 template <size_t N>
@@ -303,10 +291,10 @@ template <size_t N>
   char* p = PutText(line, "UMA: ");
   p = PutText(p, routine);
   p = PutText(p, "(): PC: 0x");
-  p = PutHex8(p, CpuState.PC);
-  p = PutText(p, " Addr: 0x");
-  p = PutHex8(p, address);
-  DebugPrintText(line, size_t(p - line));
+  PutHex8(p, CpuState.PC);
+  p = PutText(p + 8, " Addr: 0x");
+  PutHex8(p, address);
+  DebugPrintText(line, size_t(p + 8 - line));
 #endif
 }
 

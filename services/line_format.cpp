@@ -87,6 +87,15 @@ inline uint64_t HexBytes(uint32_t value, bool upper) {
 }
 #endif
 
+}  // namespace
+
+void PutHex8(char* out, unsigned value) {
+  uint64_t bytes = HexBytes(value, true);
+  std::memcpy(out, &bytes, 8);
+}
+
+namespace {
+
 // Writes the `count` last digits of `value` to [begin, begin + count).
 void PutDigits(char* begin, int count, uint64_t value, bool hex, bool upper) {
   char* end = begin + count;

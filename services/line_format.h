@@ -14,3 +14,7 @@ int FormatLine(char* out, int size, const char* format, va_list args);
 // The same, returning the length of the text up to its first NUL (a "%c" of 0 writes
 // one), the length strlen finds in `out`; -1 when vsnprintf fails.
 int FormatLineText(char* out, int size, const char* format, va_list args);
+
+// Writes the eight digits "%08X" gives `value` to out[0, 8), no NUL (for lines composed
+// by hand).
+void PutHex8(char* out, unsigned value);
