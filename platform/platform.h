@@ -96,7 +96,6 @@ KESTROVA_EXPORT void PlatformDebugListLock();
 KESTROVA_EXPORT void PlatformDebugListUnlock();
 KESTROVA_EXPORT void PlatformDebugListAppendLocked(const char* line, size_t length, bool select);
 KESTROVA_EXPORT void PlatformDebugListClearLocked();
-KESTROVA_EXPORT std::vector<std::string> PlatformDebugListLinesLocked();
 // Appends every line and a "\n" after each to `text`; returns the number of lines.
 KESTROVA_EXPORT size_t PlatformDebugListJoinLocked(std::string& text);
 KESTROVA_EXPORT void PlatformDebugListSetEcho(void (*echo)(const char* text, size_t size));

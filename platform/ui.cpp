@@ -561,14 +561,6 @@ void PlatformDebugListClearLocked() {
   s_listChangedWhileLocked = true;
 }
 
-std::vector<std::string> PlatformDebugListLinesLocked() {
-  s_listChangePending.store(false);
-  std::vector<std::string> lines;
-  lines.reserve(s_listLines.Size());
-  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
-  return lines;
-}
-
 size_t PlatformDebugListJoinLocked(std::string& text) {
   s_listChangePending.store(false);
   size_t size = text.size();
@@ -586,7 +578,11 @@ int PlatformDebugListCount() {
 
 std::vector<std::string> PlatformDebugListLines() {
   std::lock_guard lock(s_listMutex);
-  return PlatformDebugListLinesLocked();
+  s_listChangePending.store(false);
+  std::vector<std::string> lines;
+  lines.reserve(s_listLines.Size());
+  for (size_t i = 0; i < s_listLines.Size(); ++i) lines.push_back(s_listLines[i]);
+  return lines;
 }
 
 void PlatformDebugListRead(int first, int maxLines, PlatformDebugListBatch& out) {

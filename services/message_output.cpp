@@ -40,16 +40,11 @@ std::deque<uint32_t> s_recentDumpTimes;  // automatic dumps within the last wind
 uint64_t s_dumpedBytes = 0;              // by automatic dumps in this run
 bool s_dumpPauseReported = false;
 
-std::string DumpText(const std::vector<std::string>& lines) {
-  size_t size = 64;
-  for (const std::string& line : lines) size += line.size() + 1;
-  std::string text;
-  text.reserve(size);
-  text += "Output for Kestrova Debug Session\n\n";
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
+// A dump's text: the heading, every line of the list, two empty lines. Called with the
+// list's lock held; `lines` gets the number of lines.
+std::string DumpTextLocked(size_t& lines) {
+  std::string text = "Output for Kestrova Debug Session\n\n";
+  lines = PlatformDebugListJoinLocked(text);
   text += "\n\n";
   return text;
 }
@@ -67,9 +62,8 @@ void WriteDump(const std::string& text) {
 // prints without end would otherwise fill the disk. Called with the list's lock held.
 // Returns the notice to print when dumping has just been paused, or empty.
 std::string DumpAtLimit() {
-  std::string text = "Output for Kestrova Debug Session\n\n";
-  size_t lines = PlatformDebugListJoinLocked(text);
-  text += "\n\n";
+  size_t lines;
+  std::string text = DumpTextLocked(lines);
   uint64_t bytes = text.size() + lines + 2;  // each "\n" is written as CR LF
   uint32_t now = s_dumpBudget.Clock ? s_dumpBudget.Clock() : PlatformMilliseconds();
   while (!s_recentDumpTimes.empty() &&
@@ -148,7 +142,15 @@ void ResetDebugLineCount() {
   s_linesAdded = 0;
 }
 
-void DumpDebugOutput() { WriteDump(DumpText(PlatformDebugListLines())); }
+void DumpDebugOutput() {
+  std::string text;
+  {
+    ListHold hold;
+    size_t lines;
+    text = DumpTextLocked(lines);
+  }
+  WriteDump(text);
+}
 
 void SetDebugDumpBudget(const DebugDumpBudgetRecord& budget) {
   ListHold hold;
